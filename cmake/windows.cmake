@@ -1,0 +1,49 @@
+# Windows build (MinGW-w64): Vantrel.exe, the Win32 shell's tests and the end-to-end tests.
+set(VANTREL_ENTRY "${CMAKE_SOURCE_DIR}/app/main_win.cpp")
+list(REMOVE_ITEM VANTREL_WIN_SOURCES "${VANTREL_ENTRY}")
+
+set(VANTREL_WIN_LIBS comctl32 ws2_32 winhttp crypt32 shell32 user32 gdi32 advapi32 ole32 uuid)
+set(VANTREL_STATIC_LINK -static -static-libgcc -static-libstdc++)
+add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+
+add_library(vantrel_shell STATIC ${VANTREL_WIN_SOURCES})
+target_compile_options(vantrel_shell PRIVATE ${VANTREL_WARNINGS})
+target_link_libraries(vantrel_shell PUBLIC vantrel_core ${VANTREL_WIN_LIBS})
+
+add_executable(Vantrel WIN32 "${VANTREL_ENTRY}" "${CMAKE_SOURCE_DIR}/resources/vantrel.rc")
+target_compile_options(Vantrel PRIVATE ${VANTREL_WARNINGS})
+target_link_options(Vantrel PRIVATE -municode ${VANTREL_STATIC_LINK})
+target_link_libraries(Vantrel PRIVATE vantrel_shell)
+
+# A Wine prefix of the build's own, made once before any Windows test runs.
+add_test(NAME wine_prefix COMMAND "${CMAKE_SOURCE_DIR}/scripts/wine-run.sh" --prepare)
+set_tests_properties(wine_prefix PROPERTIES FIXTURES_SETUP wine TIMEOUT 300)
+
+file(GLOB win_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/win/*_test.cpp")
+if(win_test_sources)
+    add_executable(win_tests ${win_test_sources})
+    target_compile_options(win_tests PRIVATE ${VANTREL_WARNINGS})
+    target_link_options(win_tests PRIVATE ${VANTREL_STATIC_LINK})
+    target_link_libraries(win_tests PRIVATE vantrel_shell gtest_main)
+    add_test(NAME win_tests COMMAND win_tests)
+    set_tests_properties(win_tests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600)
+endif()
+
+# The tests' own console tool that drives the real window from another process.
+add_executable(vantrel_probe "${CMAKE_SOURCE_DIR}/tests/e2e/probe.cpp")
+target_compile_options(vantrel_probe PRIVATE ${VANTREL_WARNINGS})
+target_link_options(vantrel_probe PRIVATE -municode ${VANTREL_STATIC_LINK})
+target_link_libraries(vantrel_probe PRIVATE user32 gdi32 comctl32)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB e2e_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py")
+foreach(test_file IN LISTS e2e_tests)
+    get_filename_component(name "${test_file}" NAME_WE)
+    add_test(NAME e2e_${name}
+             COMMAND "${Python3_EXECUTABLE}" -m pytest -q -p no:cacheprovider "${test_file}")
+    set_tests_properties(e2e_${name} PROPERTIES
+        FIXTURES_REQUIRED wine
+        RESOURCE_LOCK e2e
+        TIMEOUT 900
+        ENVIRONMENT "VANTREL_EXE=$<TARGET_FILE:Vantrel>;VANTREL_PROBE=$<TARGET_FILE:vantrel_probe>;VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTREL_SERVICE_URL=${VANTREL_SERVICE_URL}")
+endforeach()

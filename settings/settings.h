@@ -1,0 +1,73 @@
+// Every user option, one key of settings.ini each, and the rules that load and save them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+struct DashboardTarget {
+    bool enabled = false;
+    std::wstring url;
+    std::wstring id;
+    std::wstring apiKey;
+    int32_t intervalSeconds = 30;
+};
+
+struct Settings {
+    DashboardTarget corvanta;
+    DashboardTarget wp;
+    bool udpEnabled = true;
+    std::wstring udpIp = L"0.0.0.0";
+    int32_t udpPort = 12060;
+    bool startMinimized = true;
+    bool updateCheck = true;
+    std::wstring updateLast;
+    std::wstring updateSkip;
+    bool hrdEnabled = false;
+    std::wstring hrdHost = L"127.0.0.1";
+    int32_t hrdPort = 7809;
+    int32_t hrdInterval = 2;
+    std::wstring hrdMycall;
+    std::wstring hrdOperator;
+};
+
+// The Corvanta service's base URL, fixed at build time.
+extern const wchar_t* const kCorvantaServiceUrl;
+extern const wchar_t* const kDefaultWpUrl;
+
+constexpr int32_t kDefaultUdpPort = 12060;
+constexpr int32_t kDefaultHrdPort = 7809;
+
+// Returns the value when it is one of the offered intervals, otherwise 5.
+int32_t snapInterval(int32_t seconds);
+
+// Reads text the way a decimal field is read: leading blanks, optional sign, digits up to the
+// first other character; 0 when there are no digits; clamped to the 32-bit range.
+int32_t parseDecimalInt(const std::wstring& text);
+
+// A port field: 1..65535 is taken, anything else becomes the fallback.
+int32_t portOrDefault(const std::wstring& text, int32_t fallback);
+
+// The domain ("corvanta.example") and host name of the service URL, for the page texts.
+std::wstring serviceHostName(const std::wstring& url);
+
+// Access to the INI file, so that the load and save rules need no platform calls.
+struct IniReader {
+    // Integer value, the default when the key is missing.
+    std::function<int32_t(const wchar_t* section, const wchar_t* key, int32_t def)> readInt;
+    // String value, the default only when the key is missing.
+    std::function<std::wstring(const wchar_t* section, const wchar_t* key, const wchar_t* def)>
+        readString;
+    // Clear text of a protected value; false when it does not unprotect.
+    std::function<bool(const std::wstring& stored, std::wstring& clear)> unprotect;
+};
+
+struct IniWriter {
+    std::function<void(const wchar_t* section, const wchar_t* key, const std::wstring& value)>
+        write;
+    // Protected text of a key; an empty key is never passed.
+    std::function<std::wstring(const std::wstring& clear)> protect;
+};
+
+void loadSettingsFrom(Settings& settings, const IniReader& reader);
+void saveSettingsTo(const Settings& settings, const IniWriter& writer);

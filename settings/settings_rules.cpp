@@ -1,0 +1,135 @@
+#include "settings/settings.h"
+
+#include <climits>
+
+#ifndef VANTREL_SERVICE_URL
+#define VANTREL_SERVICE_URL "https://corvanta.example"
+#endif
+
+#define VANTREL_WIDEN2(x) L##x
+#define VANTREL_WIDEN(x) VANTREL_WIDEN2(x)
+
+const wchar_t* const kCorvantaServiceUrl = VANTREL_WIDEN(VANTREL_SERVICE_URL);
+const wchar_t* const kDefaultWpUrl = L"https://dashboard.example.com";
+
+int32_t snapInterval(int32_t seconds) {
+    switch (seconds) {
+        case 1: case 2: case 5: case 10: case 30: case 60: case 120: case 300:
+            return seconds;
+        default:
+            return 5;
+    }
+}
+
+int32_t parseDecimalInt(const std::wstring& text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == L' ' || text[i] == L'\t' || text[i] == L'\r' ||
+                               text[i] == L'\n' || text[i] == L'\v' || text[i] == L'\f'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
+        negative = text[i] == L'-';
+        ++i;
+    }
+    int64_t value = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        value = value * 10 + (text[i] - L'0');
+        if (value > static_cast<int64_t>(INT_MAX) + 1) value = static_cast<int64_t>(INT_MAX) + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    if (value < INT_MIN) return INT_MIN;
+    return static_cast<int32_t>(value);
+}
+
+int32_t portOrDefault(const std::wstring& text, int32_t fallback) {
+    const int32_t port = parseDecimalInt(text);
+    return (port >= 1 && port <= 65535) ? port : fallback;
+}
+
+std::wstring serviceHostName(const std::wstring& url) {
+    size_t start = url.find(L"://");
+    start = (start == std::wstring::npos) ? 0 : start + 3;
+    size_t end = url.find_first_of(L":/\\?#", start);
+    return url.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+}
+
+namespace {
+
+std::wstring readApiKey(const IniReader& reader, const wchar_t* section) {
+    std::wstring stored = reader.readString(section, L"api_key", L"");
+    if (stored.empty()) return stored;
+    std::wstring clear;
+    if (reader.unprotect && reader.unprotect(stored, clear)) return clear;
+    // A key written before protection existed, or typed into the file by hand.
+    return stored;
+}
+
+std::wstring boolText(bool value) { return value ? L"1" : L"0"; }
+
+std::wstring intText(int32_t value) { return std::to_wstring(value); }
+
+}  // namespace
+
+void loadSettingsFrom(Settings& s, const IniReader& r) {
+    s.corvanta.url = kCorvantaServiceUrl;
+    s.corvanta.enabled = r.readInt(L"corvanta", L"enabled", 1) != 0;
+    s.corvanta.id = r.readString(L"corvanta", L"id", L"");
+    s.corvanta.apiKey = readApiKey(r, L"corvanta");
+    s.corvanta.intervalSeconds = snapInterval(r.readInt(L"corvanta", L"interval", 30));
+    if (s.corvanta.intervalSeconds < 30) s.corvanta.intervalSeconds = 30;
+
+    s.wp.enabled = r.readInt(L"wp", L"enabled", 0) != 0;
+    s.wp.url = r.readString(L"wp", L"url", kDefaultWpUrl);
+    s.wp.id = r.readString(L"wp", L"id", L"");
+    s.wp.apiKey = readApiKey(r, L"wp");
+    s.wp.intervalSeconds = snapInterval(r.readInt(L"wp", L"interval", 30));
+
+    s.udpEnabled = r.readInt(L"udp", L"enabled", 1) != 0;
+    s.udpIp = r.readString(L"udp", L"ip", L"0.0.0.0");
+    s.udpPort = r.readInt(L"udp", L"port", kDefaultUdpPort);
+
+    s.startMinimized = r.readInt(L"app", L"start_minimized", 1) != 0;
+    s.updateCheck = r.readInt(L"app", L"update_check", 1) != 0;
+    s.updateLast = r.readString(L"app", L"update_last", L"");
+    s.updateSkip = r.readString(L"app", L"update_skip", L"");
+
+    s.hrdEnabled = r.readInt(L"hrd", L"enabled", 0) != 0;
+    s.hrdHost = r.readString(L"hrd", L"host", L"127.0.0.1");
+    s.hrdPort = r.readInt(L"hrd", L"port", kDefaultHrdPort);
+    s.hrdInterval = snapInterval(r.readInt(L"hrd", L"interval", 2));
+    s.hrdMycall = r.readString(L"hrd", L"mycall", L"");
+    s.hrdOperator = r.readString(L"hrd", L"operator", L"");
+}
+
+void saveSettingsTo(const Settings& s, const IniWriter& w) {
+    auto key = [&](const std::wstring& clear) {
+        return clear.empty() ? std::wstring() : w.protect(clear);
+    };
+    w.write(L"corvanta", L"enabled", boolText(s.corvanta.enabled));
+    w.write(L"corvanta", L"id", s.corvanta.id);
+    w.write(L"corvanta", L"api_key", key(s.corvanta.apiKey));
+    w.write(L"corvanta", L"interval", intText(s.corvanta.intervalSeconds));
+
+    w.write(L"wp", L"enabled", boolText(s.wp.enabled));
+    w.write(L"wp", L"url", s.wp.url);
+    w.write(L"wp", L"id", s.wp.id);
+    w.write(L"wp", L"api_key", key(s.wp.apiKey));
+    w.write(L"wp", L"interval", intText(s.wp.intervalSeconds));
+
+    w.write(L"udp", L"enabled", boolText(s.udpEnabled));
+    w.write(L"udp", L"ip", s.udpIp);
+    w.write(L"udp", L"port", intText(s.udpPort));
+
+    w.write(L"app", L"start_minimized", boolText(s.startMinimized));
+    w.write(L"app", L"update_check", boolText(s.updateCheck));
+    w.write(L"app", L"update_last", s.updateLast);
+    w.write(L"app", L"update_skip", s.updateSkip);
+
+    w.write(L"hrd", L"enabled", boolText(s.hrdEnabled));
+    w.write(L"hrd", L"host", s.hrdHost);
+    w.write(L"hrd", L"port", intText(s.hrdPort));
+    w.write(L"hrd", L"interval", intText(s.hrdInterval));
+    w.write(L"hrd", L"mycall", s.hrdMycall);
+    w.write(L"hrd", L"operator", s.hrdOperator);
+}

@@ -1,0 +1,15 @@
+// The settings file in the roaming application-data folder. Win32 only.
+#pragma once
+
+#include <string>
+
+std::wstring settingsFilePath();
+void loadSettings();
+void saveSettings();
+std::wstring readIniString(const wchar_t* section, const wchar_t* key, const wchar_t* def);
+// Writes one key of the settings file at once.
+void writeIniString(const wchar_t* section, const wchar_t* key, const std::wstring& value);
+
+// Current-user DPAPI protection of an API key, as Base64 text.
+std::wstring protectApiKey(const std::wstring& clear);
+bool unprotectApiKey(const std::wstring& stored, std::wstring& clear);

@@ -1,0 +1,67 @@
+// The one live picture of the station, shared by every source and consumer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+
+struct StationStatus {
+    std::wstring freq;
+    std::wstring band;
+    std::wstring mode;
+    std::wstring mycall;
+    std::wstring opcall;
+    std::wstring radio;
+    std::wstring op_status;
+    std::wstring locator;
+    std::wstring location;
+    std::wstring app;
+    std::wstring call;
+    std::wstring contestname;
+    std::wstring freq2;
+    std::wstring band2;
+    std::wstring mode2;
+    std::wstring radio2;
+    std::wstring op_status2;
+    int32_t radios = 1;
+};
+
+bool operator==(const StationStatus& a, const StationStatus& b);
+inline bool operator!=(const StationStatus& a, const StationStatus& b) { return !(a == b); }
+
+// Radios that have not reported for longer than this are dropped when another radio reports.
+constexpr int64_t kRadioStaleNanoseconds = 90'000'000'000LL;
+
+struct StatusState {
+    std::mutex statusMutex;
+    StationStatus live;
+    uint64_t statusChangeCount = 0;
+    std::map<int32_t, StationStatus> radioTable;
+    std::map<int32_t, int64_t> radioLastSeen;
+    std::wstring lastCall;
+    std::wstring lastContestName;
+
+    // Steady clock in nanoseconds; replaceable so the 90 s rule can be tested without waiting.
+    std::function<int64_t()> clock;
+    // Runs after every update, outside statusMutex (posts to the window, wakes the Poster).
+    std::function<void()> onChanged;
+};
+
+struct StatusSnapshot {
+    StationStatus status;
+    uint64_t changeCount = 0;
+};
+
+int64_t steadyNowNanoseconds();
+
+void replaceStatus(StatusState& state, const StationStatus& record);
+void applyRadioUpdate(StatusState& state, int32_t radioNumber, const StationStatus& record,
+                      bool hasContestName);
+void applyContactUpdate(StatusState& state, const std::wstring& call,
+                        const std::wstring& contestName, const std::wstring& ownCall);
+StatusSnapshot snapshotStatus(StatusState& state);
+void notifyStatusChanged(StatusState& state);
+
+std::wstring bandFromFrequency(int64_t hertz);

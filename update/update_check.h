@@ -1,0 +1,8 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+std::wstring todayStamp();
+void handleUpdateResult(WPARAM manual, LPARAM result);
