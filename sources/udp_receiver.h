@@ -1,0 +1,6 @@
+#pragma once
+
+#include <string>
+
+// Body of the UdpReceiver worker thread.
+void udpReceiverThread(std::string address, int port);
