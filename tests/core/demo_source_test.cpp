@@ -1,0 +1,127 @@
+#include "sources/demo_source.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct RowCase {
+    const wchar_t* freq;
+    const wchar_t* band;
+    const wchar_t* mode;
+    const wchar_t* opStatus;
+};
+
+const RowCase kRows[] = {
+    {L"14.074", L"20m", L"FT8", L"Is calling"},  {L"7.130", L"40m", L"SSB", L"Is searching"},
+    {L"21.025", L"15m", L"CW", L"Is calling"},   {L"3.573", L"80m", L"FT8", L"Is searching"},
+    {L"28.480", L"10m", L"SSB", L"Is calling"},  {L"50.313", L"6m", L"FT8", L"Is searching"},
+    {L"144.174", L"2m", L"FT8", L"Is calling"},
+};
+
+TEST(DemoSource, TableRowsAndFixedValues) {
+    for (uint64_t row = 0; row < 7; ++row) {
+        SCOPED_TRACE(row);
+        StationStatus expected;
+        expected.freq = kRows[row].freq;
+        expected.band = kRows[row].band;
+        expected.mode = kRows[row].mode;
+        expected.op_status = kRows[row].opStatus;
+        expected.mycall = L"QX7KB";
+        expected.opcall = L"TEST";
+        expected.radio = L"Test N1MM";
+        expected.app = L"N1MM";
+        expected.call = L"DL1ABC";
+        expected.contestname = L"CQ WW DX";
+        expected.radios = 1;
+        EXPECT_EQ(demoRecord(row), expected);
+        EXPECT_EQ(demoRecord(row + 7), expected);
+        EXPECT_EQ(demoRecord(row + 7 * 1000), expected);
+    }
+}
+
+// Collects every record the loop writes, taking the copy outside the status lock the way the
+// window does when it is told about a change.
+struct Recorder {
+    StatusState state;
+    std::atomic<bool> running{true};
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<StationStatus> records;
+    std::vector<uint64_t> counts;
+    size_t stopAfter = 0;
+
+    Recorder() {
+        state.onChanged = [this] {
+            StatusSnapshot snap = snapshotStatus(state);
+            std::lock_guard<std::mutex> lock(mutex);
+            records.push_back(snap.status);
+            counts.push_back(snap.changeCount);
+            if (stopAfter != 0 && records.size() >= stopAfter) running = false;
+            changed.notify_all();
+        };
+    }
+    bool waitForRecords(size_t n, std::chrono::seconds limit) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, limit, [&] { return records.size() >= n; });
+    }
+};
+
+TEST(DemoSource, EighthRecordRepeatsTheFirst) {
+    Recorder r;
+    r.stopAfter = 8;
+    runDemoSourceWithSlice(r.state, r.running, std::chrono::microseconds(200));
+    ASSERT_EQ(r.records.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(r.records[i], demoRecord(i));
+        EXPECT_EQ(r.counts[i], i + 1);
+    }
+    EXPECT_EQ(r.records[7], r.records[0]);
+    EXPECT_NE(r.records[1], r.records[0]);
+}
+
+TEST(DemoSource, StartWithRunningClearWritesNothing) {
+    Recorder r;
+    r.running = false;
+    runDemoSource(r.state, r.running);
+    EXPECT_TRUE(r.records.empty());
+    EXPECT_EQ(snapshotStatus(r.state).changeCount, 0u);
+}
+
+TEST(DemoSource, LeavesRadioTableAndLastCallAlone) {
+    Recorder r;
+    applyRadioUpdate(r.state, 1, demoRecord(3), true);
+    r.records.clear();
+    r.stopAfter = 2;
+    runDemoSourceWithSlice(r.state, r.running, std::chrono::microseconds(200));
+    std::lock_guard<std::mutex> lock(r.state.statusMutex);
+    EXPECT_EQ(r.state.radioTable.size(), 1u);
+    EXPECT_EQ(r.state.lastCall, L"DL1ABC");
+    EXPECT_EQ(r.state.live, demoRecord(1));
+}
+
+TEST(DemoSource, FirstRecordAtOnceAndStopNoticedWithinASlice) {
+    Recorder r;
+    std::thread worker([&] { runDemoSource(r.state, r.running); });
+    const bool first = r.waitForRecords(1, std::chrono::seconds(5));
+    // Generous bounds: the first record arrives at start, not after a three-second cycle,
+    // and a stop ends the thread long before the cycle would.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const auto stopAt = std::chrono::steady_clock::now();
+    r.running = false;
+    worker.join();
+    const auto stopTook = std::chrono::steady_clock::now() - stopAt;
+    ASSERT_TRUE(first);
+    std::lock_guard<std::mutex> lock(r.mutex);
+    EXPECT_EQ(r.records.size(), 1u);
+    EXPECT_EQ(r.records[0], demoRecord(0));
+    EXPECT_LT(stopTook, std::chrono::milliseconds(1500));
+}
+
+}  // namespace

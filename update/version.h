@@ -1,0 +1,25 @@
+// Version numbers as the update check compares them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// This program's version, 1.7.2, as (major * 1000 + minor) * 1000 + patch.
+constexpr int64_t appVersionNumber = 1007002;
+extern const wchar_t* const kAppVersionText;
+
+// Reads up to three dot-separated decimal counters from the start of the text; the scan stops
+// at a fourth component or at any byte that is neither a digit nor a dot. A component of 1000
+// or more carries into the next one, as the plain formula gives.
+int64_t versionNumber(const std::string& text);
+
+// Outcome of one update check, as carried in WM_UPDATE_RESULT's lParam.
+enum UpdateResult : int {
+    kUpdateFailed = 0,
+    kUpdateUpToDate = 1,
+    kUpdateNewer = 2,
+};
+
+// Result for a reply's version text: failed when there is none, newer only when its number is
+// greater than this program's.
+UpdateResult updateResultFor(const std::string& version);
