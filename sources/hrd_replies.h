@@ -1,0 +1,33 @@
+// How the HRD poller reads HRD's reply texts and turns one poll into a station record.
+// Platform-free.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "status/station_status.h"
+
+// The text without space, tab, CR and LF at either end.
+std::wstring trimSpace(const std::wstring& text);
+
+// The frequency reply in Hz: blanks, optional sign, digits up to the first other character;
+// 0 without digits; the nearest 64-bit limit when out of range.
+int64_t parseHrdFrequency(const std::wstring& reply);
+
+// The mode reply, trimmed; when it holds a ":", only what follows the first one, trimmed.
+std::wstring hrdModeText(const std::wstring& reply);
+
+// "[" + context + "] ", the context being "0" when HRD gave none.
+std::wstring hrdCommandPrefix(const std::wstring& trimmedContext);
+
+// The command that reads the mode: "get mode" when the probe answered with text, otherwise
+// the drop-down read-out.
+std::wstring hrdModeCommand(const std::wstring& prefix, const std::wstring& trimmedProbeReply);
+
+// The whole live record of one poll.
+StationStatus buildHrdStatus(int64_t hertz, const std::wstring& mode, const std::wstring& mycall,
+                             const std::wstring& opcall, const std::wstring& radio);
+
+// The three CRLF-ended lines of "vantrel-hrd-controls.txt", before conversion to UTF-8.
+std::wstring hrdControlsReport(const std::wstring& radio, const std::wstring& trimmedProbeReply,
+                               const std::wstring& modeCommand);
