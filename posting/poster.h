@@ -1,0 +1,53 @@
+// When each dashboard target gets the current station state, and the loop that posts it.
+// Platform-free: the clock, the POST and the result report are passed in.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "settings/settings.h"
+#include "status/station_status.h"
+
+// The first change after start-up must go out at once for any interval up to an hour.
+constexpr int64_t kPosterStartBackdateNanoseconds = 3600LL * 1'000'000'000LL;
+// Longest wait between two passes, so that an elapsed interval or a stop is noticed quickly.
+constexpr int64_t kPosterWaitMilliseconds = 200;
+
+// Per-target bookkeeping, owned by the Poster thread alone.
+struct TargetPostState {
+    int64_t lastPostTime = 0;  // steady clock, nanoseconds
+    uint64_t lastPostedCount = 0;
+    std::wstring lastPostedCall;
+};
+
+// True when the target is enabled, something arrived since its last post, and either a new
+// non-empty call came in or its interval has passed.
+bool targetIsDue(const TargetPostState& state, const DashboardTarget& copy,
+                 const StatusSnapshot& snapshot, int64_t now);
+
+struct PosterContext {
+    StatusState* status = nullptr;
+    std::mutex* settingsMutex = nullptr;  // guards the targets and posterWake
+    std::condition_variable* posterCondition = nullptr;
+    bool* posterWake = nullptr;
+    std::atomic<bool>* running = nullptr;
+    const DashboardTarget* targets[2] = {nullptr, nullptr};  // 0 Corvanta, 1 WP
+    std::function<int64_t()> clock;                          // steady, nanoseconds
+    std::function<bool(const StationStatus&, const std::wstring& url, const std::wstring& id,
+                       const std::wstring& key)>
+        post;
+    std::function<void(int target, bool ok)> report;
+};
+
+// Both records as they are at start: last post an hour back, nothing posted.
+void initPostStates(TargetPostState (&states)[2], int64_t now);
+
+// One pass after the wait: snapshot, then for each target in turn the decision and the post.
+void posterPass(PosterContext& ctx, TargetPostState (&states)[2]);
+
+// The whole loop until running is cleared.
+void runPoster(PosterContext& ctx);

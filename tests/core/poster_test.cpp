@@ -1,0 +1,389 @@
+#include "posting/poster.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int64_t kSecond = 1'000'000'000LL;
+
+struct PostRecord {
+    int target;  // 0 or 1, from the URL passed to the post
+    StationStatus status;
+    std::wstring id;
+    std::wstring key;
+    int64_t time;
+};
+
+struct PosterFixture {
+    StatusState status;
+    std::mutex settingsMutex;
+    std::condition_variable posterCondition;
+    bool posterWake = false;
+    std::atomic<bool> running{true};
+    DashboardTarget corvanta;
+    DashboardTarget wp;
+    int64_t now = 50'000 * kSecond;
+    int64_t postDuration = 0;  // how far one post moves the clock
+    bool postResult = true;
+    std::vector<PostRecord> posts;
+    std::vector<std::pair<int, bool>> reports;
+    PosterContext ctx;
+    TargetPostState states[2];
+
+    PosterFixture() {
+        corvanta = {true, L"https://corvanta.example", L"cid", L"ckey", 30};
+        wp = {false, L"https://wp.example", L"wid", L"wkey", 30};
+        status.clock = [this] { return now; };
+        ctx.status = &status;
+        ctx.settingsMutex = &settingsMutex;
+        ctx.posterCondition = &posterCondition;
+        ctx.posterWake = &posterWake;
+        ctx.running = &running;
+        ctx.targets[0] = &corvanta;
+        ctx.targets[1] = &wp;
+        ctx.clock = [this] { return now; };
+        ctx.post = [this](const StationStatus& s, const std::wstring& url, const std::wstring& id,
+                          const std::wstring& key) {
+            posts.push_back({url == L"https://wp.example" ? 1 : 0, s, id, key, now});
+            now += postDuration;
+            return postResult;
+        };
+        ctx.report = [this](int target, bool ok) { reports.push_back({target, ok}); };
+        initPostStates(states, now);
+    }
+
+    void pass() { posterPass(ctx, states); }
+    void advance(double seconds) { now += static_cast<int64_t>(seconds * kSecond); }
+    void setFreq(const wchar_t* freq, const wchar_t* call = L"") {
+        StationStatus s;
+        s.freq = freq;
+        s.call = call;
+        replaceStatus(status, s);
+    }
+    int postsTo(int target) const {
+        int n = 0;
+        for (const PostRecord& p : posts) n += p.target == target;
+        return n;
+    }
+};
+
+TEST(TargetIsDue, DecisionTable) {
+    const int64_t now = 10'000 * kSecond;
+    DashboardTarget on{true, L"u", L"i", L"k", 30};
+    DashboardTarget off = on;
+    off.enabled = false;
+    TargetPostState fresh;
+    fresh.lastPostTime = now - 5 * kSecond;
+    fresh.lastPostedCount = 7;
+    fresh.lastPostedCall = L"AA1A";
+    auto snap = [](uint64_t count, const wchar_t* call) {
+        StatusSnapshot s;
+        s.changeCount = count;
+        s.status.call = call;
+        return s;
+    };
+    TargetPostState old = fresh;
+    old.lastPostTime = now - 30 * kSecond;
+    const struct {
+        const char* what;
+        const TargetPostState& state;
+        const DashboardTarget& target;
+        StatusSnapshot snapshot;
+        bool due;
+    } cases[] = {
+        {"disabled, new call", fresh, off, snap(8, L"BB2B"), false},
+        {"same count, new call", fresh, on, snap(7, L"BB2B"), false},
+        {"same count, interval passed", old, on, snap(7, L"AA1A"), false},
+        {"new call within interval", fresh, on, snap(8, L"BB2B"), true},
+        {"same call within interval", fresh, on, snap(8, L"AA1A"), false},
+        {"call differs only in case", fresh, on, snap(8, L"aa1a"), true},
+        {"cleared call within interval", fresh, on, snap(8, L""), false},
+        {"interval exactly passed", old, on, snap(8, L"AA1A"), true},
+        {"cleared call, interval passed", old, on, snap(8, L""), true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(targetIsDue(c.state, c.target, c.snapshot, now), c.due) << c.what;
+    }
+    TargetPostState almost = fresh;
+    almost.lastPostTime = now - 30 * kSecond + 1;
+    EXPECT_FALSE(targetIsDue(almost, on, snap(8, L"AA1A"), now));
+}
+
+TEST(Poster, NothingBeforeTheFirstChange) {
+    PosterFixture f;
+    f.wp.enabled = true;
+    for (int i = 0; i < 10; ++i) {
+        f.pass();
+        f.advance(3600);
+    }
+    EXPECT_TRUE(f.posts.empty());
+    EXPECT_TRUE(f.reports.empty());
+}
+
+TEST(Poster, FirstChangeIsPostedAtOnceToEveryEnabledTarget) {
+    PosterFixture f;
+    f.wp.enabled = true;
+    f.wp.intervalSeconds = 3600;
+    f.advance(1);
+    f.setFreq(L"14.074");
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 2u);
+    EXPECT_EQ(f.posts[0].target, 0);
+    EXPECT_EQ(f.posts[0].id, L"cid");
+    EXPECT_EQ(f.posts[0].key, L"ckey");
+    EXPECT_EQ(f.posts[0].status.freq, L"14.074");
+    EXPECT_EQ(f.posts[1].target, 1);
+    EXPECT_EQ(f.posts[1].id, L"wid");
+    EXPECT_EQ(f.posts[1].key, L"wkey");
+    EXPECT_EQ(f.reports, (std::vector<std::pair<int, bool>>{{0, true}, {1, true}}));
+    // Unchanged data is never posted again.
+    for (int i = 0; i < 20; ++i) {
+        f.advance(3600);
+        f.pass();
+    }
+    EXPECT_EQ(f.posts.size(), 2u);
+}
+
+TEST(Poster, ChangeEverySecondGivesOnePostPerInterval) {
+    PosterFixture f;
+    // 95 s of a new frequency every second, with a pass every 200 ms.
+    for (int tick = 0; tick < 95 * 5; ++tick) {
+        if (tick % 5 == 0) f.setFreq(std::to_wstring(14000 + tick / 5).c_str());
+        f.pass();
+        f.advance(0.2);
+    }
+    ASSERT_EQ(f.posts.size(), 4u);
+    const int64_t start = f.posts[0].time;
+    for (size_t i = 1; i < f.posts.size(); ++i) {
+        const int64_t gap = f.posts[i].time - f.posts[i - 1].time;
+        EXPECT_GE(gap, 30 * kSecond);
+        EXPECT_LE(gap, 30 * kSecond + kSecond / 5);
+    }
+    EXPECT_EQ(f.posts[0].status.freq, L"14000");
+    // The post 30 s later carries the newest state, not the one that was waiting first.
+    EXPECT_EQ(f.posts[1].status.freq, L"14030");
+    EXPECT_EQ(f.posts[1].time - start, 30 * kSecond);
+}
+
+TEST(Poster, NewCallIsPostedAtOnceSameCallWaits) {
+    PosterFixture f;
+    f.setFreq(L"14.000", L"AA1A");
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 1u);
+    f.advance(5);
+    f.setFreq(L"14.001", L"AA1A");
+    f.pass();
+    EXPECT_EQ(f.posts.size(), 1u) << "same call within the interval";
+    f.setFreq(L"14.002", L"BB2B");
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 2u) << "new call within the interval";
+    EXPECT_EQ(f.posts[1].status.call, L"BB2B");
+    EXPECT_EQ(f.posts[1].status.freq, L"14.002");
+    // The call post restarts the interval.
+    f.advance(29);
+    f.setFreq(L"14.003", L"BB2B");
+    f.pass();
+    EXPECT_EQ(f.posts.size(), 2u);
+    f.advance(1);
+    f.pass();
+    EXPECT_EQ(f.posts.size(), 3u);
+}
+
+TEST(Poster, ClearingTheCallDoesNotTrigger) {
+    PosterFixture f;
+    f.setFreq(L"14.000", L"AA1A");
+    f.pass();
+    f.advance(1);
+    f.setFreq(L"14.000", L"");
+    f.pass();
+    EXPECT_EQ(f.posts.size(), 1u);
+    f.advance(29);
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 2u);
+    EXPECT_EQ(f.posts[1].status.call, L"");
+    // After an empty call has been posted, the old call again counts as new.
+    f.advance(1);
+    f.setFreq(L"14.000", L"AA1A");
+    f.pass();
+    EXPECT_EQ(f.posts.size(), 3u);
+}
+
+TEST(Poster, DisabledTargetGetsNothingAndPostsWhenEnabledIfDue) {
+    PosterFixture f;
+    f.setFreq(L"14.000");
+    f.pass();
+    EXPECT_EQ(f.postsTo(1), 0);
+    f.advance(10);
+    {
+        std::lock_guard<std::mutex> lock(f.settingsMutex);
+        f.wp.enabled = true;
+    }
+    f.pass();
+    EXPECT_EQ(f.postsTo(1), 1) << "its own last post is an hour back";
+    EXPECT_EQ(f.postsTo(0), 1);
+    // Disable again: new data reaches only the Corvanta target.
+    f.wp.enabled = false;
+    f.advance(40);
+    f.setFreq(L"14.001");
+    f.pass();
+    EXPECT_EQ(f.postsTo(0), 2);
+    EXPECT_EQ(f.postsTo(1), 1);
+    // Its own last post was 40 s ago, so on enabling it gets the newest state at once.
+    f.wp.enabled = true;
+    f.pass();
+    EXPECT_EQ(f.postsTo(1), 2);
+    EXPECT_EQ(f.posts.back().status.freq, L"14.001");
+}
+
+TEST(Poster, EnabledTargetWithinItsIntervalWaits) {
+    PosterFixture f;
+    f.wp.enabled = true;
+    f.setFreq(L"14.000");
+    f.pass();
+    f.wp.enabled = false;
+    f.advance(5);
+    f.setFreq(L"14.001");
+    f.pass();
+    f.wp.enabled = true;
+    f.pass();
+    EXPECT_EQ(f.postsTo(1), 1);
+    f.advance(25);
+    f.pass();
+    EXPECT_EQ(f.postsTo(1), 2);
+}
+
+TEST(Poster, TwoTargetsAreIndependent) {
+    PosterFixture f;
+    f.wp.enabled = true;
+    f.wp.intervalSeconds = 60;
+    f.setFreq(L"14.000");
+    f.pass();
+    EXPECT_EQ(f.postsTo(0), 1);
+    EXPECT_EQ(f.postsTo(1), 1);
+    f.advance(1);
+    f.setFreq(L"14.001");
+    f.advance(30);
+    f.pass();
+    EXPECT_EQ(f.postsTo(0), 2);
+    EXPECT_EQ(f.postsTo(1), 1);
+    f.advance(30);
+    f.pass();
+    EXPECT_EQ(f.postsTo(0), 2) << "nothing new for the Corvanta target";
+    EXPECT_EQ(f.postsTo(1), 2);
+}
+
+TEST(Poster, SlowFirstTargetDelaysTheSecondOnlyWithinItsPass) {
+    PosterFixture f;
+    f.wp.enabled = true;
+    f.postDuration = 6 * kSecond;  // each attempt runs into the time limits
+    f.postResult = false;
+    f.setFreq(L"14.000");
+    const int64_t passStart = f.now;
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 2u);
+    EXPECT_EQ(f.posts[0].time, passStart);
+    EXPECT_EQ(f.posts[1].time, passStart + 6 * kSecond);
+    EXPECT_EQ(f.reports, (std::vector<std::pair<int, bool>>{{0, false}, {1, false}}));
+    // Each target's interval counts from the end of its own post.
+    f.setFreq(L"14.001");
+    f.now = passStart + 6 * kSecond + 30 * kSecond;
+    f.postDuration = 0;
+    f.pass();
+    EXPECT_EQ(f.postsTo(0), 2);
+    EXPECT_EQ(f.postsTo(1), 1) << "its last post ended 6 s later";
+    f.advance(6);
+    f.pass();
+    EXPECT_EQ(f.postsTo(1), 2);
+}
+
+TEST(Poster, FailedPostStillCountsAndReportsFalse) {
+    PosterFixture f;
+    f.postResult = false;
+    f.setFreq(L"14.000", L"AA1A");
+    f.pass();
+    ASSERT_EQ(f.reports, (std::vector<std::pair<int, bool>>{{0, false}}));
+    // The failed post's call and time were recorded: the same call waits for the interval.
+    f.advance(1);
+    f.postResult = true;
+    f.setFreq(L"14.001", L"AA1A");
+    f.pass();
+    EXPECT_EQ(f.posts.size(), 1u);
+    f.advance(29);
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 2u);
+    EXPECT_EQ(f.reports.back(), std::make_pair(0, true));
+    // No retry of a failed post: unchanged data stays unposted however long we wait.
+    f.postResult = false;
+    f.advance(1);
+    f.setFreq(L"14.002", L"BB2B");
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 3u);
+    f.advance(600);
+    f.pass();
+    EXPECT_EQ(f.posts.size(), 3u);
+    EXPECT_EQ(f.reports.back(), std::make_pair(0, false));
+}
+
+TEST(Poster, RunLoopPostsOnWakeAndStopsPromptly) {
+    PosterFixture f;
+    f.ctx.clock = steadyNowNanoseconds;
+    std::mutex postMutex;
+    std::condition_variable postedCondition;
+    int posted = 0;
+    f.ctx.post = [&](const StationStatus&, const std::wstring&, const std::wstring&,
+                     const std::wstring&) {
+        std::lock_guard<std::mutex> lock(postMutex);
+        ++posted;
+        postedCondition.notify_all();
+        return true;
+    };
+    f.ctx.report = nullptr;
+    f.corvanta.intervalSeconds = 3600;
+    std::thread poster([&] { runPoster(f.ctx); });
+
+    auto wake = [&] {
+        {
+            std::lock_guard<std::mutex> lock(f.settingsMutex);
+            f.posterWake = true;
+        }
+        f.posterCondition.notify_one();
+    };
+    auto waitForPosts = [&](int count) {
+        std::unique_lock<std::mutex> lock(postMutex);
+        return postedCondition.wait_for(lock, std::chrono::seconds(5),
+                                        [&] { return posted >= count; });
+    };
+
+    f.status.onChanged = wake;
+    f.setFreq(L"14.000", L"AA1A");
+    EXPECT_TRUE(waitForPosts(1));
+    f.setFreq(L"14.001", L"BB2B");
+    EXPECT_TRUE(waitForPosts(2));
+
+    const auto stopAt = std::chrono::steady_clock::now();
+    f.running = false;
+    f.posterCondition.notify_all();
+    poster.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(2));
+    std::lock_guard<std::mutex> lock(postMutex);
+    EXPECT_EQ(posted, 2);
+    EXPECT_FALSE(f.posterWake);
+}
+
+TEST(Poster, RunLoopNoticesStopWithoutNotify) {
+    PosterFixture f;
+    f.ctx.clock = steadyNowNanoseconds;
+    std::thread poster([&] { runPoster(f.ctx); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto stopAt = std::chrono::steady_clock::now();
+    f.running = false;  // no notify: the 200 ms deadline must notice it
+    poster.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(2));
+    EXPECT_TRUE(f.posts.empty());
+}
+
+}  // namespace
