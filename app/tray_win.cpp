@@ -1,0 +1,60 @@
+#include "app/tray.h"
+
+#include <shellapi.h>
+
+#include "app/app_state.h"
+#include "ui/control_ids.h"
+
+void addTrayIcon() {
+    if (appState.trayIconAdded) return;
+    NOTIFYICONDATAW data = {};
+    data.cbSize = sizeof(data);
+    data.hWnd = appState.mainWindow.load();
+    data.uID = 1;
+    data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data.uCallbackMessage = WM_TRAYICON;
+    data.hIcon = appState.appIcon;
+    lstrcpynW(data.szTip, L"Vantrel", ARRAYSIZE(data.szTip));
+    Shell_NotifyIconW(NIM_ADD, &data);
+    appState.trayIconAdded = true;
+}
+
+void removeTrayIcon() {
+    if (!appState.trayIconAdded) return;
+    NOTIFYICONDATAW data = {};
+    data.cbSize = sizeof(data);
+    data.hWnd = appState.mainWindow.load();
+    data.uID = 1;
+    Shell_NotifyIconW(NIM_DELETE, &data);
+    appState.trayIconAdded = false;
+}
+
+void restoreMainWindow() {
+    HWND window = appState.mainWindow.load();
+    ShowWindow(window, SW_SHOW);
+    ShowWindow(window, SW_RESTORE);
+    SetForegroundWindow(window);
+}
+
+void handleTrayMessage(LPARAM lParam) {
+    switch (LOWORD(lParam)) {
+        case WM_LBUTTONDBLCLK:
+            restoreMainWindow();
+            break;
+        case WM_RBUTTONUP: {
+            HWND window = appState.mainWindow.load();
+            POINT cursor = {};
+            GetCursorPos(&cursor);
+            HMENU menu = CreatePopupMenu();
+            AppendMenuW(menu, MF_STRING, kIdTrayRestore, L"Restore");
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+            AppendMenuW(menu, MF_STRING, kIdTrayExit, L"Exit");
+            SetForegroundWindow(window);
+            TrackPopupMenu(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window, nullptr);
+            DestroyMenu(menu);
+            break;
+        }
+        default:
+            break;
+    }
+}

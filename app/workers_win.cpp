@@ -1,0 +1,107 @@
+#include "app/workers.h"
+
+#include <string>
+
+#include "app/app_state.h"
+#include "app/tray.h"
+#include "posting/poster_thread.h"
+#include "settings/settings.h"
+#include "sources/demo_source.h"
+#include "sources/hrd_poller.h"
+#include "sources/text_convert.h"
+#include "sources/udp_receiver.h"
+#include "ui/ui.h"
+
+namespace {
+
+// A worker that ended by itself (for example a receiver that could not bind) leaves its
+// thread joinable; a new start must not replace a joinable thread object.
+void joinIfJoinable(WorkerThread& worker) {
+    if (worker.thread.joinable()) worker.thread.join();
+}
+
+}  // namespace
+
+void startUdpReceiver() {
+    WorkerThread& w = appState.udpReceiver;
+    if (w.running.load()) return;
+    const std::wstring address = readWindowText(appState.udpIpEdit);
+    const int port = portOrDefault(readWindowText(appState.udpPortEdit), kDefaultUdpPort);
+    joinIfJoinable(w);
+    w.running.store(true);
+    w.thread = std::thread(udpReceiverThread, wideToUtf8(address), port);
+}
+
+void stopUdpReceiver() {
+    WorkerThread& w = appState.udpReceiver;
+    if (w.running.exchange(false)) closeWorkerSocket(w);
+    joinIfJoinable(w);
+}
+
+void startHrdPoller() {
+    WorkerThread& w = appState.hrdPoller;
+    if (w.running.load()) return;
+    joinIfJoinable(w);
+    w.running.store(true);
+    w.thread = std::thread(hrdPollerThread);
+}
+
+void stopHrdPoller() {
+    WorkerThread& w = appState.hrdPoller;
+    w.running.exchange(false);
+    closeWorkerSocket(w);
+    joinIfJoinable(w);
+}
+
+void startPoster() {
+    WorkerThread& w = appState.poster;
+    if (w.running.load()) return;
+    joinIfJoinable(w);
+    w.running.store(true);
+    w.thread = std::thread(posterThread);
+}
+
+void stopPoster() {
+    WorkerThread& w = appState.poster;
+    // The Poster's wait is bounded by 200 ms, so a notify without the mutex cannot be lost
+    // for longer than that.
+    if (w.running.exchange(false)) appState.posterCondition.notify_all();
+    joinIfJoinable(w);
+}
+
+void startDemoSource() {
+    WorkerThread& w = appState.demoSource;
+    if (w.running.load()) return;
+    joinIfJoinable(w);
+    w.running.store(true);
+    w.thread = std::thread([] { runDemoSource(appState.status, appState.demoSource.running); });
+}
+
+void stopDemoSource() {
+    WorkerThread& w = appState.demoSource;
+    w.running.exchange(false);
+    joinIfJoinable(w);
+}
+
+void wakePoster() {
+    {
+        std::lock_guard<std::mutex> lock(appState.settingsMutex);
+        appState.posterWake = true;
+    }
+    appState.posterCondition.notify_one();
+}
+
+void confirmExit(HWND owner) {
+    const int answer = MessageBoxW(
+        owner,
+        L"This will fully close the Vantrel and stop posting your station.\n\nDo you want to "
+        L"continue?",
+        L"Exit Vantrel", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    if (answer != IDYES) return;
+    stopDemoSource();
+    stopHrdPoller();
+    stopUdpReceiver();
+    stopPoster();
+    removeTrayIcon();
+    DestroyWindow(appState.mainWindow.load());
+}

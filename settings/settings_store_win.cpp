@@ -1,0 +1,100 @@
+#include "settings/settings_store.h"
+
+#include <windows.h>
+#include <shlobj.h>
+#include <wincrypt.h>
+
+#include <vector>
+
+#include "app/app_state.h"
+
+std::wstring settingsFilePath() {
+    wchar_t folder[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) {
+        return L"settings.ini";
+    }
+    std::wstring path = std::wstring(folder) + L"\\Vantrel";
+    CreateDirectoryW(path.c_str(), nullptr);
+    return path + L"\\settings.ini";
+}
+
+std::wstring readIniString(const wchar_t* section, const wchar_t* key, const wchar_t* def) {
+    wchar_t buffer[1024] = {};
+    GetPrivateProfileStringW(section, key, def, buffer, 1024,
+                             appState.settingsFilePath.c_str());
+    return buffer;
+}
+
+void writeIniString(const wchar_t* section, const wchar_t* key, const std::wstring& value) {
+    WritePrivateProfileStringW(section, key, value.c_str(), appState.settingsFilePath.c_str());
+}
+
+std::wstring protectApiKey(const std::wstring& clear) {
+    DATA_BLOB input = {static_cast<DWORD>(clear.size() * sizeof(wchar_t)),
+                       reinterpret_cast<BYTE*>(const_cast<wchar_t*>(clear.data()))};
+    DATA_BLOB output = {};
+    if (!CryptProtectData(&input, L"Vantrel", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                          &output)) {
+        // Never fall back to clear text: an unprotectable key is not stored at all.
+        return std::wstring();
+    }
+    DWORD length = 0;
+    std::wstring text;
+    if (CryptBinaryToStringW(output.pbData, output.cbData, CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF,
+                             nullptr, &length) &&
+        length > 0) {
+        std::vector<wchar_t> buffer(length);
+        if (CryptBinaryToStringW(output.pbData, output.cbData,
+                                 CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF, buffer.data(), &length)) {
+            text.assign(buffer.data(), length);
+        }
+    }
+    LocalFree(output.pbData);
+    return text;
+}
+
+bool unprotectApiKey(const std::wstring& stored, std::wstring& clear) {
+    DWORD size = 0;
+    if (!CryptStringToBinaryW(stored.c_str(), static_cast<DWORD>(stored.size()),
+                              CRYPT_STRING_BASE64, nullptr, &size, nullptr, nullptr) ||
+        size == 0) {
+        return false;
+    }
+    std::vector<BYTE> bytes(size);
+    if (!CryptStringToBinaryW(stored.c_str(), static_cast<DWORD>(stored.size()),
+                              CRYPT_STRING_BASE64, bytes.data(), &size, nullptr, nullptr)) {
+        return false;
+    }
+    DATA_BLOB input = {size, bytes.data()};
+    DATA_BLOB output = {};
+    if (!CryptUnprotectData(&input, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN,
+                            &output)) {
+        return false;
+    }
+    clear.assign(reinterpret_cast<const wchar_t*>(output.pbData), output.cbData / sizeof(wchar_t));
+    SecureZeroMemory(output.pbData, output.cbData);
+    LocalFree(output.pbData);
+    return true;
+}
+
+void loadSettings() {
+    appState.settingsFilePath = settingsFilePath();
+    const bool existed =
+        GetFileAttributesW(appState.settingsFilePath.c_str()) != INVALID_FILE_ATTRIBUTES;
+    IniReader reader;
+    reader.readInt = [](const wchar_t* section, const wchar_t* key, int32_t def) {
+        return static_cast<int32_t>(
+            GetPrivateProfileIntW(section, key, def, appState.settingsFilePath.c_str()));
+    };
+    reader.readString = readIniString;
+    reader.unprotect = unprotectApiKey;
+    loadSettingsFrom(appState.settings, reader);
+    if (!existed) saveSettings();
+}
+
+void saveSettings() {
+    IniWriter writer;
+    writer.write = writeIniString;
+    writer.protect = protectApiKey;
+    saveSettingsTo(appState.settings, writer);
+}

@@ -1,0 +1,71 @@
+#include "sources/udp_receiver.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <vector>
+
+#include "app/app_state.h"
+#include "sources/datagram_parser.h"
+#include "sources/dump_file.h"
+#include "sources/text_convert.h"
+
+namespace {
+
+enum UdpState { kUdpStopped = 0, kUdpListening = 1, kUdpBindFailed = 2 };
+
+// A stray empty packet, an ICMP port-unreachable echo or an oversized datagram says
+// nothing about our socket; ending the loop on them would switch the receiver off silently.
+bool isTransientReceiveError(int error) {
+    return error == WSAECONNRESET || error == WSAEMSGSIZE;
+}
+
+}  // namespace
+
+void udpReceiverThread(std::string address, int port) {
+    WorkerThread& worker = appState.udpReceiver;
+    SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (sock == INVALID_SOCKET) {
+        worker.running.store(false);
+        postToMainWindow(WM_UDP_STATE, kUdpBindFailed, port);
+        return;
+    }
+    BOOL reuse = TRUE;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
+               sizeof(reuse));
+
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(static_cast<u_short>(port));
+    if (inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
+        local.sin_addr.s_addr = htonl(INADDR_ANY);
+    }
+    if (bind(sock, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == SOCKET_ERROR) {
+        closesocket(sock);
+        worker.running.store(false);
+        postToMainWindow(WM_UDP_STATE, kUdpBindFailed, port);
+        return;
+    }
+
+    worker.socket.store(sock);
+    postToMainWindow(WM_UDP_STATE, kUdpListening, port);
+
+    std::vector<char> buffer(65536);
+    while (worker.running.load()) {
+        const int received = recvfrom(sock, buffer.data(), static_cast<int>(buffer.size()), 0,
+                                      nullptr, nullptr);
+        if (received == 0) continue;
+        if (received == SOCKET_ERROR) {
+            // A stop closes the socket under us: leave whatever the error says.
+            if (worker.running.load() && isTransientReceiveError(WSAGetLastError())) continue;
+            break;
+        }
+        if (appState.demoSource.running.load()) continue;
+        const std::string datagram(buffer.data(), static_cast<size_t>(received));
+        writeDumpFile(L"vantrel-udp-last.xml", datagram);
+        parseDatagram(appState.status, datagram, utf8ToWide);
+    }
+
+    closeWorkerSocket(worker);
+    postToMainWindow(WM_UDP_STATE, kUdpStopped, port);
+}

@@ -1,0 +1,294 @@
+// The end-to-end tests' remote control: finds Vantrel's main window from another process
+// and reads or drives its controls by id, its dialogs and its tray messages.
+// Usage: vantrel_probe <command> [arguments]; prints UTF-8, exits 0 on success, 2 when the
+// window or control is not there, 1 on a usage error.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+const UINT kTrayMessage = WM_APP + 1;
+const UINT kTimeoutMs = 3000;
+
+std::string utf8(const std::wstring& text) {
+    if (text.empty()) return std::string();
+    int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr,
+                                   0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], size,
+                        nullptr, nullptr);
+    return out;
+}
+
+// Escapes a text so that one control is always one line.
+std::string escaped(const std::wstring& text) {
+    std::string out;
+    for (char c : utf8(text)) {
+        if (c == '\\') out += "\\\\";
+        else if (c == '\n') out += "\\n";
+        else if (c == '\r') out += "\\r";
+        else if (c == '\t') out += "\\t";
+        else out += c;
+    }
+    return out;
+}
+
+void print(const std::string& line) {
+    fwrite(line.data(), 1, line.size(), stdout);
+    fputc('\n', stdout);
+}
+
+HWND mainWindow() { return FindWindowW(L"VantrelWndClass", nullptr); }
+
+std::wstring windowText(HWND window) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &length))
+        return std::wstring();
+    std::vector<wchar_t> buffer(length + 2, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+                        SMTO_ABORTIFHUNG, kTimeoutMs, &copied);
+    return std::wstring(buffer.data());
+}
+
+std::wstring className(HWND window) {
+    wchar_t name[128] = {};
+    GetClassNameW(window, name, 128);
+    return name;
+}
+
+LRESULT send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kTimeoutMs, &result);
+    return static_cast<LRESULT>(result);
+}
+
+RECT clientRectIn(HWND control, HWND parent) {
+    RECT r = {};
+    GetWindowRect(control, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    return r;
+}
+
+std::string rectText(const RECT& r) {
+    char buffer[96];
+    snprintf(buffer, sizeof(buffer), "%ld %ld %ld %ld", r.left, r.top, r.right - r.left,
+             r.bottom - r.top);
+    return buffer;
+}
+
+struct Listing {
+    HWND parent;
+    std::vector<HWND> children;
+};
+
+BOOL CALLBACK collectChild(HWND child, LPARAM data) {
+    Listing* listing = reinterpret_cast<Listing*>(data);
+    if (GetParent(child) == listing->parent) listing->children.push_back(child);
+    return TRUE;
+}
+
+std::vector<HWND> directChildren(HWND parent) {
+    Listing listing{parent, {}};
+    EnumChildWindows(parent, collectChild, reinterpret_cast<LPARAM>(&listing));
+    return listing.children;
+}
+
+// One line per control: handle, class, id, visible, x y w h, style, text.
+void printControls(HWND parent) {
+    for (HWND child : directChildren(parent)) {
+        char head[160];
+        snprintf(head, sizeof(head), "%llu\t", static_cast<unsigned long long>(
+                                                   reinterpret_cast<uintptr_t>(child)));
+        std::string line = head + utf8(className(child));
+        snprintf(head, sizeof(head), "\t%d\t%d\t", GetDlgCtrlID(child),
+                 IsWindowVisible(child) ? 1 : 0);
+        line += head + rectText(clientRectIn(child, parent));
+        snprintf(head, sizeof(head), "\t%08lx\t%08lx\t",
+                 static_cast<unsigned long>(GetWindowLongW(child, GWL_STYLE)),
+                 static_cast<unsigned long>(GetWindowLongW(child, GWL_EXSTYLE)));
+        line += head + escaped(windowText(child));
+        print(line);
+    }
+}
+
+struct DialogSearch {
+    DWORD process;
+    std::vector<HWND> found;
+};
+
+BOOL CALLBACK collectDialog(HWND window, LPARAM data) {
+    DialogSearch* search = reinterpret_cast<DialogSearch*>(data);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == search->process && IsWindowVisible(window) && className(window) == L"#32770")
+        search->found.push_back(window);
+    return TRUE;
+}
+
+std::vector<HWND> dialogsOfVantrel(HWND main) {
+    DialogSearch search{0, {}};
+    GetWindowThreadProcessId(main, &search.process);
+    EnumWindows(collectDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+HWND findMenuWindow() { return FindWindowW(L"#32768", nullptr); }
+
+int usage() {
+    fprintf(stderr,
+            "commands: find | title | shown | text ID | settext ID TEXT | check ID | "
+            "visible ID | rect ID | click ID | tab N | curtab | combo ID | comboselect ID N | "
+            "passwordchar ID | children | dialogs | dlgclick ID | dlgcommand ID | tray LPARAM | "
+            "close | minimize | menu | menuchoose N | pid\n");
+    return 1;
+}
+
+int intArg(const std::vector<std::wstring>& args, size_t index) {
+    return index < args.size() ? _wtoi(args[index].c_str()) : 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::wstring> args(argv + 1, argv + argc);
+    if (args.empty()) return usage();
+    const std::wstring& command = args[0];
+    HWND main = mainWindow();
+    if (!main) return 2;
+    if (command == L"find") {
+        print("found");
+        return 0;
+    }
+    if (command == L"pid") {
+        DWORD process = 0;
+        GetWindowThreadProcessId(main, &process);
+        print(std::to_string(process));
+        return 0;
+    }
+    if (command == L"title") {
+        print(escaped(windowText(main)));
+        return 0;
+    }
+    if (command == L"shown") {
+        print(IsWindowVisible(main) ? "1" : "0");
+        return 0;
+    }
+    if (command == L"children") {
+        printControls(main);
+        return 0;
+    }
+    if (command == L"tray") {
+        PostMessageW(main, kTrayMessage, 1, intArg(args, 1));
+        return 0;
+    }
+    if (command == L"close") {
+        PostMessageW(main, WM_CLOSE, 0, 0);
+        return 0;
+    }
+    if (command == L"minimize") {
+        PostMessageW(main, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        return 0;
+    }
+    if (command == L"tab") {
+        HWND tabs = GetDlgItem(main, 1000);
+        if (!tabs) return 2;
+        send(tabs, TCM_SETCURFOCUS, intArg(args, 1), 0);
+        return 0;
+    }
+    if (command == L"curtab") {
+        HWND tabs = GetDlgItem(main, 1000);
+        if (!tabs) return 2;
+        print(std::to_string(send(tabs, TCM_GETCURSEL)));
+        return 0;
+    }
+    if (command == L"dialogs") {
+        // One block per dialog: "dialog<TAB>title", then its controls.
+        for (HWND dialog : dialogsOfVantrel(main)) {
+            print("dialog\t" + escaped(windowText(dialog)));
+            printControls(dialog);
+        }
+        return 0;
+    }
+    if (command == L"dlgclick" || command == L"dlgcommand") {
+        std::vector<HWND> dialogs = dialogsOfVantrel(main);
+        if (dialogs.empty()) return 2;
+        const int id = intArg(args, 1);
+        if (command == L"dlgcommand") {
+            PostMessageW(dialogs[0], WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+            return 0;
+        }
+        for (HWND dialog : dialogs) {
+            for (HWND child : directChildren(dialog)) {
+                if (GetDlgCtrlID(child) == id) {
+                    PostMessageW(child, BM_CLICK, 0, 0);
+                    return 0;
+                }
+            }
+        }
+        return 2;
+    }
+    if (command == L"menu") {
+        HWND menu = findMenuWindow();
+        if (!menu || !IsWindowVisible(menu)) return 2;
+        HMENU handle = reinterpret_cast<HMENU>(send(menu, MN_GETHMENU));
+        const int count = GetMenuItemCount(handle);
+        for (int i = 0; i < count; ++i) {
+            wchar_t text[128] = {};
+            GetMenuStringW(handle, i, text, 128, MF_BYPOSITION);
+            print(std::to_string(GetMenuItemID(handle, i)) + "\t" + escaped(text));
+        }
+        return 0;
+    }
+    if (command == L"menuchoose") {
+        // Moves the highlight down N items from the top and presses Enter.
+        HWND menu = findMenuWindow();
+        if (!menu || !IsWindowVisible(menu)) return 2;
+        for (int i = 0; i < intArg(args, 1); ++i) {
+            PostMessageW(menu, WM_KEYDOWN, VK_DOWN, 0);
+        }
+        PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+        return 0;
+    }
+
+    if (args.size() < 2) return usage();
+    HWND control = GetDlgItem(main, intArg(args, 1));
+    if (!control) return 2;
+    if (command == L"text") {
+        print(escaped(windowText(control)));
+    } else if (command == L"settext") {
+        std::wstring text = args.size() > 2 ? args[2] : std::wstring();
+        send(control, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    } else if (command == L"check") {
+        print(std::to_string(send(control, BM_GETCHECK)));
+    } else if (command == L"visible") {
+        print(IsWindowVisible(control) ? "1" : "0");
+    } else if (command == L"rect") {
+        print(rectText(clientRectIn(control, main)));
+    } else if (command == L"click") {
+        PostMessageW(control, BM_CLICK, 0, 0);
+    } else if (command == L"passwordchar") {
+        print(std::to_string(send(control, EM_GETPASSWORDCHAR)));
+    } else if (command == L"combo") {
+        // Selected index, then one line per item: data and text.
+        const LRESULT count = send(control, CB_GETCOUNT);
+        print("selected\t" + std::to_string(send(control, CB_GETCURSEL)));
+        for (LRESULT i = 0; i < count; ++i) {
+            const LRESULT length = send(control, CB_GETLBTEXTLEN, i);
+            std::vector<wchar_t> text(static_cast<size_t>(length > 0 ? length : 0) + 2, L'\0');
+            send(control, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text.data()));
+            print(std::to_string(send(control, CB_GETITEMDATA, i)) + "\t" +
+                  escaped(text.data()));
+        }
+    } else if (command == L"comboselect") {
+        send(control, CB_SETCURSEL, intArg(args, 2));
+    } else {
+        return usage();
+    }
+    return 0;
+}
