@@ -1,0 +1,315 @@
+#include "sources/datagram_parser.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+constexpr size_t kNone = std::string::npos;
+
+inline unsigned char lowerAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
+
+std::string lowerAsciiCopy(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(lowerAscii(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// White space as the C library's isspace sees it in the "C" locale.
+inline bool isSpaceC(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Whether bytes[at...] begins with lowerName, ASCII letters compared without case.
+bool matchesAt(const std::string& bytes, size_t at, std::string_view lowerName) {
+    if (at > bytes.size() || lowerName.size() > bytes.size() - at) return false;
+    for (size_t i = 0; i < lowerName.size(); ++i) {
+        if (lowerAscii(static_cast<unsigned char>(bytes[at + i])) !=
+            static_cast<unsigned char>(lowerName[i]))
+            return false;
+    }
+    return true;
+}
+
+// One element looked up by scanTags. The name must already be in lower case.
+struct TagLookup {
+    std::string_view name;
+    bool wantValue = true;
+    bool present = false;  // an opening tag "<name..." occurs
+    bool closed = false;   // its closing tag was found after the opening tag's ">"
+    size_t valueBegin = 0;
+    size_t valueEnd = 0;
+};
+
+constexpr size_t kMaxLookups = 16;
+using LookupMask = uint16_t;
+
+// Finds every requested element in one walk over the datagram's "<" characters, giving the
+// same answer as lower-casing the whole text and searching it once per element: the first
+// "<name" opens, the next ">" after it ends the opening tag, and the first "</name>" at or
+// after that ends the value. A radio datagram asks for fourteen elements, so one walk
+// replaces fourteen lower-cased copies and searches of up to 64 KB.
+void scanTags(const std::string& bytes, TagLookup* tags, size_t count) {
+    if (count > kMaxLookups) count = kMaxLookups;
+    LookupMask byFirstChar[256] = {};
+    LookupMask emptyNames = 0;
+    LookupMask unopened = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const LookupMask bit = static_cast<LookupMask>(1u << i);
+        unopened |= bit;
+        if (tags[i].name.empty()) {
+            emptyNames |= bit;
+            continue;
+        }
+        const unsigned char first = static_cast<unsigned char>(tags[i].name[0]);
+        byFirstChar[first] |= bit;
+        if (first >= 'a' && first <= 'z') byFirstChar[first - ('a' - 'A')] |= bit;
+    }
+
+    const char* data = bytes.data();
+    const size_t size = bytes.size();
+    LookupMask pending = 0;  // opened, value wanted, closing tag not seen yet
+
+    // The next ">" at or after a position; openings come in ascending order, so one cached
+    // answer serves every opening before it and the text is searched for ">" only once.
+    size_t gtFrom = 0;
+    size_t gtAt = kNone;
+    bool gtKnown = false;
+    auto nextGt = [&](size_t from) {
+        if (!gtKnown || from < gtFrom || (gtAt != kNone && gtAt < from)) {
+            const void* hit = std::memchr(data + from, '>', size - from);
+            gtAt = hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : kNone;
+            gtFrom = from;
+            gtKnown = true;
+        }
+        return gtAt;
+    };
+
+    size_t pos = 0;
+    while ((unopened | pending) != 0 && pos < size) {
+        const void* hit = std::memchr(data + pos, '<', size - pos);
+        if (!hit) break;
+        const size_t lt = static_cast<size_t>(static_cast<const char*>(hit) - data);
+        const size_t after = lt + 1;
+        pos = after;
+
+        if (pending != 0 && after < size && data[after] == '/') {
+            for (size_t i = 0; i < count; ++i) {
+                const LookupMask bit = static_cast<LookupMask>(1u << i);
+                if (!(pending & bit) || lt < tags[i].valueBegin) continue;
+                const size_t end = after + 1 + tags[i].name.size();
+                if (end < size && data[end] == '>' && matchesAt(bytes, after + 1, tags[i].name)) {
+                    tags[i].valueEnd = lt;
+                    tags[i].closed = true;
+                    pending = static_cast<LookupMask>(pending & ~bit);
+                }
+            }
+        }
+
+        LookupMask candidates = emptyNames;
+        if (after < size) candidates |= byFirstChar[static_cast<unsigned char>(data[after])];
+        candidates &= unopened;
+        for (size_t i = 0; candidates != 0; ++i, candidates >>= 1) {
+            if (!(candidates & 1u) || !matchesAt(bytes, after, tags[i].name)) continue;
+            const LookupMask bit = static_cast<LookupMask>(1u << i);
+            unopened = static_cast<LookupMask>(unopened & ~bit);
+            tags[i].present = true;
+            if (!tags[i].wantValue) continue;
+            const size_t gt = nextGt(lt);
+            if (gt == kNone) continue;
+            tags[i].valueBegin = gt + 1;
+            pending |= bit;
+        }
+    }
+}
+
+std::string valueOf(const std::string& bytes, const TagLookup& tag) {
+    if (!tag.present || !tag.closed) return std::string();
+    return bytes.substr(tag.valueBegin, tag.valueEnd - tag.valueBegin);
+}
+
+// Leading decimal integer: white space skipped, optional sign, digits up to the first
+// non-digit; saturates at the 64-bit limits and says so.
+struct LeadingInteger {
+    int64_t value = 0;
+    bool overflow = false;
+};
+
+LeadingInteger parseLeadingInteger(const std::string& text) {
+    size_t i = 0;
+    while (i < text.size() && isSpaceC(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
+        negative = text[i] == '-';
+        ++i;
+    }
+    const uint64_t limit = negative ? uint64_t{1} << 63
+                                    : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+    uint64_t magnitude = 0;
+    LeadingInteger result;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
+        if (magnitude > (limit - digit) / 10) {
+            magnitude = limit;
+            result.overflow = true;
+            break;
+        }
+        magnitude = magnitude * 10 + digit;
+    }
+    if (!negative) {
+        result.value = static_cast<int64_t>(magnitude);
+    } else if (magnitude == limit) {
+        result.value = std::numeric_limits<int64_t>::min();
+    } else {
+        result.value = -static_cast<int64_t>(magnitude);
+    }
+    return result;
+}
+
+std::wstring opStatusFromIsRunning(const std::string& value) {
+    std::string squeezed;
+    for (char c : value) {
+        if (!isSpaceC(c)) squeezed.push_back(static_cast<char>(lowerAscii(static_cast<unsigned char>(c))));
+    }
+    if (squeezed == "true" || squeezed == "1") return L"Is calling";
+    if (squeezed == "false" || squeezed == "0") return L"Is searching";
+    return std::wstring();
+}
+
+enum RadioTag {
+    kFreq,
+    kMode,
+    kMyCall,
+    kOpCall,
+    kRadioName,
+    kMyLocator,
+    kLocator,
+    kMyLocation,
+    kLocation,
+    kApp,
+    kIsRunning,
+    kCall,
+    kContestName,
+    kRadioNr,
+    kRadioTagCount
+};
+
+void parseRadioDatagram(StatusState& state, const std::string& bytes, Utf8ToWideFn toWide) {
+    TagLookup tags[kRadioTagCount];
+    tags[kFreq].name = "freq";
+    tags[kMode].name = "mode";
+    tags[kMyCall].name = "mycall";
+    tags[kOpCall].name = "opcall";
+    tags[kRadioName].name = "radioname";
+    tags[kMyLocator].name = "mylocator";
+    tags[kLocator].name = "locator";
+    tags[kMyLocation].name = "mylocation";
+    tags[kLocation].name = "location";
+    tags[kApp].name = "app";
+    tags[kIsRunning].name = "isrunning";
+    tags[kCall].name = "call";
+    tags[kContestName].name = "contestname";
+    tags[kRadioNr].name = "radionr";
+    scanTags(bytes, tags, kRadioTagCount);
+
+    // A frequency whose hertz value would not fit in 64 bits is as unusable as a missing one.
+    const LeadingInteger freq = parseLeadingInteger(valueOf(bytes, tags[kFreq]));
+    if (freq.value <= 0 || freq.value > std::numeric_limits<int64_t>::max() / 10) return;
+    const int64_t hertz = freq.value * 10;
+
+    StationStatus record;
+    char freqText[48];
+    std::snprintf(freqText, sizeof freqText, "%.3f", static_cast<double>(hertz) / 1e6);
+    record.freq = toWide(freqText);
+    record.band = bandFromFrequency(hertz);
+    record.mode = toWide(valueOf(bytes, tags[kMode]));
+    record.mycall = toWide(valueOf(bytes, tags[kMyCall]));
+    record.opcall = toWide(valueOf(bytes, tags[kOpCall]));
+    record.radio = toWide(valueOf(bytes, tags[kRadioName]));
+
+    std::string locator = valueOf(bytes, tags[kMyLocator]);
+    if (locator.empty()) locator = valueOf(bytes, tags[kLocator]);
+    std::string location = valueOf(bytes, tags[kMyLocation]);
+    if (location.empty()) location = valueOf(bytes, tags[kLocation]);
+    record.locator = toWide(locator);
+    record.location = toWide(location);
+
+    // Brindle sends its locator but no app element; N1MM sends neither.
+    const std::string app = valueOf(bytes, tags[kApp]);
+    if (!app.empty()) {
+        record.app = toWide(app);
+    } else {
+        record.app = (!locator.empty() || !location.empty()) ? L"Brindle" : L"N1MM";
+    }
+
+    record.op_status = opStatusFromIsRunning(valueOf(bytes, tags[kIsRunning]));
+    record.call = toWide(valueOf(bytes, tags[kCall]));
+    record.contestname = toWide(valueOf(bytes, tags[kContestName]));
+    const bool hasContestName = tags[kContestName].present;
+
+    int64_t radioNumber = parseLeadingInteger(valueOf(bytes, tags[kRadioNr])).value;
+    if (radioNumber > std::numeric_limits<int32_t>::max()) radioNumber = std::numeric_limits<int32_t>::max();
+    if (radioNumber < 1) radioNumber = 1;
+
+    applyRadioUpdate(state, static_cast<int32_t>(radioNumber), record, hasContestName);
+}
+
+void parseContactDatagram(StatusState& state, const std::string& bytes, Utf8ToWideFn toWide) {
+    TagLookup tags[3];
+    tags[0].name = "call";
+    tags[1].name = "contestname";
+    tags[2].name = "mycall";
+    scanTags(bytes, tags, 3);
+    const std::string ownCall = valueOf(bytes, tags[2]);
+    applyContactUpdate(state, toWide(valueOf(bytes, tags[0])), toWide(valueOf(bytes, tags[1])),
+                       ownCall.empty() ? std::wstring() : toWide(ownCall));
+}
+
+}  // namespace
+
+std::string rootElementName(const std::string& bytes) {
+    size_t lt = bytes.find('<');
+    while (lt != kNone && lt + 1 < bytes.size() && (bytes[lt + 1] == '?' || bytes[lt + 1] == '!')) {
+        // Declarations and comments are stepped over one "<" at a time, not as a whole.
+        lt = bytes.find('<', lt + 1);
+    }
+    if (lt == kNone) return std::string();
+    std::string name;
+    for (size_t i = lt + 1; i < bytes.size(); ++i) {
+        const char c = bytes[i];
+        if (c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '/' || c == '>') break;
+        name.push_back(static_cast<char>(lowerAscii(static_cast<unsigned char>(c))));
+    }
+    return name;
+}
+
+std::string extractTagValue(const std::string& bytes, const std::string& name) {
+    const std::string lowerName = lowerAsciiCopy(name);
+    TagLookup tag;
+    tag.name = lowerName;
+    scanTags(bytes, &tag, 1);
+    return valueOf(bytes, tag);
+}
+
+bool hasTag(const std::string& bytes, const std::string& name) {
+    const std::string lowerName = lowerAsciiCopy(name);
+    TagLookup tag;
+    tag.name = lowerName;
+    tag.wantValue = false;
+    scanTags(bytes, &tag, 1);
+    return tag.present;
+}
+
+void parseDatagram(StatusState& state, const std::string& bytes, Utf8ToWideFn toWide) {
+    const std::string root = rootElementName(bytes);
+    if (root.compare(0, 5, "radio") == 0) {
+        parseRadioDatagram(state, bytes, toWide);
+    } else if (root.compare(0, 7, "contact") == 0) {
+        parseContactDatagram(state, bytes, toWide);
+    }
+}

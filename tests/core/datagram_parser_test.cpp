@@ -1,0 +1,559 @@
+#include "sources/datagram_parser.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Byte-for-byte widening: enough for these ASCII datagrams and keeps any other byte visible.
+std::wstring widenBytes(const std::string& bytes) {
+    std::wstring out;
+    for (unsigned char c : bytes) out.push_back(static_cast<wchar_t>(c));
+    return out;
+}
+
+// The plain reading of the lookup rules: lower-case everything, search from the start.
+std::string lowerAll(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string literalExtract(const std::string& bytes, const std::string& name) {
+    const std::string lower = lowerAll(bytes);
+    const std::string lowerName = lowerAll(name);
+    const size_t open = lower.find("<" + lowerName);
+    if (open == std::string::npos) return "";
+    const size_t gt = lower.find('>', open);
+    if (gt == std::string::npos) return "";
+    const size_t close = lower.find("</" + lowerName + ">", gt + 1);
+    if (close == std::string::npos) return "";
+    return bytes.substr(gt + 1, close - gt - 1);
+}
+
+bool literalHasTag(const std::string& bytes, const std::string& name) {
+    return lowerAll(bytes).find("<" + lowerAll(name)) != std::string::npos;
+}
+
+struct Station {
+    StatusState state;
+    int notifications = 0;
+    Station() {
+        state.clock = [] { return int64_t{5'000'000'000'000}; };
+        state.onChanged = [this] { ++notifications; };
+    }
+    void parse(const std::string& bytes) { parseDatagram(state, bytes, widenBytes); }
+    StatusSnapshot snap() { return snapshotStatus(state); }
+    std::vector<int32_t> radioNumbers() {
+        std::vector<int32_t> numbers;
+        for (const auto& entry : state.radioTable) numbers.push_back(entry.first);
+        return numbers;
+    }
+};
+
+// The radio datagram as N1MM Logger+ broadcasts it, with its XML declaration.
+const std::string kN1mmRadioInfo =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<RadioInfo>\r\n"
+    "\t<StationName>CONTEST-PC</StationName>\r\n"
+    "\t<RadioNr>2</RadioNr>\r\n"
+    "\t<Freq>2120000</Freq>\r\n"
+    "\t<TXFreq>2120000</TXFreq>\r\n"
+    "\t<Mode>CW</Mode>\r\n"
+    "\t<OpCall>K1ABC</OpCall>\r\n"
+    "\t<IsRunning>True</IsRunning>\r\n"
+    "\t<FocusEntry>00000</FocusEntry>\r\n"
+    "\t<EntryWindowHwnd>00000</EntryWindowHwnd>\r\n"
+    "\t<Antenna>4</Antenna>\r\n"
+    "\t<Rotors>tribander</Rotors>\r\n"
+    "\t<FocusRadioNr>1</FocusRadioNr>\r\n"
+    "\t<IsStereo>False</IsStereo>\r\n"
+    "\t<IsSplit>False</IsSplit>\r\n"
+    "\t<ActiveRadioNr>1</ActiveRadioNr>\r\n"
+    "\t<IsTransmitting>False</IsTransmitting>\r\n"
+    "\t<FunctionKeyCaption></FunctionKeyCaption>\r\n"
+    "\t<RadioName>IC-7610</RadioName>\r\n"
+    "\t<AuxAntSelected>-1</AuxAntSelected>\r\n"
+    "\t<AuxAntSelectedName></AuxAntSelectedName>\r\n"
+    "\t<IsConnected>True</IsConnected>\r\n"
+    "</RadioInfo>\r\n";
+
+// The same kind of datagram without a declaration, with the app element some versions send.
+const std::string kN1mmRadioInfoBare =
+    "<RadioInfo><app>N1MM</app><StationName>SSB-PC</StationName><RadioNr>1</RadioNr>"
+    "<Freq>1420000</Freq><TXFreq>1420500</TXFreq><Mode>USB</Mode><OpCall>QX7KB</OpCall>"
+    "<IsRunning>False</IsRunning><FocusEntry>1312</FocusEntry><EntryWindowHwnd>1312"
+    "</EntryWindowHwnd><Antenna>1</Antenna><Rotors></Rotors><FocusRadioNr>1</FocusRadioNr>"
+    "<IsStereo>False</IsStereo><IsSplit>True</IsSplit><ActiveRadioNr>1</ActiveRadioNr>"
+    "<IsTransmitting>True</IsTransmitting><FunctionKeyCaption>F1 CQ</FunctionKeyCaption>"
+    "<RadioName>K3</RadioName><AuxAntSelected>-1</AuxAntSelected><AuxAntSelectedName>"
+    "</AuxAntSelectedName><IsConnected>True</IsConnected></RadioInfo>";
+
+// A logged contact as N1MM Logger+ broadcasts it.
+const std::string kN1mmContactInfo =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<contactinfo>\r\n"
+    "\t<app>N1MM</app>\r\n"
+    "\t<contestname>CWOPS</contestname>\r\n"
+    "\t<contestnr>73</contestnr>\r\n"
+    "\t<timestamp>2020-01-17 16:43:38</timestamp>\r\n"
+    "\t<mycall>W2XYZ</mycall>\r\n"
+    "\t<band>3.5</band>\r\n"
+    "\t<rxfreq>352519</rxfreq>\r\n"
+    "\t<txfreq>352519</txfreq>\r\n"
+    "\t<operator></operator>\r\n"
+    "\t<mode>CW</mode>\r\n"
+    "\t<call>W1AW</call>\r\n"
+    "\t<countryprefix>K</countryprefix>\r\n"
+    "\t<wpxprefix>W1</wpxprefix>\r\n"
+    "\t<stationprefix>W2XYZ</stationprefix>\r\n"
+    "\t<continent>NA</continent>\r\n"
+    "\t<snt>599</snt>\r\n"
+    "\t<sntnr>5</sntnr>\r\n"
+    "\t<rcv>599</rcv>\r\n"
+    "\t<rcvnr>0</rcvnr>\r\n"
+    "\t<gridsquare></gridsquare>\r\n"
+    "\t<exchange1></exchange1>\r\n"
+    "\t<section></section>\r\n"
+    "\t<comment></comment>\r\n"
+    "\t<qth></qth>\r\n"
+    "\t<name></name>\r\n"
+    "\t<power></power>\r\n"
+    "\t<misctext></misctext>\r\n"
+    "\t<zone>0</zone>\r\n"
+    "\t<prec></prec>\r\n"
+    "\t<ck>0</ck>\r\n"
+    "\t<ismultiplier1>0</ismultiplier1>\r\n"
+    "\t<ismultiplier2>0</ismultiplier2>\r\n"
+    "\t<ismultiplier3>0</ismultiplier3>\r\n"
+    "\t<points>1</points>\r\n"
+    "\t<radionr>1</radionr>\r\n"
+    "\t<run1run2>1</run1run2>\r\n"
+    "\t<RoverLocation></RoverLocation>\r\n"
+    "\t<RadioInterfaced>1</RadioInterfaced>\r\n"
+    "\t<NetworkedCompNr>0</NetworkedCompNr>\r\n"
+    "\t<IsOriginal>True</IsOriginal>\r\n"
+    "\t<NetBiosName></NetBiosName>\r\n"
+    "\t<IsRunQSO>0</IsRunQSO>\r\n"
+    "\t<StationName>CONTEST-PC</StationName>\r\n"
+    "\t<ID>f9ffac4fcd3e479ca86e137df1338531</ID>\r\n"
+    "\t<IsClaimedQso>True</IsClaimedQso>\r\n"
+    "</contactinfo>\r\n";
+
+std::string radio(const std::string& body) { return "<RadioInfo>" + body + "</RadioInfo>"; }
+
+TEST(DatagramParser, RootElementName) {
+    struct Case {
+        std::string bytes;
+        std::string root;
+    };
+    const std::vector<Case> cases = {
+        {"<RadioInfo><Freq>1</Freq></RadioInfo>", "radioinfo"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<contactinfo>", "contactinfo"},
+        {"<!-- sent by the logger --><RadioInfo>", "radioinfo"},
+        {"<?xml version=\"1.0\"?><!-- x --><CONTACTREPLACE>", "contactreplace"},
+        {"<!-- old <Contactdelete> --><RadioInfo>", "contactdelete"},
+        {"  \r\n<Radio\tnr=\"1\">", "radio"},
+        {"<Radio\nInfo>", "radio"},
+        {"<RADIO/>", "radio"},
+        {"<RadioInfo", "radioinfo"},
+        {"<>", ""},
+        {"<", ""},
+        {"<?xml version=\"1.0\"?>", ""},
+        {"<!---->", ""},
+        {"no markup at all", ""},
+        {"", ""},
+        {kN1mmRadioInfo, "radioinfo"},
+        {kN1mmContactInfo, "contactinfo"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rootElementName(c.bytes), c.root) << c.bytes;
+}
+
+struct TagCase {
+    std::string bytes;
+    std::string name;
+    std::string value;
+    bool present;
+};
+
+const std::vector<TagCase>& tagCases() {
+    static const std::vector<TagCase> cases = {
+        {"<r><call>DL1ABC</call></r>", "call", "DL1ABC", true},
+        {"<r><Call>DL1ABC</CALL></r>", "CALL", "DL1ABC", true},
+        {"<r><mycall>QX7KB</mycall></r>", "call", "", false},
+        {"<r><MyCall>QX7KB</MyCall><Call>K1ABC</Call></r>", "call", "K1ABC", true},
+        {"<r><MyCall>QX7KB</MyCall><Call>K1ABC</Call></r>", "mycall", "QX7KB", true},
+        // Prefix match: the first opening tag that starts with the name wins.
+        {"<r><callsign>DL1ABC</callsign><call>X</call></r>", "call", "DL1ABC</callsign><call>X", true},
+        {"<r><callsign>DL1ABC</callsign></r>", "call", "", true},
+        {"<FREQ>1407400</FREQ>", "freq", "1407400", true},
+        {"<Freq>1407400</Freq>", "FrEq", "1407400", true},
+        {"<call>A&amp;B &lt;x&gt;</call>", "call", "A&amp;B &lt;x&gt;", true},
+        {"<mode type=\"digital\">FT8</mode>", "mode", "FT8", true},
+        {"<mode> CW \r\n</mode>", "mode", " CW \r\n", true},
+        {"<app><b>x</b></app>", "app", "<b>x</b>", true},
+        {"<contestname></contestname>", "contestname", "", true},
+        {"<mode>CW", "mode", "", true},
+        {"<mode", "mode", "", true},
+        {"<mode>CW</mode >", "mode", "", true},
+        {"</mode><mode>CW</mode>", "mode", "CW", true},
+        // A self-closing tag is not empty: its value runs to the next closing tag, if any.
+        {"<call/><x>1</x><call>K1</call>", "call", "<x>1</x><call>K1", true},
+        {"<r><call/><mode>CW</mode></r>", "call", "", true},
+        // The opening tag ends at the next ">", wherever that is.
+        {"<freq<mode>CW</mode>1</freq>", "freq", "CW</mode>1", true},
+        {"<freq<mode>CW</mode>1</freq>", "mode", "CW", true},
+        {"<radioname>\xC3\x84\xFF</radioname>", "radioname", "\xC3\x84\xFF", true},
+        {"<r>contestname</r>", "contestname", "", false},
+        {"plain text", "call", "", false},
+        {"", "call", "", false},
+        {kN1mmContactInfo, "call", "W1AW", true},
+        {kN1mmContactInfo, "mode", "CW", true},
+        {kN1mmContactInfo, "isrunning", "", false},
+        {kN1mmRadioInfo, "radionr", "2", true},
+        {kN1mmRadioInfo, "freq", "2120000", true},
+        {kN1mmRadioInfo, "functionkeycaption", "", true},
+    };
+    return cases;
+}
+
+TEST(DatagramParser, ExtractTagValueAndHasTag) {
+    for (const TagCase& c : tagCases()) {
+        EXPECT_EQ(extractTagValue(c.bytes, c.name), c.value) << c.name << " in " << c.bytes;
+        EXPECT_EQ(hasTag(c.bytes, c.name), c.present) << c.name << " in " << c.bytes;
+    }
+}
+
+// Every name a radio or contact datagram asks for, looked up in texts where they overlap,
+// nest, lack their ">" or closing tag; parseDatagram finds them all in one walk.
+const std::vector<std::string>& trickyDatagrams() {
+    static const std::vector<std::string> texts = {
+        kN1mmRadioInfo,
+        kN1mmRadioInfoBare,
+        kN1mmContactInfo,
+        "<RadioInfo><freq<mode>CW</mode>1407400</freq><radionr>2</radioname></radionr>",
+        "<RadioInfo><Call/><Mode/><Freq>1407400</Freq><Mode>CW</Mode></Call>",
+        "<RadioInfo><Mode>CW</Mode></Freq><Freq>1407400</freq></Mode>",
+        "<RadioInfo><mylocation><location>Here</location></mylocation><freq>7030",
+        "<RadioInfo><opcall>A</OPCALL><opcall>B</opcall><app", "<Radio><<<call>>K1</call>>",
+        "<Radio></></call></call><call></call>", "<radio><freq>1</freq><freq>2</freq>",
+        "<RadioInfo><isrunning>1</isrunninG><contestname>X</contestname",
+    };
+    return texts;
+}
+
+const char* const kLookedUpNames[] = {"freq",     "mode",       "mycall",   "opcall",
+                                      "radioname", "mylocator", "locator",  "mylocation",
+                                      "location", "app",        "isrunning", "call",
+                                      "contestname", "radionr", "",         "<"};
+
+TEST(DatagramParser, LookupsAgreeWithLiteralRules) {
+    std::vector<std::string> texts = trickyDatagrams();
+    for (const TagCase& c : tagCases()) texts.push_back(c.bytes);
+    for (const std::string& text : texts) {
+        for (const char* name : kLookedUpNames) {
+            EXPECT_EQ(extractTagValue(text, name), literalExtract(text, name)) << name << " in " << text;
+            EXPECT_EQ(hasTag(text, name), literalHasTag(text, name)) << name << " in " << text;
+        }
+    }
+}
+
+TEST(DatagramParser, RadioFieldsAgreeWithSingleLookups) {
+    for (const std::string& text : trickyDatagrams()) {
+        Station s;
+        s.parse(text);
+        const StatusSnapshot snap = s.snap();
+        if (snap.changeCount == 0) continue;
+        if (rootElementName(text).rfind("radio", 0) != 0) continue;
+        EXPECT_EQ(snap.status.mode, widenBytes(literalExtract(text, "mode"))) << text;
+        EXPECT_EQ(snap.status.mycall, widenBytes(literalExtract(text, "mycall"))) << text;
+        EXPECT_EQ(snap.status.opcall, widenBytes(literalExtract(text, "opcall"))) << text;
+        EXPECT_EQ(snap.status.radio, widenBytes(literalExtract(text, "radioname"))) << text;
+        EXPECT_EQ(snap.status.call, widenBytes(literalExtract(text, "call"))) << text;
+        EXPECT_EQ(snap.status.contestname, widenBytes(literalExtract(text, "contestname"))) << text;
+    }
+}
+
+TEST(DatagramParser, N1mmRadioInfo) {
+    Station s;
+    s.parse(kN1mmRadioInfo);
+    StatusSnapshot snap = s.snap();
+    EXPECT_EQ(snap.changeCount, 1u);
+    EXPECT_EQ(s.notifications, 1);
+    StationStatus expected;
+    expected.freq = L"21.200";
+    expected.band = L"15m";
+    expected.mode = L"CW";
+    expected.opcall = L"K1ABC";
+    expected.radio = L"IC-7610";
+    expected.op_status = L"Is calling";
+    expected.app = L"N1MM";
+    EXPECT_EQ(snap.status, expected);
+    EXPECT_EQ(s.radioNumbers(), std::vector<int32_t>{2});
+
+    s.parse(kN1mmRadioInfoBare);
+    snap = s.snap();
+    EXPECT_EQ(snap.changeCount, 2u);
+    EXPECT_EQ(s.radioNumbers(), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(snap.status.freq, L"14.200");
+    EXPECT_EQ(snap.status.band, L"20m");
+    EXPECT_EQ(snap.status.mode, L"USB");
+    EXPECT_EQ(snap.status.opcall, L"QX7KB");
+    EXPECT_EQ(snap.status.radio, L"K3");
+    EXPECT_EQ(snap.status.op_status, L"Is searching");
+    EXPECT_EQ(snap.status.app, L"N1MM");
+    EXPECT_EQ(snap.status.radios, 2);
+    EXPECT_EQ(snap.status.freq2, L"21.200");
+    EXPECT_EQ(snap.status.radio2, L"IC-7610");
+    EXPECT_EQ(snap.status.op_status2, L"Is calling");
+}
+
+// Each case is one radio datagram on a fresh status; it is expected to apply.
+struct RadioCase {
+    std::string bytes;
+    std::wstring freq, band, mode, opStatus, app, locator, location, radioName, call;
+    int32_t radioNumber;
+};
+
+TEST(DatagramParser, RadioDatagramFields) {
+    const std::string base = "<Freq>1407400</Freq><Mode>USB</Mode>";
+    const int32_t kMax = std::numeric_limits<int32_t>::max();
+    const std::vector<RadioCase> cases = {
+        {"<RaDiOInfo><Freq>1407400</Freq><Mode>USB</Mode><IsRunning>False</IsRunning>"
+         "<RadioNr>1</RadioNr></RaDiOInfo>",
+         L"14.074", L"20m", L"USB", L"Is searching", L"N1MM", L"", L"", L"", L"", 1},
+        {"<?xml version=\"1.0\"?><!-- radio 1 --><radio>" + base + "</radio>",
+         L"14.074", L"20m", L"USB", L"", L"N1MM", L"", L"", L"", L"", 1},
+        // Letter case of element names and the root does not matter.
+        {"<RADIOINFO><FREQ>703000</FREQ><MODE>CW</MODE><RADIONAME>K3</RADIONAME></RADIOINFO>",
+         L"7.030", L"40m", L"CW", L"", L"N1MM", L"", L"", L"K3", L"", 1},
+        // Frequency text: sign, leading white space, trailing junk, decimals, large values.
+        {radio("<Freq>+1407400</Freq>"), L"14.074", L"20m", L"", L"", L"N1MM", L"", L"", L"", L"", 1},
+        {radio("<Freq> \t\r\n1407400</Freq>"), L"14.074", L"20m", L"", L"", L"N1MM", L"", L"", L"", L"", 1},
+        {radio("<Freq>1407400 Hz</Freq>"), L"14.074", L"20m", L"", L"", L"N1MM", L"", L"", L"", L"", 1},
+        {radio("<Freq>14.074</Freq>"), L"0.000", L"Unknown", L"", L"", L"N1MM", L"", L"", L"", L"", 1},
+        {radio("<Freq>1000000000</Freq>"), L"10000.000", L"3cm", L"", L"", L"N1MM", L"", L"", L"", L"", 1},
+        {radio("<Freq>922337203685477580</Freq>"), L"9223372036854.775", L"Unknown", L"", L"", L"N1MM",
+         L"", L"", L"", L"", 1},
+        // Op status: white space removed, letter case ignored, only four values known.
+        {radio(base + "<IsRunning> TRUE </IsRunning>"), L"14.074", L"20m", L"USB", L"Is calling",
+         L"N1MM", L"", L"", L"", L"", 1},
+        {radio(base + "<IsRunning>1</IsRunning>"), L"14.074", L"20m", L"USB", L"Is calling", L"N1MM",
+         L"", L"", L"", L"", 1},
+        {radio(base + "<IsRunning>t r\tu\ne</IsRunning>"), L"14.074", L"20m", L"USB", L"Is calling",
+         L"N1MM", L"", L"", L"", L"", 1},
+        {radio(base + "<IsRunning>0</IsRunning>"), L"14.074", L"20m", L"USB", L"Is searching", L"N1MM",
+         L"", L"", L"", L"", 1},
+        {radio(base + "<IsRunning>\tfalse\r\n</IsRunning>"), L"14.074", L"20m", L"USB", L"Is searching",
+         L"N1MM", L"", L"", L"", L"", 1},
+        {radio(base + "<IsRunning>yes</IsRunning>"), L"14.074", L"20m", L"USB", L"", L"N1MM", L"", L"",
+         L"", L"", 1},
+        {radio(base + "<IsRunning>01</IsRunning>"), L"14.074", L"20m", L"USB", L"", L"N1MM", L"", L"",
+         L"", L"", 1},
+        {radio(base + "<IsRunning></IsRunning>"), L"14.074", L"20m", L"USB", L"", L"N1MM", L"", L"", L"",
+         L"", 1},
+        // Locator and location: the "my" element wins unless empty; either one means Brindle.
+        {radio(base + "<Locator>JO62QM</Locator>"), L"14.074", L"20m", L"USB", L"", L"Brindle",
+         L"JO62QM", L"", L"", L"", 1},
+        {radio(base + "<Location>Berlin</Location>"), L"14.074", L"20m", L"USB", L"", L"Brindle", L"",
+         L"Berlin", L"", L"", 1},
+        {radio(base + "<Locator>JO62QM</Locator><MyLocator>JO62PL</MyLocator>"
+                      "<MyLocation>Potsdam</MyLocation><Location>Berlin</Location>"),
+         L"14.074", L"20m", L"USB", L"", L"Brindle", L"JO62PL", L"Potsdam", L"", L"", 1},
+        {radio(base + "<MyLocator></MyLocator><Locator>JO62QM</Locator>"
+                      "<MyLocation></MyLocation><Location>Berlin</Location>"),
+         L"14.074", L"20m", L"USB", L"", L"Brindle", L"JO62QM", L"Berlin", L"", L"", 1},
+        {radio(base + "<MyLocator></MyLocator><Locator></Locator>"), L"14.074", L"20m", L"USB", L"",
+         L"N1MM", L"", L"", L"", L"", 1},
+        {radio(base + "<app>Tallow</app><Locator>JO62QM</Locator>"), L"14.074", L"20m", L"USB", L"",
+         L"Tallow", L"JO62QM", L"", L"", L"", 1},
+        {radio(base + "<app></app>"), L"14.074", L"20m", L"USB", L"", L"N1MM", L"", L"", L"", L"", 1},
+        // Radio numbers.
+        {radio(base + "<RadioNr>2</RadioNr>"), L"14.074", L"20m", L"USB", L"", L"N1MM", L"", L"", L"",
+         L"", 2},
+        {radio(base + "<RadioNr> +7x</RadioNr>"), L"14.074", L"20m", L"USB", L"", L"N1MM", L"", L"", L"",
+         L"", 7},
+        {radio(base + "<RadioNr>0</RadioNr>"), L"14.074", L"20m", L"USB", L"", L"N1MM", L"", L"", L"",
+         L"", 1},
+        {radio(base + "<RadioNr>-3</RadioNr>"), L"14.074", L"20m", L"USB", L"", L"N1MM", L"", L"", L"",
+         L"", 1},
+        {radio(base + "<RadioNr>two</RadioNr>"), L"14.074", L"20m", L"USB", L"", L"N1MM", L"", L"", L"",
+         L"", 1},
+        {radio(base + "<RadioNr></RadioNr>"), L"14.074", L"20m", L"USB", L"", L"N1MM", L"", L"", L"", L"", 1},
+        {radio(base + "<RadioNr>4294967298</RadioNr>"), L"14.074", L"20m", L"USB", L"", L"N1MM", L"", L"",
+         L"", L"", kMax},
+        {radio(base + "<RadioNr>99999999999999999999999</RadioNr>"), L"14.074", L"20m", L"USB", L"",
+         L"N1MM", L"", L"", L"", L"", kMax},
+        {radio(base + "<RadioNr>-99999999999999999999999</RadioNr>"), L"14.074", L"20m", L"USB", L"",
+         L"N1MM", L"", L"", L"", L"", 1},
+        // Values verbatim: entities stay, and tags are matched by prefix only after "<".
+        {radio(base + "<RadioName>K3 &amp; KPA500</RadioName><call>DL1ABC</call>"), L"14.074", L"20m",
+         L"USB", L"", L"N1MM", L"", L"", L"K3 &amp; KPA500", L"DL1ABC", 1},
+        {radio(base + "<mycall>QX7KB</mycall><callsign>DL1ABC</callsign>"), L"14.074", L"20m", L"USB",
+         L"", L"N1MM", L"", L"", L"", L"", 1},
+        // Self-closing and unclosed elements.
+        {radio(base + "<Call/><RadioName>K3</RadioName>"), L"14.074", L"20m", L"USB", L"", L"N1MM", L"",
+         L"", L"K3", L"", 1},
+        {radio("<Mode/><Freq>1407400</Freq><Mode>CW</Mode>"), L"14.074", L"20m", L"<Freq>1407400</Freq><Mode>CW",
+         L"", L"N1MM", L"", L"", L"", L"", 1},
+        {"<RadioInfo><Freq>1407400</Freq><Mode>CW", L"14.074", L"20m", L"", L"", L"N1MM", L"", L"", L"",
+         L"", 1},
+        // A "<" inside a leading comment can name the root.
+        {"<!-- <RadioInfo> --><spot><Freq>1407400</Freq></spot>", L"14.074", L"20m", L"", L"", L"N1MM",
+         L"", L"", L"", L"", 1},
+    };
+    for (const RadioCase& c : cases) {
+        Station s;
+        s.parse(c.bytes);
+        const StatusSnapshot snap = s.snap();
+        ASSERT_EQ(snap.changeCount, 1u) << c.bytes;
+        EXPECT_EQ(snap.status.freq, c.freq) << c.bytes;
+        EXPECT_EQ(snap.status.band, c.band) << c.bytes;
+        EXPECT_EQ(snap.status.mode, c.mode) << c.bytes;
+        EXPECT_EQ(snap.status.op_status, c.opStatus) << c.bytes;
+        EXPECT_EQ(snap.status.app, c.app) << c.bytes;
+        EXPECT_EQ(snap.status.locator, c.locator) << c.bytes;
+        EXPECT_EQ(snap.status.location, c.location) << c.bytes;
+        EXPECT_EQ(snap.status.radio, c.radioName) << c.bytes;
+        EXPECT_EQ(snap.status.call, c.call) << c.bytes;
+        EXPECT_EQ(snap.status.mycall, c.bytes.find("<mycall>QX7KB") != std::string::npos ? L"QX7KB" : L"")
+            << c.bytes;
+        EXPECT_EQ(snap.status.radios, 1) << c.bytes;
+        EXPECT_TRUE(snap.status.freq2.empty() && snap.status.band2.empty() && snap.status.mode2.empty() &&
+                    snap.status.radio2.empty() && snap.status.op_status2.empty())
+            << c.bytes;
+        EXPECT_EQ(s.radioNumbers(), std::vector<int32_t>{c.radioNumber}) << c.bytes;
+    }
+}
+
+TEST(DatagramParser, DatagramsThatChangeNothing) {
+    const std::vector<std::string> cases = {
+        radio("<Mode>USB</Mode>"),
+        radio("<Freq></Freq><Mode>USB</Mode>"),
+        radio("<Freq>0</Freq>"),
+        radio("<Freq>-1407400</Freq>"),
+        radio("<Freq>abc</Freq>"),
+        radio("<Freq>  </Freq>"),
+        radio("<Freq>+-5</Freq>"),
+        radio("<Freq>1407400"),
+        radio("<Freq/>"),
+        radio("<Freq/><Freq>1407400</Freq>"),
+        radio("<Freq>922337203685477581</Freq>"),
+        radio("<Freq>9223372036854775807</Freq>"),
+        radio("<Freq>99999999999999999999999</Freq>"),
+        radio("<Freq>-99999999999999999999999</Freq>"),
+        "<spotinfo><Freq>1407400</Freq></spotinfo>",
+        "<AppInfo><Freq>1407400</Freq><call>DL1ABC</call></AppInfo>",
+        "<radi><Freq>1407400</Freq></radi>",
+        "<conta><call>DL1ABC</call></conta>",
+        "<?xml version=\"1.0\"?><!-- radio --> <Freq>1407400</Freq>",
+        "RadioInfo Freq 1407400",
+        "",
+    };
+    for (const std::string& bytes : cases) {
+        Station s;
+        s.parse(bytes);
+        const StatusSnapshot snap = s.snap();
+        EXPECT_EQ(snap.changeCount, 0u) << bytes;
+        EXPECT_EQ(snap.status, StationStatus()) << bytes;
+        EXPECT_EQ(s.notifications, 0) << bytes;
+        EXPECT_TRUE(s.state.radioTable.empty()) << bytes;
+    }
+}
+
+TEST(DatagramParser, RadioCallAndContestNameCarryOver) {
+    Station s;
+    s.parse(radio("<Freq>1407400</Freq><call>DL1ABC</call><contestname>CQ WW DX</contestname>"));
+    EXPECT_EQ(s.snap().status.call, L"DL1ABC");
+    EXPECT_EQ(s.snap().status.contestname, L"CQ WW DX");
+
+    s.parse(radio("<Freq>1407400</Freq><call></call>"));
+    EXPECT_EQ(s.snap().status.call, L"DL1ABC");
+    EXPECT_EQ(s.snap().status.contestname, L"CQ WW DX");
+
+    s.parse(radio("<Freq>1407400</Freq><contestname></contestname>"));
+    EXPECT_EQ(s.snap().status.contestname, L"");
+
+    s.parse(radio("<Freq>1407400</Freq><call>K1ABC</call><ContestName>ARRL DX</ContestName>"));
+    s.parse(radio("<Freq>1407400</Freq><ContestName/>"));
+    EXPECT_EQ(s.snap().status.call, L"K1ABC");
+    EXPECT_EQ(s.snap().status.contestname, L"") << "a self-closing contest name still counts as present";
+    EXPECT_EQ(s.snap().changeCount, 5u);
+}
+
+TEST(DatagramParser, N1mmContactInfoOnFreshStatus) {
+    Station s;
+    s.parse(kN1mmContactInfo);
+    const StatusSnapshot snap = s.snap();
+    EXPECT_EQ(snap.changeCount, 1u);
+    StationStatus expected;
+    expected.call = L"W1AW";
+    expected.contestname = L"CWOPS";
+    expected.mycall = L"W2XYZ";
+    expected.app = L"N1MM";
+    EXPECT_EQ(snap.status, expected);
+    EXPECT_TRUE(s.state.radioTable.empty());
+}
+
+TEST(DatagramParser, ContactDatagrams) {
+    struct Case {
+        std::string bytes;
+        std::wstring call, contestName, myCall;
+    };
+    const std::vector<Case> cases = {
+        {"<contactinfo><call>DL1ABC</call><contestname>CQ WW DX</contestname><mycall>QX7KB</mycall>"
+         "</contactinfo>",
+         L"DL1ABC", L"CQ WW DX", L"QX7KB"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<ContactInfo><Call>DL1ABC</Call></ContactInfo>",
+         L"DL1ABC", L"", L"OLD1"},
+        {"<contactinfo><call>DL1ABC</call><contestname>CQ WW DX</contestname><mycall></mycall>"
+         "</contactinfo>",
+         L"DL1ABC", L"CQ WW DX", L"OLD1"},
+        {"<contactreplace><app>N1MM</app><contestname>CWOPS</contestname><mycall>W2XYZ</mycall>"
+         "<call>W1AW</call></contactreplace>",
+         L"W1AW", L"CWOPS", L"W2XYZ"},
+        {"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<contactdelete><app>N1MM</app>"
+         "<timestamp>2020-01-17 16:43:38</timestamp><call>W1AW</call><contestnr>73</contestnr>"
+         "<StationName>CONTEST-PC</StationName><ID>f9ffac4fcd3e479ca86e137df1338531</ID>"
+         "</contactdelete>",
+         L"W1AW", L"", L"OLD1"},
+        {"<contact><contestname>IARU &amp; HF</contestname></contact>", L"", L"IARU &amp; HF", L"OLD1"},
+        {"<contactinfo><callsign>DL1ABC</callsign><mycall>QX7KB</mycall></contactinfo>", L"", L"",
+         L"QX7KB"},
+    };
+    for (const Case& c : cases) {
+        Station s;
+        s.parse(radio("<Freq>1407400</Freq><mycall>OLD1</mycall><call>K1ABC</call>"
+                      "<contestname>OLD</contestname><app>Tallow</app>"));
+        s.parse(c.bytes);
+        const StatusSnapshot snap = s.snap();
+        EXPECT_EQ(snap.changeCount, 2u) << c.bytes;
+        EXPECT_EQ(snap.status.call, c.call) << c.bytes;
+        EXPECT_EQ(snap.status.contestname, c.contestName) << c.bytes;
+        EXPECT_EQ(snap.status.mycall, c.myCall) << c.bytes;
+        EXPECT_EQ(snap.status.app, L"Tallow") << c.bytes;
+        EXPECT_EQ(snap.status.freq, L"14.074") << c.bytes;
+        EXPECT_EQ(s.state.lastCall, c.call) << c.bytes;
+        EXPECT_EQ(s.state.lastContestName, c.contestName) << c.bytes;
+    }
+}
+
+// Every text reaches the status through the converter the caller hands in, the frequency too.
+TEST(DatagramParser, ValuesGoThroughTheGivenConverter) {
+    StatusState state;
+    state.clock = [] { return int64_t{0}; };
+    parseDatagram(state, radio("<Freq>1407400</Freq><RadioName>x</RadioName><Mode>FT8</Mode>"),
+                  [](const std::string& bytes) { return std::wstring(L"[") + widenBytes(bytes) + L"]"; });
+    const StatusSnapshot snap = snapshotStatus(state);
+    EXPECT_EQ(snap.status.freq, L"[14.074]");
+    EXPECT_EQ(snap.status.mode, L"[FT8]");
+    EXPECT_EQ(snap.status.radio, L"[x]");
+    EXPECT_EQ(snap.status.band, L"20m");
+    EXPECT_EQ(snap.status.op_status, L"");
+}
+
+}  // namespace
