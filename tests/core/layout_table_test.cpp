@@ -1,0 +1,146 @@
+#include "ui/layout_table.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ui/control_ids.h"
+
+namespace {
+
+const wchar_t* const kUrl = L"https://corvanta.example";
+
+TEST(LayoutTable, CreationOrderIsTabControlThenPagesThenBottomButtons) {
+    const std::vector<ControlSpec> controls = mainWindowLayout(kUrl);
+    ASSERT_GE(controls.size(), 4u);
+    EXPECT_EQ(controls.front().kind, ControlKind::TabControl);
+    EXPECT_EQ(controls.front().page, -1);
+    EXPECT_EQ(controls[controls.size() - 2].id, kIdSave);
+    EXPECT_EQ(controls.back().id, kIdExit);
+    int lastPage = 0;
+    for (size_t i = 1; i + 2 < controls.size(); ++i) {
+        EXPECT_GE(controls[i].page, lastPage) << "control " << i << " is out of page order";
+        EXPECT_LE(controls[i].page, 6);
+        lastPage = controls[i].page;
+    }
+    EXPECT_EQ(lastPage, 6);
+}
+
+TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
+    std::multiset<int> ids;
+    for (const ControlSpec& c : mainWindowLayout(kUrl)) {
+        if (c.kind == ControlKind::Label) {
+            EXPECT_EQ(c.id, 0) << std::string(c.text.begin(), c.text.end());
+        } else {
+            ids.insert(c.id);
+        }
+    }
+    const int expected[] = {kIdTabControl, kIdUdpIp, kIdUdpPort, kIdUdpEnable, kIdStartMinimized,
+                            kIdStartWithWindows, kIdTestMode, kIdUpdateCheck, kIdSave, kIdExit,
+                            kIdCorvantaEnable, kIdCorvantaId, kIdCorvantaApiKey, kIdCorvantaShow,
+                            kIdCorvantaInterval, kIdWpEnable, kIdWpUrl, kIdWpId, kIdWpApiKey,
+                            kIdWpShow, kIdWpInterval, kIdHrdEnable, kIdHrdHost, kIdHrdPort,
+                            kIdHrdInterval, kIdHrdMycall, kIdHrdOperator, kIdOpenService,
+                            kIdCheckUpdates};
+    EXPECT_EQ(ids.size(), std::size(expected));
+    for (int id : expected) EXPECT_EQ(ids.count(id), 1u) << id;
+}
+
+TEST(LayoutTable, ControlsFitTheClientAreaAndFixedSizesHold) {
+    for (const ControlSpec& c : mainWindowLayout(kUrl)) {
+        const std::string name(c.text.begin(), c.text.end());
+        EXPECT_GE(c.x, 0) << name;
+        EXPECT_GE(c.y, 0) << name;
+        EXPECT_LE(c.x + c.width, kClientWidth) << name << " id " << c.id;
+        EXPECT_LE(c.y + c.height, kClientHeight) << name << " id " << c.id;
+        if (c.kind == ControlKind::Checkbox) {
+            EXPECT_EQ(c.height, 20) << name;
+        }
+        if (c.kind == ControlKind::IntervalCombo) {
+            EXPECT_EQ(c.width, 120);
+            EXPECT_EQ(c.height, 220);
+        }
+    }
+}
+
+TEST(LayoutTable, ApiKeysAreMaskedAndPortsNumeric) {
+    std::set<int> password, number;
+    for (const ControlSpec& c : mainWindowLayout(kUrl)) {
+        if (c.editStyle == EditStyle::Password) password.insert(c.id);
+        if (c.editStyle == EditStyle::Number) number.insert(c.id);
+    }
+    EXPECT_EQ(password, (std::set<int>{kIdCorvantaApiKey, kIdWpApiKey}));
+    EXPECT_EQ(number, (std::set<int>{kIdUdpPort, kIdHrdPort}));
+}
+
+TEST(LayoutTable, LivePageHasCaptionAndValueRows) {
+    std::vector<ControlSpec> live;
+    for (const ControlSpec& c : mainWindowLayout(kUrl)) {
+        if (c.page == kLivePage) live.push_back(c);
+    }
+    ASSERT_EQ(live.size(), 22u);
+    for (int row = 0; row < 11; ++row) {
+        const ControlSpec& caption = live[2 * row];
+        const ControlSpec& value = live[2 * row + 1];
+        EXPECT_EQ(caption.text, kLiveCaptions[row]);
+        EXPECT_EQ(caption.y, 46 + 24 * row);
+        EXPECT_EQ(value.text, L"-");
+        EXPECT_EQ(value.role, LabelRole::LiveValue);
+        EXPECT_EQ(value.liveRow, row);
+        EXPECT_EQ(value.y, caption.y);
+    }
+}
+
+TEST(LayoutTable, ServiceTextsFollowTheBuiltInUrl) {
+    struct Case {
+        const wchar_t* url;
+        const wchar_t* enableText;
+        const wchar_t* openText;
+    };
+    const Case cases[] = {
+        {L"https://corvanta.example", L"Enable posting to corvanta.example", L"Open corvanta.example"},
+        {L"http://127.0.0.1:18080/", L"Enable posting to 127.0.0.1", L"Open 127.0.0.1"},
+    };
+    for (const Case& c : cases) {
+        std::wstring enable, open, serverUrl;
+        for (const ControlSpec& spec : mainWindowLayout(c.url)) {
+            if (spec.id == kIdCorvantaEnable) enable = spec.text;
+            if (spec.id == kIdOpenService) open = spec.text;
+            if (spec.page == 0 && spec.x == 150 && spec.y == 78) serverUrl = spec.text;
+        }
+        EXPECT_EQ(enable, c.enableText);
+        EXPECT_EQ(open, c.openText);
+        EXPECT_EQ(serverUrl, c.url);
+    }
+}
+
+std::vector<int> secondsOf(const std::vector<IntervalChoice>& choices) {
+    std::vector<int> seconds;
+    for (const IntervalChoice& c : choices) seconds.push_back(c.seconds);
+    return seconds;
+}
+
+TEST(IntervalChoices, MinimumDropsShorterIntervals) {
+    EXPECT_EQ(secondsOf(intervalChoices(0)), (std::vector<int>{1, 2, 5, 10, 30, 60, 120, 300}));
+    EXPECT_EQ(secondsOf(intervalChoices(30)), (std::vector<int>{30, 60, 120, 300}));
+    EXPECT_TRUE(intervalChoices(301).empty());
+    EXPECT_STREQ(intervalChoices(0).front().text, L"1 second");
+    EXPECT_STREQ(intervalChoices(0)[1].text, L"2 seconds");
+    EXPECT_STREQ(intervalChoices(0).back().text, L"300 seconds");
+}
+
+TEST(IntervalChoices, SelectionFallsBackToFirstItem) {
+    struct Case {
+        int minimum;
+        int current;
+        int index;
+    };
+    const Case cases[] = {{30, 45, 0}, {30, 60, 1}, {30, 5, 0}, {0, 300, 7},
+                          {0, 7, 0},   {0, 2, 1},   {301, 300, 0}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(intervalSelection(intervalChoices(c.minimum), c.current), c.index)
+            << "minimum " << c.minimum << " current " << c.current;
+    }
+}
+
+}  // namespace

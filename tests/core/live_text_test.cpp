@@ -1,0 +1,61 @@
+#include "ui/live_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(LiveText, RowsShowTheirFieldOrAHyphen) {
+    StationStatus s;
+    s.band = L"Unknown";
+    s.mode = L"CW";
+    s.op_status = L"Is calling";
+    s.call = L"DL1ABC";
+    s.contestname = L"CQ-WW-CW";
+    s.mycall = L"QX7KB";
+    s.opcall = L"QX7OP";
+    s.radio = L"IC-7300";
+    s.locator = L"JO62";
+    s.location = L"Berlin";
+    s.freq2 = L"7.010";  // second radio fields are never shown
+    s.app = L"N1MM";
+    const wchar_t* expected[11] = {L"-",      L"Unknown", L"CW",    L"Is calling",
+                                   L"DL1ABC", L"CQ-WW-CW", L"QX7KB", L"QX7OP",
+                                   L"IC-7300", L"JO62",   L"Berlin"};
+    for (int row = 0; row < 11; ++row) EXPECT_EQ(liveRowText(s, row), expected[row]) << row;
+    s.freq = L"14.074";
+    EXPECT_EQ(liveRowText(s, 0), L"14.074");
+    for (int row = 0; row < 11; ++row) EXPECT_EQ(liveRowText(StationStatus(), row), L"-");
+}
+
+TEST(LiveText, UdpStateTexts) {
+    struct Case {
+        int state;
+        int port;
+        const wchar_t* address;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {1, 12060, L"", L"Listening on 0.0.0.0:12060"},
+        {1, 2333, L"127.0.0.1", L"Listening on 127.0.0.1:2333"},
+        {2, 12060, L"127.0.0.1", L"Error: cannot bind port 12060"},
+        {0, 12060, L"127.0.0.1", L"Stopped"},
+        {7, 12060, L"", L"Stopped"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(udpStateText(c.state, c.port, c.address), c.text);
+    }
+}
+
+TEST(LiveText, LongAddressIsShortenedButKeepsThePort) {
+    const std::wstring text = udpStateText(1, 65535, std::wstring(300, L'a'));
+    EXPECT_EQ(text.size(), kStateTextCapacity - 1);
+    EXPECT_EQ(text.rfind(L"Listening on aaa", 0), 0u);
+    EXPECT_EQ(text.substr(text.size() - 6), L":65535");
+}
+
+TEST(LiveText, LastPostTexts) {
+    EXPECT_EQ(lastPostText(true), L"Last post: OK");
+    EXPECT_EQ(lastPostText(false), L"Last post: FAILED");
+}
+
+}  // namespace

@@ -1,0 +1,181 @@
+#include "ui/layout_table.h"
+
+#include "settings/settings.h"
+#include "ui/control_ids.h"
+
+const wchar_t* const kTabTitles[kTabTitleCount] = {
+    L"Corvanta Dashboard", L"WP Dashboard", L"UDP Receiver", L"HRD (TCP)",
+    L"Live Status",        L"Application settings", L"Help",
+};
+
+const wchar_t* const kLiveCaptions[11] = {
+    L"Freq (MHz)", L"Band",  L"Mode",  L"Operating", L"Last worked", L"Contest",
+    L"MyCall",     L"OpCall", L"Radio", L"Locator",   L"Location",
+};
+
+namespace {
+
+struct LayoutBuilder {
+    std::vector<ControlSpec> controls;
+    int page = -1;
+
+    ControlSpec& add(ControlKind kind, const std::wstring& text, int id, int x, int y, int w,
+                     int h) {
+        ControlSpec spec;
+        spec.kind = kind;
+        spec.text = text;
+        spec.id = id;
+        spec.x = x;
+        spec.y = y;
+        spec.width = w;
+        spec.height = h;
+        spec.page = page;
+        controls.push_back(spec);
+        return controls.back();
+    }
+    ControlSpec& label(const std::wstring& text, int x, int y, int w, int h,
+                       LabelRole role = LabelRole::None) {
+        ControlSpec& spec = add(ControlKind::Label, text, 0, x, y, w, h);
+        spec.role = role;
+        return spec;
+    }
+    void button(int id, const std::wstring& text, int x, int y, int w, int h) {
+        add(ControlKind::Button, text, id, x, y, w, h);
+    }
+    void checkbox(int id, const std::wstring& text, int x, int y, int w) {
+        add(ControlKind::Checkbox, text, id, x, y, w, 20);
+    }
+    void edit(int id, int x, int y, int w, int h, EditStyle style = EditStyle::Plain) {
+        add(ControlKind::Edit, L"", id, x, y, w, h).editStyle = style;
+    }
+    void intervalCombo(int id, int x, int y, int minimum) {
+        add(ControlKind::IntervalCombo, L"", id, x, y, 120, 220).intervalMinimum = minimum;
+    }
+};
+
+void addCorvantaPage(LayoutBuilder& b, const std::wstring& serviceUrl) {
+    b.page = 0;
+    b.checkbox(kIdCorvantaEnable, L"Enable posting to " + serviceHostName(serviceUrl), 24, 48, 320);
+    b.label(L"Server URL", 24, 78, 110, 18);
+    b.label(serviceUrl, 150, 78, 280, 18);
+    b.label(L"Dashboard ID", 24, 106, 110, 18);
+    b.edit(kIdCorvantaId, 150, 104, 140, 22);
+    b.label(L"API Key", 24, 134, 110, 18);
+    b.edit(kIdCorvantaApiKey, 150, 132, 200, 22, EditStyle::Password);
+    b.button(kIdCorvantaShow, L"Show", 358, 132, 52, 22);
+    b.label(L"Update interval", 24, 162, 110, 18);
+    b.intervalCombo(kIdCorvantaInterval, 150, 160, 30);
+    b.label(L"Last post: -", 24, 196, 380, 18, LabelRole::CorvantaLastPost);
+}
+
+void addWpPage(LayoutBuilder& b) {
+    b.page = 1;
+    b.checkbox(kIdWpEnable, L"Enable posting to custom WP dashboard", 24, 48, 350);
+    b.label(L"Dashboard URL", 24, 78, 110, 18);
+    b.edit(kIdWpUrl, 150, 76, 285, 22);
+    b.label(L"Dashboard ID", 24, 106, 110, 18);
+    b.edit(kIdWpId, 150, 104, 140, 22);
+    b.label(L"API Key", 24, 134, 110, 18);
+    b.edit(kIdWpApiKey, 150, 132, 200, 22, EditStyle::Password);
+    b.button(kIdWpShow, L"Show", 358, 132, 52, 22);
+    b.label(L"Update interval", 24, 162, 110, 18);
+    b.intervalCombo(kIdWpInterval, 150, 160, 0);
+    b.label(L"Last post: -", 24, 196, 380, 18, LabelRole::WpLastPost);
+}
+
+void addUdpPage(LayoutBuilder& b) {
+    b.page = 2;
+    b.checkbox(kIdUdpEnable, L"Enable UDP receiver (N1MM / Tallow / Brindle / Log4OM)", 24, 48,
+               420);
+    b.label(L"UDP IP", 24, 78, 110, 18);
+    b.edit(kIdUdpIp, 150, 76, 140, 22);
+    b.label(L"0.0.0.0  = listen on ALL interfaces (loopback + network broadcasts)", 24, 102, 430,
+            16);
+    b.label(L"127.0.0.1 = this PC only (loopback \u2014 no network broadcasts)", 24, 120, 430, 16);
+    b.label(L"UDP Port", 24, 146, 110, 18);
+    b.edit(kIdUdpPort, 150, 144, 90, 22, EditStyle::Number);
+    b.label(L"Stopped", 24, 180, 400, 18, LabelRole::UdpState);
+}
+
+void addHrdPage(LayoutBuilder& b) {
+    b.page = 3;
+    b.checkbox(kIdHrdEnable, L"Enable HRD (Ham Radio Deluxe) TCP source", 24, 48, 360);
+    b.label(L"HRD host", 24, 78, 110, 18);
+    b.edit(kIdHrdHost, 150, 76, 140, 22);
+    b.label(L"HRD port", 24, 106, 110, 18);
+    b.edit(kIdHrdPort, 150, 104, 90, 22, EditStyle::Number);
+    b.label(L"Poll interval", 24, 134, 110, 18);
+    b.intervalCombo(kIdHrdInterval, 150, 132, 0);
+    b.label(L"MyCall", 24, 164, 110, 18);
+    b.edit(kIdHrdMycall, 150, 162, 140, 22);
+    b.label(L"Operator", 24, 192, 110, 18);
+    b.edit(kIdHrdOperator, 150, 190, 140, 22);
+    b.label(L"Disabled", 24, 222, 400, 18, LabelRole::HrdState);
+    b.label(L"HRD gives frequency + mode; MyCall/Operator are typed here.", 24, 244, 400, 18);
+}
+
+void addLivePage(LayoutBuilder& b) {
+    b.page = kLivePage;
+    for (int row = 0; row < 11; ++row) {
+        const int y = 46 + 24 * row;
+        b.label(kLiveCaptions[row], 24, y, 110, 18);
+        b.label(L"-", 150, y, 290, 18, LabelRole::LiveValue).liveRow = row;
+    }
+}
+
+void addApplicationPage(LayoutBuilder& b) {
+    b.page = 5;
+    b.checkbox(kIdStartMinimized, L"Start minimized to system tray", 24, 48, 320);
+    b.checkbox(kIdStartWithWindows, L"Start automatically when Windows starts", 24, 76, 320);
+    b.label(L"Applies at once (no Save needed); stored in Windows.", 40, 96, 400, 18);
+    b.checkbox(kIdTestMode, L"Test mode (send demo data when no UDP is received)", 24, 122, 400);
+    b.checkbox(kIdUpdateCheck, L"Check for updates at startup (once a day)", 24, 150, 400);
+    b.label(L"Quiet when there is no internet; asks before downloading.", 40, 170, 400, 18);
+}
+
+void addHelpPage(LayoutBuilder& b, const std::wstring& serviceUrl) {
+    b.page = 6;
+    b.label(L"Vantrel  v1.7.2", 24, 48, 380, 18);
+    b.label(L"by QX7KB", 24, 70, 380, 18);
+    b.button(kIdOpenService, L"Open " + serviceHostName(serviceUrl), 24, 100, 200, 24);
+    b.label(L"Updates", 24, 142, 110, 18);
+    b.button(kIdCheckUpdates, L"Check for updates now", 24, 164, 200, 24);
+    b.label(L"", 24, 196, 400, 18, LabelRole::UpdateStatus);
+}
+
+}  // namespace
+
+std::vector<ControlSpec> mainWindowLayout(const std::wstring& serviceUrl) {
+    LayoutBuilder b;
+    b.add(ControlKind::TabControl, L"", kIdTabControl, 8, 8, 444, 360);
+    addCorvantaPage(b, serviceUrl);
+    addWpPage(b);
+    addUdpPage(b);
+    addHrdPage(b);
+    addLivePage(b);
+    addApplicationPage(b);
+    addHelpPage(b, serviceUrl);
+    b.page = -1;
+    b.button(kIdSave, L"Save settings", 250, 378, 110, 26);
+    b.button(kIdExit, L"Exit", 372, 378, 80, 26);
+    return b.controls;
+}
+
+std::vector<IntervalChoice> intervalChoices(int minimumSeconds) {
+    static const IntervalChoice kAll[] = {
+        {1, L"1 second"},    {2, L"2 seconds"},   {5, L"5 seconds"},    {10, L"10 seconds"},
+        {30, L"30 seconds"}, {60, L"60 seconds"}, {120, L"120 seconds"}, {300, L"300 seconds"},
+    };
+    std::vector<IntervalChoice> choices;
+    for (const IntervalChoice& choice : kAll) {
+        if (choice.seconds >= minimumSeconds) choices.push_back(choice);
+    }
+    return choices;
+}
+
+int intervalSelection(const std::vector<IntervalChoice>& choices, int currentSeconds) {
+    for (size_t i = 0; i < choices.size(); ++i) {
+        if (choices[i].seconds == currentSeconds) return static_cast<int>(i);
+    }
+    return 0;
+}

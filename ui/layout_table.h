@@ -1,0 +1,60 @@
+// The main window's controls as data: what each one is, where it sits at 96 dpi and on which
+// page. The Win32 builder walks this table in order, so the order is also the z-order and the
+// Tab-key order.
+#pragma once
+
+#include <string>
+#include <vector>
+
+constexpr int kClientWidth = 460;
+constexpr int kClientHeight = 414;
+constexpr int kTabTitleCount = 7;
+constexpr int kLivePage = 4;
+
+enum class ControlKind { TabControl, Label, Button, Checkbox, Edit, IntervalCombo };
+
+enum class EditStyle { Plain, Password, Number };
+
+// Labels that later code writes to; every other label is only created.
+enum class LabelRole {
+    None,
+    CorvantaLastPost,
+    WpLastPost,
+    UdpState,
+    HrdState,
+    UpdateStatus,
+    LiveValue,
+};
+
+struct ControlSpec {
+    ControlKind kind = ControlKind::Label;
+    std::wstring text;
+    int id = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    int page = -1;  // -1: the tab control and the two buttons below it
+    EditStyle editStyle = EditStyle::Plain;
+    int intervalMinimum = 0;  // interval combos only
+    LabelRole role = LabelRole::None;
+    int liveRow = -1;  // LiveValue labels only
+};
+
+extern const wchar_t* const kTabTitles[kTabTitleCount];
+extern const wchar_t* const kLiveCaptions[11];
+
+// Every control of the main window in creation order, for the given service base URL (the
+// Corvanta page and the Help page name the service).
+std::vector<ControlSpec> mainWindowLayout(const std::wstring& serviceUrl);
+
+struct IntervalChoice {
+    int seconds;
+    const wchar_t* text;
+};
+
+// The interval combo's items: the fixed choices not below the minimum, in ascending order.
+std::vector<IntervalChoice> intervalChoices(int minimumSeconds);
+
+// Index of the item holding the current value; 0 when none does.
+int intervalSelection(const std::vector<IntervalChoice>& choices, int currentSeconds);

@@ -1,0 +1,37 @@
+// The live labels: Live Status values, the UDP receiver's state and the last-post results.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <string>
+
+#include "app/app_state.h"
+#include "status/station_status.h"
+#include "ui/live_text.h"
+#include "ui/ui.h"
+
+namespace {
+
+void setLabel(HWND label, const std::wstring& text) {
+    if (label != nullptr) SetWindowTextW(label, text.c_str());
+}
+
+}  // namespace
+
+void refreshLiveStatus() {
+    // The copy is taken under statusMutex; the labels are painted without holding it.
+    const StationStatus status = snapshotStatus(appState.status).status;
+    for (int row = 0; row < kLiveRowCount; ++row) {
+        setLabel(appState.liveValueLabels[row], liveRowText(status, row));
+    }
+}
+
+void setUdpStateLabel(int state, int port) {
+    const std::wstring address = state == 1 ? readWindowText(appState.udpIpEdit) : std::wstring();
+    setLabel(appState.udpStateLabel, udpStateText(state, port, address));
+}
+
+void handlePostResult(WPARAM target, LPARAM succeeded) {
+    HWND label = target == 0 ? appState.corvantaControls.lastPostLabel
+                             : appState.wpControls.lastPostLabel;
+    setLabel(label, lastPostText(succeeded != 0));
+}

@@ -1,0 +1,55 @@
+#include "ui/live_text.h"
+
+namespace {
+
+const std::wstring* rowField(const StationStatus& status, int row) {
+    switch (row) {
+        case 0: return &status.freq;
+        case 1: return &status.band;
+        case 2: return &status.mode;
+        case 3: return &status.op_status;
+        case 4: return &status.call;
+        case 5: return &status.contestname;
+        case 6: return &status.mycall;
+        case 7: return &status.opcall;
+        case 8: return &status.radio;
+        case 9: return &status.locator;
+        case 10: return &status.location;
+        default: return nullptr;
+    }
+}
+
+std::wstring fitted(std::wstring text) {
+    if (text.size() > kStateTextCapacity - 1) text.resize(kStateTextCapacity - 1);
+    return text;
+}
+
+}  // namespace
+
+std::wstring liveRowText(const StationStatus& status, int row) {
+    const std::wstring* field = rowField(status, row);
+    if (field == nullptr || field->empty()) return L"-";
+    return *field;
+}
+
+std::wstring udpStateText(int state, int port, const std::wstring& typedAddress) {
+    switch (state) {
+        case 1: {
+            // An address too long for the label is shortened so that the port stays readable.
+            const std::wstring prefix = L"Listening on ";
+            const std::wstring suffix = L":" + std::to_wstring(port);
+            std::wstring address = typedAddress.empty() ? L"0.0.0.0" : typedAddress;
+            const size_t room = kStateTextCapacity - 1 - prefix.size() - suffix.size();
+            if (address.size() > room) address.resize(room);
+            return prefix + address + suffix;
+        }
+        case 2:
+            return fitted(L"Error: cannot bind port " + std::to_wstring(port));
+        default:
+            return L"Stopped";
+    }
+}
+
+std::wstring lastPostText(bool succeeded) {
+    return succeeded ? L"Last post: OK" : L"Last post: FAILED";
+}

@@ -1,0 +1,18 @@
+// Texts of the live labels, kept apart from the window so that they can be checked natively.
+#pragma once
+
+#include <string>
+
+#include "status/station_status.h"
+
+// Longest label text including its terminator; longer texts are cut to fit.
+constexpr size_t kStateTextCapacity = 128;
+
+// The value label text of one Live Status row (0..10): the field as stored, "-" when empty.
+std::wstring liveRowText(const StationStatus& status, int row);
+
+// udpStateLabel for a receiver state: 1 listening on the typed address (empty means
+// "0.0.0.0"), 2 bind failure, anything else stopped.
+std::wstring udpStateText(int state, int port, const std::wstring& typedAddress);
+
+std::wstring lastPostText(bool succeeded);
