@@ -16,28 +16,28 @@ const wchar_t* const kLiveCaptions[11] = {
 namespace {
 
 struct LayoutBuilder {
-    std::vector<ControlSpec> controls;
+    std::vector<ControlEntry> controls;
     int page = -1;
 
-    ControlSpec& add(ControlKind kind, const std::wstring& text, int id, int x, int y, int w,
+    ControlEntry& add(ControlKind kind, const std::wstring& text, int id, int x, int y, int w,
                      int h) {
-        ControlSpec spec;
-        spec.kind = kind;
-        spec.text = text;
-        spec.id = id;
-        spec.x = x;
-        spec.y = y;
-        spec.width = w;
-        spec.height = h;
-        spec.page = page;
-        controls.push_back(spec);
+        ControlEntry entry;
+        entry.kind = kind;
+        entry.text = text;
+        entry.id = id;
+        entry.x = x;
+        entry.y = y;
+        entry.width = w;
+        entry.height = h;
+        entry.page = page;
+        controls.push_back(entry);
         return controls.back();
     }
-    ControlSpec& label(const std::wstring& text, int x, int y, int w, int h,
+    ControlEntry& label(const std::wstring& text, int x, int y, int w, int h,
                        LabelRole role = LabelRole::None) {
-        ControlSpec& spec = add(ControlKind::Label, text, 0, x, y, w, h);
-        spec.role = role;
-        return spec;
+        ControlEntry& entry = add(ControlKind::Label, text, 0, x, y, w, h);
+        entry.role = role;
+        return entry;
     }
     void button(int id, const std::wstring& text, int x, int y, int w, int h) {
         add(ControlKind::Button, text, id, x, y, w, h);
@@ -145,7 +145,7 @@ void addHelpPage(LayoutBuilder& b, const std::wstring& serviceUrl) {
 
 }  // namespace
 
-std::vector<ControlSpec> mainWindowLayout(const std::wstring& serviceUrl) {
+std::vector<ControlEntry> mainWindowLayout(const std::wstring& serviceUrl) {
     LayoutBuilder b;
     b.add(ControlKind::TabControl, L"", kIdTabControl, 8, 8, 444, 360);
     addCorvantaPage(b, serviceUrl);

@@ -26,7 +26,7 @@ enum class LabelRole {
     LiveValue,
 };
 
-struct ControlSpec {
+struct ControlEntry {
     ControlKind kind = ControlKind::Label;
     std::wstring text;
     int id = 0;
@@ -46,7 +46,7 @@ extern const wchar_t* const kLiveCaptions[11];
 
 // Every control of the main window in creation order, for the given service base URL (the
 // Corvanta page and the Help page name the service).
-std::vector<ControlSpec> mainWindowLayout(const std::wstring& serviceUrl);
+std::vector<ControlEntry> mainWindowLayout(const std::wstring& serviceUrl);
 
 struct IntervalChoice {
     int seconds;

@@ -98,10 +98,10 @@ HWND createIntervalCombo(HWND parent, int id, int x, int y, int currentSeconds,
 
 namespace {
 
-HWND createTabControl(HWND parent, const ControlSpec& spec) {
+HWND createTabControl(HWND parent, const ControlEntry& entry) {
     HWND tab = createControl(parent, 0, WC_TABCONTROLW, L"",
-                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, spec.id, spec.x, spec.y,
-                             spec.width, spec.height);
+                             WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, entry.id, entry.x, entry.y,
+                             entry.width, entry.height);
     if (tab == nullptr) return nullptr;
     for (int i = 0; i < kTabTitleCount; ++i) {
         TCITEMW item = {};
@@ -129,37 +129,37 @@ DWORD editStyleBits(EditStyle style) {
     }
 }
 
-HWND createFromSpec(HWND parent, const ControlSpec& spec) {
-    switch (spec.kind) {
+HWND createFromEntry(HWND parent, const ControlEntry& entry) {
+    switch (entry.kind) {
         case ControlKind::TabControl:
-            return createTabControl(parent, spec);
+            return createTabControl(parent, entry);
         case ControlKind::Label:
-            return createLabel(parent, spec.text.c_str(), spec.x, spec.y, spec.width, spec.height);
+            return createLabel(parent, entry.text.c_str(), entry.x, entry.y, entry.width, entry.height);
         case ControlKind::Button:
-            return createButton(parent, spec.id, spec.text.c_str(), spec.x, spec.y, spec.width,
-                                spec.height);
+            return createButton(parent, entry.id, entry.text.c_str(), entry.x, entry.y, entry.width,
+                                entry.height);
         case ControlKind::Checkbox:
-            return createCheckbox(parent, spec.id, spec.text.c_str(), spec.x, spec.y, spec.width);
+            return createCheckbox(parent, entry.id, entry.text.c_str(), entry.x, entry.y, entry.width);
         case ControlKind::Edit:
-            return createEdit(parent, spec.id, spec.x, spec.y, spec.width, spec.height,
-                              editStyleBits(spec.editStyle));
+            return createEdit(parent, entry.id, entry.x, entry.y, entry.width, entry.height,
+                              editStyleBits(entry.editStyle));
         case ControlKind::IntervalCombo:
-            return createIntervalCombo(parent, spec.id, spec.x, spec.y,
-                                       intervalSettingFor(spec.id), spec.intervalMinimum);
+            return createIntervalCombo(parent, entry.id, entry.x, entry.y,
+                                       intervalSettingFor(entry.id), entry.intervalMinimum);
     }
     return nullptr;
 }
 
-void keepLabelHandle(const ControlSpec& spec, HWND label) {
-    switch (spec.role) {
+void keepLabelHandle(const ControlEntry& entry, HWND label) {
+    switch (entry.role) {
         case LabelRole::CorvantaLastPost: appState.corvantaControls.lastPostLabel = label; break;
         case LabelRole::WpLastPost: appState.wpControls.lastPostLabel = label; break;
         case LabelRole::UdpState: appState.udpStateLabel = label; break;
         case LabelRole::HrdState: appState.hrdStateLabel = label; break;
         case LabelRole::UpdateStatus: appState.updateStatusLabel = label; break;
         case LabelRole::LiveValue:
-            if (spec.liveRow >= 0 && spec.liveRow < kLiveRowCount) {
-                appState.liveValueLabels[spec.liveRow] = label;
+            if (entry.liveRow >= 0 && entry.liveRow < kLiveRowCount) {
+                appState.liveValueLabels[entry.liveRow] = label;
             }
             break;
         case LabelRole::None: break;
@@ -244,16 +244,16 @@ void fillFromSettings() {
 }  // namespace
 
 void buildMainWindowControls(HWND window) {
-    for (const ControlSpec& spec : mainWindowLayout(kCorvantaServiceUrl)) {
-        HWND control = createFromSpec(window, spec);
+    for (const ControlEntry& entry : mainWindowLayout(kCorvantaServiceUrl)) {
+        HWND control = createFromEntry(window, entry);
         if (control == nullptr) continue;
-        if (spec.kind == ControlKind::Label) {
-            keepLabelHandle(spec, control);
+        if (entry.kind == ControlKind::Label) {
+            keepLabelHandle(entry, control);
         } else {
-            keepControlHandle(spec.id, control);
+            keepControlHandle(entry.id, control);
         }
-        if (spec.page >= 0 && spec.page < kPageCount) {
-            appState.pageControls[spec.page].push_back(control);
+        if (entry.page >= 0 && entry.page < kPageCount) {
+            appState.pageControls[entry.page].push_back(control);
         }
     }
     fillFromSettings();

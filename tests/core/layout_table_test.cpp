@@ -11,7 +11,7 @@ namespace {
 const wchar_t* const kUrl = L"https://corvanta.example";
 
 TEST(LayoutTable, CreationOrderIsTabControlThenPagesThenBottomButtons) {
-    const std::vector<ControlSpec> controls = mainWindowLayout(kUrl);
+    const std::vector<ControlEntry> controls = mainWindowLayout(kUrl);
     ASSERT_GE(controls.size(), 4u);
     EXPECT_EQ(controls.front().kind, ControlKind::TabControl);
     EXPECT_EQ(controls.front().page, -1);
@@ -28,7 +28,7 @@ TEST(LayoutTable, CreationOrderIsTabControlThenPagesThenBottomButtons) {
 
 TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
     std::multiset<int> ids;
-    for (const ControlSpec& c : mainWindowLayout(kUrl)) {
+    for (const ControlEntry& c : mainWindowLayout(kUrl)) {
         if (c.kind == ControlKind::Label) {
             EXPECT_EQ(c.id, 0) << std::string(c.text.begin(), c.text.end());
         } else {
@@ -47,7 +47,7 @@ TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
 }
 
 TEST(LayoutTable, ControlsFitTheClientAreaAndFixedSizesHold) {
-    for (const ControlSpec& c : mainWindowLayout(kUrl)) {
+    for (const ControlEntry& c : mainWindowLayout(kUrl)) {
         const std::string name(c.text.begin(), c.text.end());
         EXPECT_GE(c.x, 0) << name;
         EXPECT_GE(c.y, 0) << name;
@@ -65,7 +65,7 @@ TEST(LayoutTable, ControlsFitTheClientAreaAndFixedSizesHold) {
 
 TEST(LayoutTable, ApiKeysAreMaskedAndPortsNumeric) {
     std::set<int> password, number;
-    for (const ControlSpec& c : mainWindowLayout(kUrl)) {
+    for (const ControlEntry& c : mainWindowLayout(kUrl)) {
         if (c.editStyle == EditStyle::Password) password.insert(c.id);
         if (c.editStyle == EditStyle::Number) number.insert(c.id);
     }
@@ -74,14 +74,14 @@ TEST(LayoutTable, ApiKeysAreMaskedAndPortsNumeric) {
 }
 
 TEST(LayoutTable, LivePageHasCaptionAndValueRows) {
-    std::vector<ControlSpec> live;
-    for (const ControlSpec& c : mainWindowLayout(kUrl)) {
+    std::vector<ControlEntry> live;
+    for (const ControlEntry& c : mainWindowLayout(kUrl)) {
         if (c.page == kLivePage) live.push_back(c);
     }
     ASSERT_EQ(live.size(), 22u);
     for (int row = 0; row < 11; ++row) {
-        const ControlSpec& caption = live[2 * row];
-        const ControlSpec& value = live[2 * row + 1];
+        const ControlEntry& caption = live[2 * row];
+        const ControlEntry& value = live[2 * row + 1];
         EXPECT_EQ(caption.text, kLiveCaptions[row]);
         EXPECT_EQ(caption.y, 46 + 24 * row);
         EXPECT_EQ(value.text, L"-");
@@ -103,10 +103,10 @@ TEST(LayoutTable, ServiceTextsFollowTheBuiltInUrl) {
     };
     for (const Case& c : cases) {
         std::wstring enable, open, serverUrl;
-        for (const ControlSpec& spec : mainWindowLayout(c.url)) {
-            if (spec.id == kIdCorvantaEnable) enable = spec.text;
-            if (spec.id == kIdOpenService) open = spec.text;
-            if (spec.page == 0 && spec.x == 150 && spec.y == 78) serverUrl = spec.text;
+        for (const ControlEntry& entry : mainWindowLayout(c.url)) {
+            if (entry.id == kIdCorvantaEnable) enable = entry.text;
+            if (entry.id == kIdOpenService) open = entry.text;
+            if (entry.page == 0 && entry.x == 150 && entry.y == 78) serverUrl = entry.text;
         }
         EXPECT_EQ(enable, c.enableText);
         EXPECT_EQ(open, c.openText);
