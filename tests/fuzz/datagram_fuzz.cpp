@@ -1,0 +1,90 @@
+// Arbitrary bytes as a logger datagram: the parse must never fault, and its one-walk element
+// lookup must agree with the plain rule of lower-casing the text and searching it per element.
+#include "sources/datagram_parser.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+namespace {
+
+std::wstring widenBytes(const std::string& bytes) {
+    std::wstring out;
+    for (unsigned char c : bytes) out.push_back(static_cast<wchar_t>(c));
+    return out;
+}
+
+std::string lowerAll(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::string literalExtract(const std::string& lower, const std::string& bytes, const std::string& name) {
+    const std::string lowerName = lowerAll(name);
+    const size_t open = lower.find("<" + lowerName);
+    if (open == std::string::npos) return "";
+    const size_t gt = lower.find('>', open);
+    if (gt == std::string::npos) return "";
+    const size_t close = lower.find("</" + lowerName + ">", gt + 1);
+    if (close == std::string::npos) return "";
+    return bytes.substr(gt + 1, close - gt - 1);
+}
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// strtoll reads the same leading integer the parser does and saturates the same way.
+long long leadingInteger(const std::string& text) {
+    const std::string terminated = text.c_str();
+    return std::strtoll(terminated.c_str(), nullptr, 10);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    const std::string lower = lowerAll(bytes);
+
+    static const char* const kNames[] = {"freq", "Mode", "call", "mycall", "contestname", "radionr", "", "<"};
+    for (const char* name : kNames) {
+        check(extractTagValue(bytes, name) == literalExtract(lower, bytes, name));
+        check(hasTag(bytes, name) == (lower.find(std::string("<") + lowerAll(name)) != std::string::npos));
+    }
+
+    StatusState state;
+    state.clock = [] { return int64_t{0}; };
+    parseDatagram(state, bytes, widenBytes);
+    const StatusSnapshot snap = snapshotStatus(state);
+    const std::string root = rootElementName(bytes);
+    check(root == lowerAll(root));
+
+    if (root.compare(0, 5, "radio") == 0) {
+        const long long freq = leadingInteger(literalExtract(lower, bytes, "freq"));
+        const bool usable = freq > 0 && freq <= std::numeric_limits<int64_t>::max() / 10;
+        check(snap.changeCount == (usable ? 1u : 0u));
+        if (!usable) return 0;
+        check(snap.status.mode == widenBytes(literalExtract(lower, bytes, "mode")));
+        check(snap.status.mycall == widenBytes(literalExtract(lower, bytes, "mycall")));
+        check(snap.status.opcall == widenBytes(literalExtract(lower, bytes, "opcall")));
+        check(snap.status.radio == widenBytes(literalExtract(lower, bytes, "radioname")));
+        check(snap.status.call == widenBytes(literalExtract(lower, bytes, "call")));
+        check(snap.status.contestname == widenBytes(literalExtract(lower, bytes, "contestname")));
+        long long number = leadingInteger(literalExtract(lower, bytes, "radionr"));
+        if (number > std::numeric_limits<int32_t>::max()) number = std::numeric_limits<int32_t>::max();
+        if (number < 1) number = 1;
+        check(state.radioTable.size() == 1 && state.radioTable.begin()->first == number);
+    } else if (root.compare(0, 7, "contact") == 0) {
+        check(snap.changeCount == 1);
+        check(snap.status.call == widenBytes(literalExtract(lower, bytes, "call")));
+        check(snap.status.contestname == widenBytes(literalExtract(lower, bytes, "contestname")));
+        check(snap.status.mycall == widenBytes(literalExtract(lower, bytes, "mycall")));
+        check(snap.status.app == L"N1MM");
+    } else {
+        check(snap.changeCount == 0);
+    }
+    return 0;
+}
