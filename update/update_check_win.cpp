@@ -1,0 +1,135 @@
+#include "update/update_check.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <string>
+#include <thread>
+
+#include "app/app_state.h"
+#include "app/workers.h"
+#include "posting/http_client.h"
+#include "settings/settings.h"
+#include "settings/settings_store.h"
+#include "sources/text_convert.h"
+#include "update/json_extract.h"
+#include "update/update_rules.h"
+#include "update/version.h"
+
+namespace {
+
+constexpr int kDownloadButtonId = 6;
+constexpr int kLaterButtonId = 7;
+
+void runUpdateChecker(bool manual) {
+    int result = kUpdateFailed;
+    std::string body;
+    if (httpGet(std::wstring(kCorvantaServiceUrl) + L"/api/vantrel/latest", body)) {
+        const std::string version = extractJsonString(body, "version");
+        const std::string url = extractJsonString(body, "url");
+        if (!version.empty()) {
+            {
+                std::lock_guard<std::mutex> lock(appState.updateMutex);
+                appState.latestVersion = utf8ToWide(version);
+                appState.latestUrl = utf8ToWide(url);
+            }
+            result = updateResultFor(version);
+        }
+    }
+    appState.updateCheckRunning = false;
+    postToMainWindow(WM_UPDATE_RESULT, manual ? 1 : 0, result);
+}
+
+using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
+
+// Looked up at run time: only common controls 6, which the manifest asks for, export it, and
+// an import of it would keep the program from loading where version 5 is what gets loaded.
+TaskDialogIndirectFn findTaskDialogIndirect() {
+    HMODULE comctl = LoadLibraryW(L"comctl32.dll");
+    if (!comctl) return nullptr;
+    return reinterpret_cast<TaskDialogIndirectFn>(
+        reinterpret_cast<void*>(GetProcAddress(comctl, "TaskDialogIndirect")));
+}
+
+// Asks whether to download the newest version; gives the button id and the check box state.
+void askAboutUpdate(const std::wstring& version, int& button, bool& skipChecked) {
+    HWND owner = appState.mainWindow.load();
+    const std::wstring content = updateDialogContent(version);
+    TASKDIALOG_BUTTON buttons[] = {
+        {kDownloadButtonId, L"Download now"},
+        {kLaterButtonId, L"Later"},
+    };
+    TASKDIALOGCONFIG config = {};
+    config.cbSize = sizeof config;
+    config.hwndParent = owner;
+    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
+    config.dwCommonButtons = 0;
+    config.pszWindowTitle = L"Update available";
+    config.pszMainIcon = TD_INFORMATION_ICON;
+    config.pszMainInstruction = L"A new version of the Vantrel is available.";
+    config.pszContent = content.c_str();
+    config.cButtons = sizeof buttons / sizeof buttons[0];
+    config.pButtons = buttons;
+    config.nDefaultButton = kDownloadButtonId;
+    config.pszVerificationText = L"Do not remind me about this version";
+
+    button = 0;
+    skipChecked = false;
+    HRESULT hr = E_FAIL;
+    BOOL verified = FALSE;
+    if (TaskDialogIndirectFn taskDialog = findTaskDialogIndirect())
+        hr = taskDialog(&config, &button, nullptr, &verified);
+    if (SUCCEEDED(hr)) {
+        skipChecked = verified != FALSE;
+        return;
+    }
+    const std::wstring text = content + L"\n\nDownload it now?";
+    const int answer = MessageBoxW(owner, text.c_str(), L"Update available",
+                                   MB_ICONINFORMATION | MB_YESNO);
+    button = answer;  // IDYES is 6, the same id as "Download now"
+    skipChecked = false;
+}
+
+}  // namespace
+
+std::wstring todayStamp() {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    return dateStamp(now.wYear, now.wMonth, now.wDay);
+}
+
+void startUpdateCheck(bool manual) {
+    if (appState.updateCheckRunning.exchange(true)) return;
+    if (manual && appState.updateStatusLabel)
+        SetWindowTextW(appState.updateStatusLabel, L"Checking...");
+    std::thread([manual] { runUpdateChecker(manual); }).detach();
+}
+
+void handleUpdateResult(WPARAM manual, LPARAM result) {
+    std::wstring version;
+    std::wstring url;
+    {
+        std::lock_guard<std::mutex> lock(appState.updateMutex);
+        version = appState.latestVersion;
+        url = appState.latestUrl;
+    }
+    if (result == kUpdateUpToDate || result == kUpdateNewer) {
+        appState.settings.updateLast = todayStamp();
+        writeIniString(L"app", L"update_last", appState.settings.updateLast);
+    }
+    if (appState.updateStatusLabel)
+        SetWindowTextW(appState.updateStatusLabel,
+                       updateStatusText(static_cast<int>(result), version).c_str());
+    if (result != kUpdateNewer) return;
+    if (!updateDialogWanted(manual != 0, version, appState.settings.updateSkip)) return;
+
+    int button = 0;
+    bool skipChecked = false;
+    askAboutUpdate(version, button, skipChecked);
+    appState.settings.updateSkip = skipChecked ? version : std::wstring();
+    writeIniString(L"app", L"update_skip", appState.settings.updateSkip);
+    if (button == kDownloadButtonId) {
+        const std::wstring target = downloadTarget(kCorvantaServiceUrl, url);
+        ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    }
+}
