@@ -1,0 +1,154 @@
+#include "sources/hrd_poller.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <string>
+
+#include "app/app_state.h"
+#include "sources/dump_file.h"
+#include "sources/hrd_exchange.h"
+#include "sources/hrd_replies.h"
+#include "sources/text_convert.h"
+
+namespace {
+
+struct HrdConnectionSettings {
+    std::wstring host;
+    int32_t port = 0;
+    int32_t interval = 0;
+    std::wstring mycall;
+    std::wstring opcall;
+};
+
+HrdConnectionSettings copyHrdSettings() {
+    std::lock_guard<std::mutex> lock(appState.settingsMutex);
+    const Settings& s = appState.settings;
+    return {s.hrdHost, s.hrdPort, s.hrdInterval, s.hrdMycall, s.hrdOperator};
+}
+
+// The UI thread may be joining this thread, so the label is written with a bounded wait.
+void showHrdState(const std::wstring& text) {
+    if (!appState.mainWindow.load()) return;
+    HWND label = appState.hrdStateLabel.load();
+    if (!label) return;
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                        SMTO_ABORTIFHUNG, 250, &result);
+}
+
+// Sleeps in 100 ms slices so that a stop is noticed quickly.
+void waitWhileRunning(int slices) {
+    for (int i = 0; i < slices && appState.hrdPoller.running.load(); ++i) Sleep(100);
+}
+
+sockaddr_in hrdAddress(const HrdConnectionSettings& settings) {
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(settings.port & 0xFFFF));
+    // Host names are never resolved: anything but an IPv4 literal means this machine.
+    if (InetPtonW(AF_INET, settings.host.c_str(), &address.sin_addr) != 1) {
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    }
+    return address;
+}
+
+// A connect bounded to 3 s; the socket is blocking again afterwards either way.
+bool connectWithTimeout(SOCKET s, const sockaddr_in& address) {
+    u_long nonBlocking = 1;
+    ioctlsocket(s, FIONBIO, &nonBlocking);
+    bool connected = false;
+    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
+        connected = true;
+    } else if (WSAGetLastError() == WSAEWOULDBLOCK) {
+        fd_set writeSet;
+        fd_set exceptSet;
+        FD_ZERO(&writeSet);
+        FD_ZERO(&exceptSet);
+        FD_SET(s, &writeSet);
+        FD_SET(s, &exceptSet);
+        timeval timeout = {3, 0};
+        if (select(0, nullptr, &writeSet, &exceptSet, &timeout) >= 1 && FD_ISSET(s, &writeSet)) {
+            int error = -1;
+            int length = sizeof error;
+            connected = getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error),
+                                   &length) == 0 &&
+                        error == 0;
+        }
+    }
+    u_long blocking = 0;
+    ioctlsocket(s, FIONBIO, &blocking);
+    return connected;
+}
+
+// One connection from set-up to the failed poll that ends it; the caller closes the socket.
+// False when HRD did not even answer "Get ID", which is retried without a "Reconnecting...".
+bool pollConnection(SOCKET s, const HrdConnectionSettings& settings) {
+    WorkerThread& worker = appState.hrdPoller;
+    DWORD receiveTimeout = 4000;
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&receiveTimeout),
+               sizeof receiveTimeout);
+
+    std::wstring idReply;
+    if (!hrdExchange(s, L"Get ID", idReply)) return false;
+
+    std::wstring contextReply;
+    const std::wstring context =
+        hrdExchange(s, L"Get Context", contextReply) ? trimSpace(contextReply) : std::wstring();
+    std::wstring radioReply;
+    const std::wstring radio =
+        hrdExchange(s, L"Get Radio", radioReply) ? trimSpace(radioReply) : std::wstring();
+
+    const std::wstring prefix = hrdCommandPrefix(context);
+    std::wstring probeReply;
+    const std::wstring probe =
+        hrdExchange(s, prefix + L"get mode", probeReply) ? trimSpace(probeReply) : std::wstring();
+    const std::wstring modeCommand = hrdModeCommand(prefix, probe);
+
+    writeDumpFile(L"vantrel-hrd-controls.txt",
+                  wideToUtf8(hrdControlsReport(radio, probe, modeCommand)));
+    showHrdState(L"Connected \u2014 " + radio);
+
+    const std::wstring frequencyCommand = prefix + L"get frequency";
+    while (worker.running.load()) {
+        std::wstring frequencyReply;
+        if (!hrdExchange(s, frequencyCommand, frequencyReply)) break;
+        std::wstring modeReply;
+        hrdExchange(s, modeCommand, modeReply);
+
+        replaceStatus(appState.status,
+                      buildHrdStatus(parseHrdFrequency(frequencyReply), hrdModeText(modeReply),
+                                     settings.mycall, settings.opcall, radio));
+        waitWhileRunning(settings.interval * 10);
+    }
+    return true;
+}
+
+}  // namespace
+
+void hrdPollerThread() {
+    WorkerThread& worker = appState.hrdPoller;
+    while (worker.running.load()) {
+        const HrdConnectionSettings settings = copyHrdSettings();
+        showHrdState(L"Connecting...");
+
+        const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        if (s == INVALID_SOCKET) {
+            Sleep(3000);
+            continue;
+        }
+        worker.socket.exchange(s);
+
+        if (!connectWithTimeout(s, hrdAddress(settings))) {
+            closeWorkerSocket(worker);
+            showHrdState(L"HRD not reachable \u2014 retrying");
+            waitWhileRunning(30);
+            continue;
+        }
+
+        const bool wasSetUp = pollConnection(s, settings);
+        closeWorkerSocket(worker);
+        if (wasSetUp && worker.running.load()) showHrdState(L"Reconnecting...");
+    }
+    showHrdState(L"Stopped");
+}
