@@ -1,0 +1,119 @@
+#include "posting/http_client.h"
+
+#include <windows.h>
+#include <winhttp.h>
+
+namespace {
+
+constexpr DWORD kHostBufferChars = 256;
+constexpr DWORD kPathBufferChars = 1024;
+constexpr unsigned long kGetTimeoutMs = 5000;
+constexpr std::size_t kMaxGetBodyBytes = 0x100000;
+
+struct UrlParts {
+    INTERNET_SCHEME scheme = INTERNET_SCHEME_HTTP;
+    std::wstring host;
+    INTERNET_PORT port = 0;
+    std::wstring pathAndQuery;
+};
+
+bool splitUrl(const std::wstring& url, UrlParts& parts) {
+    wchar_t host[kHostBufferChars];
+    wchar_t path[kPathBufferChars];
+    wchar_t extra[kPathBufferChars];
+    URL_COMPONENTS uc = {};
+    uc.dwStructSize = sizeof(uc);
+    uc.lpszHostName = host;
+    uc.dwHostNameLength = kHostBufferChars;
+    uc.lpszUrlPath = path;
+    uc.dwUrlPathLength = kPathBufferChars;
+    // The query is asked for on its own and put back behind the path: whether an unrequested
+    // query stays in the path differs between WinHTTP implementations.
+    uc.lpszExtraInfo = extra;
+    uc.dwExtraInfoLength = kPathBufferChars;
+    if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &uc)) return false;
+    if (uc.dwUrlPathLength + uc.dwExtraInfoLength >= kPathBufferChars) return false;
+    parts.scheme = uc.nScheme;
+    parts.host.assign(host, uc.dwHostNameLength);
+    parts.port = uc.nPort;
+    parts.pathAndQuery.assign(path, uc.dwUrlPathLength);
+    parts.pathAndQuery.append(extra, uc.dwExtraInfoLength);
+    return !parts.host.empty();
+}
+
+// Reads the reply body until it ends, a read fails, or the next piece would pass the cap.
+void readReplyBody(HINTERNET request, std::size_t maxBytes, std::string& body) {
+    while (true) {
+        DWORD available = 0;
+        if (!WinHttpQueryDataAvailable(request, &available) || available == 0) return;
+        if (body.size() + available > maxBytes) return;
+        const std::size_t offset = body.size();
+        body.resize(offset + available);
+        DWORD read = 0;
+        const BOOL ok = WinHttpReadData(request, &body[offset], available, &read);
+        body.resize(offset + (ok ? read : 0));
+        if (!ok || read == 0) return;
+    }
+}
+
+}  // namespace
+
+bool httpExchange(const std::wstring& url, const wchar_t* verb, unsigned long timeoutMs,
+                  const wchar_t* headers, const std::string& requestBody,
+                  std::size_t maxReplyBytes, unsigned long& status, std::string& replyBody) {
+    status = 0;
+    replyBody.clear();
+    UrlParts parts;
+    if (!splitUrl(url, parts)) return false;
+
+    HINTERNET session = WinHttpOpen(L"Vantrel/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+    if (!session) return false;
+    const int limit = static_cast<int>(timeoutMs);
+    WinHttpSetTimeouts(session, limit, limit, limit, limit);
+
+    bool answered = false;
+    HINTERNET connection = WinHttpConnect(session, parts.host.c_str(), parts.port, 0);
+    if (connection) {
+        const DWORD flags = parts.scheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
+        HINTERNET request =
+            WinHttpOpenRequest(connection, verb, parts.pathAndQuery.c_str(), nullptr,
+                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
+        if (request) {
+            const DWORD bodyLength = static_cast<DWORD>(requestBody.size());
+            LPVOID bodyData =
+                bodyLength ? const_cast<char*>(requestBody.data()) : WINHTTP_NO_REQUEST_DATA;
+            const BOOL sent = WinHttpSendRequest(
+                request, headers ? headers : WINHTTP_NO_ADDITIONAL_HEADERS,
+                headers ? static_cast<DWORD>(-1) : 0, bodyData, bodyLength, bodyLength, 0);
+            if (sent && WinHttpReceiveResponse(request, nullptr)) {
+                DWORD code = 0;
+                DWORD size = sizeof(code);
+                if (WinHttpQueryHeaders(request,
+                                        WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                                        WINHTTP_HEADER_NAME_BY_INDEX, &code, &size,
+                                        WINHTTP_NO_HEADER_INDEX)) {
+                    answered = true;
+                    status = code;
+                    if (maxReplyBytes > 0) readReplyBody(request, maxReplyBytes, replyBody);
+                }
+            }
+            WinHttpCloseHandle(request);
+        }
+        WinHttpCloseHandle(connection);
+    }
+    WinHttpCloseHandle(session);
+    return answered;
+}
+
+bool httpGet(const std::wstring& url, std::string& body) {
+    unsigned long status = 0;
+    std::string reply;
+    body.clear();
+    if (!httpExchange(url, L"GET", kGetTimeoutMs, nullptr, std::string(), kMaxGetBodyBytes,
+                      status, reply))
+        return false;
+    if (status != 200) return false;
+    body.swap(reply);
+    return !body.empty();
+}

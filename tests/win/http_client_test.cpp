@@ -1,0 +1,313 @@
+// Runs the real WinHTTP requests against a small HTTP server on the loopback address, in the
+// same process.
+#include "posting/dashboard_request.h"
+#include "posting/http_client.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+struct RecordedRequest {
+    std::string requestLine;
+    std::string headers;
+    std::string body;
+};
+
+// Answers every connection with one fixed reply and records what it received. The thread
+// ends when the server is destroyed or after 30 s at the latest.
+struct LoopbackServer {
+    SOCKET listener = INVALID_SOCKET;
+    int port = 0;
+    int replyStatus = 200;
+    std::string replyBody;
+    std::thread thread;
+    std::mutex mutex;
+    std::vector<RecordedRequest> requests;
+    int connections = 0;
+    bool stop = false;
+
+    LoopbackServer(int status, std::string body) : replyStatus(status), replyBody(std::move(body)) {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+        listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        sockaddr_in addr = {};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+        int len = sizeof(addr);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+        port = ntohs(addr.sin_port);
+        listen(listener, 8);
+        thread = std::thread([this] { serve(); });
+    }
+
+    ~LoopbackServer() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+        }
+        thread.join();
+        closesocket(listener);
+        WSACleanup();
+    }
+
+    std::wstring base() const { return L"http://127.0.0.1:" + std::to_wstring(port); }
+
+    std::vector<RecordedRequest> recorded() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return requests;
+    }
+    int connectionCount() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return connections;
+    }
+
+    void serve() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (stop) return;
+            }
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(listener, &readable);
+            timeval wait = {0, 50 * 1000};
+            if (select(0, &readable, nullptr, nullptr, &wait) != 1) continue;
+            SOCKET client = accept(listener, nullptr, nullptr);
+            if (client == INVALID_SOCKET) continue;
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                ++connections;
+            }
+            handle(client);
+            closesocket(client);
+        }
+    }
+
+    void handle(SOCKET client) {
+        DWORD limit = 5000;
+        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit),
+                   sizeof(limit));
+        setsockopt(client, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit),
+                   sizeof(limit));
+        std::string data;
+        size_t headerEnd = std::string::npos;
+        size_t contentLength = 0;
+        char buffer[4096];
+        while (data.size() < (1u << 20)) {
+            if (headerEnd == std::string::npos) {
+                headerEnd = data.find("\r\n\r\n");
+                if (headerEnd != std::string::npos) {
+                    std::string lower = data.substr(0, headerEnd);
+                    for (char& c : lower) c = static_cast<char>(tolower(c));
+                    const size_t at = lower.find("\r\ncontent-length:");
+                    if (at != std::string::npos)
+                        contentLength = strtoul(lower.c_str() + at + 17, nullptr, 10);
+                }
+            }
+            if (headerEnd != std::string::npos && data.size() >= headerEnd + 4 + contentLength)
+                break;
+            const int got = recv(client, buffer, sizeof(buffer), 0);
+            if (got <= 0) break;
+            data.append(buffer, got);
+        }
+        if (headerEnd == std::string::npos) return;
+        RecordedRequest r;
+        const size_t lineEnd = data.find("\r\n");
+        r.requestLine = data.substr(0, lineEnd);
+        r.headers = data.substr(lineEnd + 2, headerEnd - lineEnd);  // each line with its CRLF
+        r.body = data.substr(headerEnd + 4);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            requests.push_back(r);
+        }
+        std::string reply = "HTTP/1.1 " + std::to_string(replyStatus) + " Whatever\r\n" +
+                            "Content-Type: application/json\r\nContent-Length: " +
+                            std::to_string(replyBody.size()) + "\r\nConnection: close\r\n\r\n" +
+                            replyBody;
+        size_t sent = 0;
+        while (sent < reply.size()) {
+            const int n = send(client, reply.data() + sent,
+                               static_cast<int>(std::min<size_t>(reply.size() - sent, 65536)), 0);
+            if (n <= 0) break;
+            sent += static_cast<size_t>(n);
+        }
+        shutdown(client, SD_SEND);
+    }
+};
+
+StationStatus sampleStatus(int radios) {
+    StationStatus s;
+    s.freq = L"14.074";
+    s.band = L"20m";
+    s.mode = L"FT8";
+    s.mycall = L"QX7KB";
+    s.radio = L"IC 7300";
+    s.op_status = L"Is calling";
+    s.location = L"M\u00fcnchen";
+    s.app = L"N1MM";
+    s.call = L"DL1ABC";
+    s.contestname = L"CQ-WW/DX";
+    s.freq2 = L"7.040";
+    s.radio2 = L"K3";
+    s.radios = radios;
+    return s;
+}
+
+int unusedPort() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    int len = sizeof(addr);
+    getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
+    closesocket(s);
+    WSACleanup();
+    return ntohs(addr.sin_port);
+}
+
+TEST(PostStationUpdate, SendsTheFormToTheEncodedTarget) {
+    const struct {
+        const wchar_t* path;
+        const wchar_t* id;
+        const char* target;
+    } cases[] = {
+        {L"/path///", L"a&b=c d", "/path/?station_update=a%26b%3Dc+d"},
+        {L"", L"x?y#z", "/?station_update=x%3Fy%23z"},
+        {L"/wp\\", L"ID-42", "/wp/?station_update=ID-42"},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server(200, "ok");
+        EXPECT_TRUE(postStationUpdate(sampleStatus(1), server.base() + c.path, c.id, L"k&y"));
+        const auto requests = server.recorded();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].requestLine, std::string("POST ") + c.target + " HTTP/1.1");
+        EXPECT_NE(requests[0].headers.find("Content-Type: application/x-www-form-urlencoded\r\n"),
+                  std::string::npos)
+            << requests[0].headers;
+        EXPECT_NE(requests[0].headers.find("User-Agent: Vantrel/1.0\r\n"), std::string::npos)
+            << requests[0].headers;
+        EXPECT_EQ(requests[0].body,
+                  "freq=14.074&band=20m&mode=FT8&mycall=QX7KB&opcall=&radio=IC+7300"
+                  "&radio_label=IC+7300&op_status=Is+calling&locator=&location=M%C3%BCnchen"
+                  "&call=DL1ABC&contestname=CQ-WW%2FDX&app=N1MM&api_key=k%26y");
+    }
+}
+
+TEST(PostStationUpdate, TwoRadioForm) {
+    LoopbackServer server(200, "");
+    EXPECT_TRUE(postStationUpdate(sampleStatus(2), server.base(), L"id", L"key"));
+    const auto requests = server.recorded();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].body,
+              "freq=14.074&band=20m&mode=FT8&mycall=QX7KB&opcall=&radio=IC+7300"
+              "&radio_label=IC+7300&op_status=Is+calling&locator=&location=M%C3%BCnchen"
+              "&call=DL1ABC&contestname=CQ-WW%2FDX&app=N1MM&radios=2&freq2=7.040&band2="
+              "&mode2=&radio2=K3&radio2_label=K3&op_status2=&api_key=key");
+}
+
+TEST(PostStationUpdate, OnlyTwoHundredsCountAsSuccess) {
+    const struct {
+        int status;
+        bool ok;
+    } cases[] = {{200, true}, {201, true}, {204, true}, {401, false}, {404, false},
+                 {500, false}};
+    for (const auto& c : cases) {
+        LoopbackServer server(c.status, c.status == 204 ? "" : "{}");
+        EXPECT_EQ(postStationUpdate(sampleStatus(1), server.base(), L"id", L"key"), c.ok)
+            << c.status;
+        EXPECT_EQ(server.recorded().size(), 1u) << c.status;
+    }
+}
+
+TEST(PostStationUpdate, RefusedConnectionFails) {
+    const int port = unusedPort();
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(postStationUpdate(sampleStatus(1),
+                                   L"http://127.0.0.1:" + std::to_wstring(port), L"id", L"key"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
+}
+
+TEST(PostStationUpdate, MissingUrlIdOrKeyNeverConnects) {
+    LoopbackServer server(200, "ok");
+    EXPECT_FALSE(postStationUpdate(sampleStatus(1), server.base(), L"", L"key"));
+    EXPECT_FALSE(postStationUpdate(sampleStatus(1), server.base(), L"id", L""));
+    EXPECT_FALSE(postStationUpdate(sampleStatus(1), L"", L"id", L"key"));
+    // A complete request afterwards is the first and only one the server sees.
+    EXPECT_TRUE(postStationUpdate(sampleStatus(1), server.base(), L"id", L"key"));
+    EXPECT_EQ(server.connectionCount(), 1);
+    const auto requests = server.recorded();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_NE(requests[0].body.find("&api_key=key"), std::string::npos);
+}
+
+TEST(PostStationUpdate, MalformedUrlFails) {
+    EXPECT_FALSE(postStationUpdate(sampleStatus(1), L"not a url", L"id", L"key"));
+    EXPECT_FALSE(postStationUpdate(
+        sampleStatus(1), L"http://127.0.0.1/" + std::wstring(1100, L'p'), L"id", L"key"));
+}
+
+TEST(HttpGet, ReturnsTheBodyOfAnOkReply) {
+    LoopbackServer server(200, "{\"version\":\"1.8.0\",\"url\":\"/downloads/x\"}");
+    std::string body;
+    EXPECT_TRUE(httpGet(server.base() + L"/api/vantrel/latest", body));
+    EXPECT_EQ(body, "{\"version\":\"1.8.0\",\"url\":\"/downloads/x\"}");
+    const auto requests = server.recorded();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].requestLine, "GET /api/vantrel/latest HTTP/1.1");
+    EXPECT_NE(requests[0].headers.find("User-Agent: Vantrel/1.0\r\n"), std::string::npos);
+    EXPECT_EQ(requests[0].body, "");
+}
+
+TEST(HttpGet, FailsOnOtherStatusOrEmptyBody) {
+    const struct {
+        int status;
+        const char* body;
+    } cases[] = {{404, "{\"version\":\"9.9.9\"}"}, {500, "oops"}, {201, "{}"}, {200, ""}};
+    for (const auto& c : cases) {
+        LoopbackServer server(c.status, c.body);
+        std::string body = "stale";
+        EXPECT_FALSE(httpGet(server.base() + L"/api/vantrel/latest", body)) << c.status;
+    }
+    std::string body;
+    EXPECT_FALSE(httpGet(L"http://127.0.0.1:" + std::to_wstring(unusedPort()) + L"/", body));
+}
+
+TEST(HttpGet, CutsABodyOverOneMebibyte) {
+    std::string big(3 << 20, '\0');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+    LoopbackServer server(200, big);
+    std::string body;
+    EXPECT_TRUE(httpGet(server.base() + L"/big", body));
+    EXPECT_LE(body.size(), 0x100000u);
+    EXPECT_GT(body.size(), 0x80000u);
+    EXPECT_EQ(body, big.substr(0, body.size()));
+}
+
+TEST(HttpGet, ExactlyOneMebibyteIsKept) {
+    std::string full(0x100000, 'z');
+    LoopbackServer server(200, full);
+    std::string body;
+    EXPECT_TRUE(httpGet(server.base() + L"/full", body));
+    EXPECT_EQ(body.size(), full.size());
+}
+
+}  // namespace
