@@ -1,0 +1,193 @@
+#include "settings/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// An INI file held in memory, with the profile functions' missing-key behaviour.
+struct FakeIni {
+    std::map<std::pair<std::wstring, std::wstring>, std::wstring> values;
+    std::vector<std::pair<std::wstring, std::wstring>> writeOrder;
+
+    IniReader reader() {
+        IniReader r;
+        r.readInt = [this](const wchar_t* s, const wchar_t* k, int32_t def) {
+            auto it = values.find({s, k});
+            return it == values.end() ? def : parseDecimalInt(it->second);
+        };
+        r.readString = [this](const wchar_t* s, const wchar_t* k, const wchar_t* def) {
+            auto it = values.find({s, k});
+            return it == values.end() ? std::wstring(def) : it->second;
+        };
+        r.unprotect = [](const std::wstring& stored, std::wstring& clear) {
+            if (stored.rfind(L"P:", 0) != 0) return false;
+            clear = stored.substr(2);
+            return true;
+        };
+        return r;
+    }
+
+    IniWriter writer() {
+        IniWriter w;
+        w.write = [this](const wchar_t* s, const wchar_t* k, const std::wstring& v) {
+            values[{s, k}] = v;
+            writeOrder.emplace_back(s, k);
+        };
+        w.protect = [](const std::wstring& clear) { return L"P:" + clear; };
+        return w;
+    }
+};
+
+TEST(SettingsRules, DefaultsWhenEveryKeyIsMissing) {
+    FakeIni ini;
+    Settings s;
+    loadSettingsFrom(s, ini.reader());
+    EXPECT_TRUE(s.corvanta.enabled);
+    EXPECT_EQ(s.corvanta.url, kCorvantaServiceUrl);
+    EXPECT_EQ(s.corvanta.intervalSeconds, 30);
+    EXPECT_FALSE(s.wp.enabled);
+    EXPECT_EQ(s.wp.url, L"https://dashboard.example.com");
+    EXPECT_EQ(s.wp.intervalSeconds, 30);
+    EXPECT_TRUE(s.udpEnabled);
+    EXPECT_EQ(s.udpIp, L"0.0.0.0");
+    EXPECT_EQ(s.udpPort, 12060);
+    EXPECT_TRUE(s.startMinimized);
+    EXPECT_TRUE(s.updateCheck);
+    EXPECT_EQ(s.updateLast, L"");
+    EXPECT_FALSE(s.hrdEnabled);
+    EXPECT_EQ(s.hrdHost, L"127.0.0.1");
+    EXPECT_EQ(s.hrdPort, 7809);
+    EXPECT_EQ(s.hrdInterval, 2);
+}
+
+struct IntervalCase {
+    const wchar_t* section;
+    const wchar_t* stored;
+    int32_t expected;
+};
+
+class IntervalRule : public ::testing::TestWithParam<IntervalCase> {};
+
+TEST_P(IntervalRule, SnapsStoredInterval) {
+    FakeIni ini;
+    ini.values[{GetParam().section, L"interval"}] = GetParam().stored;
+    Settings s;
+    loadSettingsFrom(s, ini.reader());
+    const std::wstring section = GetParam().section;
+    const int32_t loaded = section == L"corvanta" ? s.corvanta.intervalSeconds
+                           : section == L"wp"     ? s.wp.intervalSeconds
+                                                  : s.hrdInterval;
+    EXPECT_EQ(loaded, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IntervalRule,
+    ::testing::Values(IntervalCase{L"corvanta", L"30", 30}, IntervalCase{L"corvanta", L"300", 300},
+                      IntervalCase{L"corvanta", L"60", 60}, IntervalCase{L"corvanta", L"10", 30},
+                      IntervalCase{L"corvanta", L"1", 30}, IntervalCase{L"corvanta", L"45", 30},
+                      IntervalCase{L"corvanta", L"abc", 30}, IntervalCase{L"wp", L"45", 5},
+                      IntervalCase{L"wp", L"1", 1}, IntervalCase{L"wp", L"120", 120},
+                      IntervalCase{L"wp", L"-30", 5}, IntervalCase{L"hrd", L"0", 5},
+                      IntervalCase{L"hrd", L"1", 1}, IntervalCase{L"hrd", L"300", 300},
+                      IntervalCase{L"hrd", L"301", 5}));
+
+TEST(SettingsRules, EmptyStringStaysEmptyWhileMissingTakesDefault) {
+    FakeIni ini;
+    ini.values[{L"hrd", L"host"}] = L"";
+    Settings s;
+    loadSettingsFrom(s, ini.reader());
+    EXPECT_EQ(s.hrdHost, L"");
+}
+
+TEST(SettingsRules, BooleanIsOnWhenNotZeroAndSavedAsOne) {
+    FakeIni ini;
+    ini.values[{L"udp", L"enabled"}] = L"2";
+    ini.values[{L"app", L"start_minimized"}] = L"junk";
+    Settings s;
+    loadSettingsFrom(s, ini.reader());
+    EXPECT_TRUE(s.udpEnabled);
+    EXPECT_FALSE(s.startMinimized);
+    saveSettingsTo(s, ini.writer());
+    EXPECT_EQ((ini.values[{L"udp", L"enabled"}]), L"1");
+    EXPECT_EQ((ini.values[{L"app", L"start_minimized"}]), L"0");
+}
+
+TEST(SettingsRules, ClearTextKeyLoadsAndIsSavedProtected) {
+    FakeIni ini;
+    ini.values[{L"corvanta", L"api_key"}] = L"secret-key";
+    ini.values[{L"wp", L"api_key"}] = L"P:already";
+    Settings s;
+    loadSettingsFrom(s, ini.reader());
+    EXPECT_EQ(s.corvanta.apiKey, L"secret-key");
+    EXPECT_EQ(s.wp.apiKey, L"already");
+    saveSettingsTo(s, ini.writer());
+    EXPECT_EQ((ini.values[{L"corvanta", L"api_key"}]), L"P:secret-key");
+    EXPECT_EQ((ini.values[{L"wp", L"api_key"}]), L"P:already");
+}
+
+TEST(SettingsRules, EmptyKeyIsWrittenEmpty) {
+    FakeIni ini;
+    Settings s;
+    loadSettingsFrom(s, ini.reader());
+    saveSettingsTo(s, ini.writer());
+    EXPECT_EQ((ini.values[{L"corvanta", L"api_key"}]), L"");
+}
+
+TEST(SettingsRules, SaveWritesAllKeysInTableOrder) {
+    FakeIni ini;
+    Settings s;
+    saveSettingsTo(s, ini.writer());
+    const std::vector<std::pair<std::wstring, std::wstring>> expected = {
+        {L"corvanta", L"enabled"}, {L"corvanta", L"id"}, {L"corvanta", L"api_key"},
+        {L"corvanta", L"interval"}, {L"wp", L"enabled"}, {L"wp", L"url"}, {L"wp", L"id"},
+        {L"wp", L"api_key"}, {L"wp", L"interval"}, {L"udp", L"enabled"}, {L"udp", L"ip"},
+        {L"udp", L"port"}, {L"app", L"start_minimized"}, {L"app", L"update_check"},
+        {L"app", L"update_last"}, {L"app", L"update_skip"}, {L"hrd", L"enabled"},
+        {L"hrd", L"host"}, {L"hrd", L"port"}, {L"hrd", L"interval"}, {L"hrd", L"mycall"},
+        {L"hrd", L"operator"}};
+    EXPECT_EQ(ini.writeOrder, expected);
+}
+
+TEST(SettingsRules, OutOfRangePortStaysAsReadUntilTheFormApplies) {
+    FakeIni ini;
+    ini.values[{L"udp", L"port"}] = L"70000";
+    Settings s;
+    loadSettingsFrom(s, ini.reader());
+    EXPECT_EQ(s.udpPort, 70000);
+}
+
+struct DecimalCase {
+    const wchar_t* text;
+    int32_t value;
+};
+
+class DecimalText : public ::testing::TestWithParam<DecimalCase> {};
+
+TEST_P(DecimalText, ParsesLikeAFormField) {
+    EXPECT_EQ(parseDecimalInt(GetParam().text), GetParam().value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DecimalText,
+                         ::testing::Values(DecimalCase{L"12060", 12060}, DecimalCase{L"  +42x", 42},
+                                           DecimalCase{L"-3", -3}, DecimalCase{L"abc", 0},
+                                           DecimalCase{L"", 0}, DecimalCase{L"99999999999", INT32_MAX},
+                                           DecimalCase{L"-99999999999", INT32_MIN}));
+
+TEST(SettingsRules, PortOrDefault) {
+    EXPECT_EQ(portOrDefault(L"70000", 12060), 12060);
+    EXPECT_EQ(portOrDefault(L"0", 12060), 12060);
+    EXPECT_EQ(portOrDefault(L"letters", 7809), 7809);
+    EXPECT_EQ(portOrDefault(L"65535", 12060), 65535);
+    EXPECT_EQ(portOrDefault(L"1", 12060), 1);
+}
+
+TEST(SettingsRules, ServiceHostName) {
+    EXPECT_EQ(serviceHostName(L"https://corvanta.example"), L"corvanta.example");
+    EXPECT_EQ(serviceHostName(L"http://127.0.0.1:18080/x"), L"127.0.0.1");
+}
+
+}  // namespace

@@ -1,0 +1,444 @@
+"""Drives the real Vantrel.exe under Wine the way the world does: UDP datagrams to its port,
+loopback HTTP servers that receive its posts, its settings file, dump files and registry, and
+its window controls read and driven from another process by the probe tool."""
+import configparser
+import getpass
+import http.server
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import threading
+import time
+from pathlib import Path
+
+BUILD_DIR = Path(os.environ.get("VANTREL_BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
+EXE = os.environ.get("VANTREL_EXE", str(BUILD_DIR / "Vantrel.exe"))
+PROBE = os.environ.get("VANTREL_PROBE", str(BUILD_DIR / "vantrel_probe.exe"))
+SERVICE_URL = os.environ.get("VANTREL_SERVICE_URL", "http://127.0.0.1:18080")
+SERVICE_PORT = int(SERVICE_URL.rsplit(":", 1)[1].split("/")[0])
+TEMPLATE_PREFIX = BUILD_DIR / "wine" / "unit-prefix"
+
+# Control ids.
+TAB, UDP_IP, UDP_PORT, UDP_ENABLE = 1000, 1010, 1011, 1014
+START_MINIMIZED, START_WITH_WINDOWS, TEST_MODE, UPDATE_CHECK = 1030, 1031, 1032, 1033
+SAVE, EXIT = 1040, 1041
+CV_ENABLE, CV_ID, CV_KEY, CV_SHOW, CV_INTERVAL = 1050, 1051, 1052, 1053, 1054
+WP_ENABLE, WP_URL, WP_ID, WP_KEY, WP_SHOW, WP_INTERVAL = 1060, 1061, 1062, 1063, 1064, 1065
+HRD_ENABLE, HRD_HOST, HRD_PORT, HRD_INTERVAL, HRD_MYCALL, HRD_OPERATOR = 1070, 1071, 1072, 1073, 1074, 1075
+OPEN_SERVICE, CHECK_UPDATES = 1080, 1081
+IDOK, IDCANCEL, IDYES, IDNO = 1, 2, 6, 7
+WM_LBUTTONDBLCLK, WM_RBUTTONUP = 0x0203, 0x0205
+
+
+def wait_until(predicate, timeout=10.0, interval=0.1, message="condition"):
+    """Polls predicate until it returns a true value; returns that value or raises."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while True:
+        last = predicate()
+        if last:
+            return last
+        if time.monotonic() >= deadline:
+            raise AssertionError(f"timed out after {timeout}s waiting for {message} (last: {last!r})")
+        time.sleep(interval)
+
+
+def free_port(kind=socket.SOCK_STREAM):
+    with socket.socket(socket.AF_INET, kind) as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def send_udp(port, data, host="127.0.0.1"):
+    if isinstance(data, str):
+        data = data.encode("utf-8")
+    with socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as s:
+        s.sendto(data, (host, port))
+
+
+class WineSession:
+    """One X display and one Wine prefix for a test file; every process it starts is ended."""
+
+    def __init__(self, name, dpi=None):
+        self.root = BUILD_DIR / "e2e" / name
+        shutil.rmtree(self.root, ignore_errors=True)
+        self.root.mkdir(parents=True)
+        self.prefix = self.root / "prefix"
+        self.xvfb = None
+        self.display = None
+        self.processes = []
+        self._start_display()
+        self._make_prefix()
+        if dpi:
+            self.set_dpi(dpi)
+
+    # -- environment ---------------------------------------------------------------------
+    def env(self):
+        env = dict(os.environ)
+        env.update(WINEPREFIX=str(self.prefix), WINEDEBUG="-all", WINEARCH="win64",
+                   WINEDLLOVERRIDES="mscoree,mshtml=", DISPLAY=self.display)
+        return env
+
+    def _start_display(self):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+
+    def _make_prefix(self):
+        if TEMPLATE_PREFIX.joinpath("system.reg").exists():
+            shutil.copytree(TEMPLATE_PREFIX, self.prefix, symlinks=True)
+        else:
+            self.prefix.mkdir(parents=True)
+            subprocess.run(["wineboot", "-i"], env=self.env(), stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=300)
+            subprocess.run(["wineserver", "-w"], env=self.env(), timeout=300)
+
+    def close(self):
+        for proc in self.processes:
+            if proc.poll() is None:
+                proc.kill()
+                try:
+                    proc.wait(timeout=10)
+                except subprocess.TimeoutExpired:
+                    pass
+        subprocess.run(["wineserver", "-k"], env=self.env(), stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+        if self.xvfb and self.xvfb.poll() is None:
+            self.xvfb.send_signal(signal.SIGTERM)
+            try:
+                self.xvfb.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.xvfb.kill()
+
+    # -- files and registry --------------------------------------------------------------
+    @property
+    def user_dir(self):
+        return self.prefix / "drive_c" / "users" / getpass.getuser()
+
+    @property
+    def settings_dir(self):
+        return self.user_dir / "AppData" / "Roaming" / "Vantrel"
+
+    @property
+    def settings_file(self):
+        return self.settings_dir / "settings.ini"
+
+    def clean_settings(self):
+        shutil.rmtree(self.settings_dir, ignore_errors=True)
+
+    def write_settings(self, sections):
+        """sections: {"udp": {"port": 5000}, ...} written as an INI file, or raw text."""
+        self.settings_dir.mkdir(parents=True, exist_ok=True)
+        if isinstance(sections, (str, bytes)):
+            data = sections.encode("latin-1") if isinstance(sections, str) else sections
+            self.settings_file.write_bytes(data)
+            return
+        lines = []
+        for section, keys in sections.items():
+            lines.append(f"[{section}]")
+            lines.extend(f"{k}={v}" for k, v in keys.items())
+        self.settings_file.write_text("\r\n".join(lines) + "\r\n", encoding="latin-1")
+
+    def read_settings(self):
+        parser = configparser.RawConfigParser(strict=False, interpolation=None)
+        parser.read_string(self.settings_file.read_bytes().decode("latin-1"))
+        return parser
+
+    def dump(self, name):
+        path = self.settings_dir / name
+        return path.read_bytes() if path.exists() else None
+
+    def wine(self, *args, timeout=60, check=True):
+        return subprocess.run(["wine", *args], env=self.env(), capture_output=True, timeout=timeout,
+                              check=check)
+
+    def reg(self, *args, check=True):
+        """Runs wine's reg tool; returns its output as text."""
+        result = self.wine("reg", *args, check=False)
+        if check and result.returncode != 0:
+            raise AssertionError(f"reg {args} failed: {result.stderr!r}")
+        return result.stdout.decode("utf-8", "replace")
+
+    def set_dpi(self, dpi):
+        for key in (r"HKCU\Control Panel\Desktop",
+                    r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
+            self.reg("add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
+        subprocess.run(["wineserver", "-w"], env=self.env(), timeout=60)
+
+    # -- the program ---------------------------------------------------------------------
+    def start(self, wait_window=True, timeout=60):
+        proc = subprocess.Popen(["wine", EXE], env=self.env(), cwd=str(self.root),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.processes.append(proc)
+        app = App(self, proc)
+        if wait_window:
+            wait_until(lambda: app.probe_rc("find") == 0 or proc.poll() is not None, timeout,
+                       message="the main window")
+            if proc.poll() is not None:
+                raise AssertionError(f"Vantrel exited early with {proc.returncode}")
+        return app
+
+    def screenshot(self, path):
+        path = Path(path)
+        path.parent.mkdir(parents=True, exist_ok=True)
+        subprocess.run(["import", "-display", self.display, "-window", "root", str(path)],
+                       check=True, timeout=60)
+        return path
+
+
+class App:
+    """One running Vantrel.exe and the probe commands that drive it."""
+
+    def __init__(self, session, proc):
+        self.session = session
+        self.proc = proc
+
+    def probe_raw(self, *args, timeout=30):
+        return subprocess.run(["wine", PROBE, *[str(a) for a in args]], env=self.session.env(),
+                              capture_output=True, timeout=timeout)
+
+    def probe_rc(self, *args):
+        return self.probe_raw(*args).returncode
+
+    def probe(self, *args):
+        result = self.probe_raw(*args)
+        if result.returncode != 0:
+            raise AssertionError(f"probe {args} failed with {result.returncode}")
+        return result.stdout.decode("utf-8").replace("\r\n", "\n")
+
+    # Reading.
+    def text(self, control_id):
+        return unescape(self.probe("text", control_id).rstrip("\n"))
+
+    def check(self, control_id):
+        return int(self.probe("check", control_id))
+
+    def visible(self, control_id):
+        return self.probe("visible", control_id).strip() == "1"
+
+    def rect(self, control_id):
+        return tuple(int(v) for v in self.probe("rect", control_id).split())
+
+    def shown(self):
+        return self.probe("shown").strip() == "1"
+
+    def title(self):
+        return unescape(self.probe("title").rstrip("\n"))
+
+    def children(self):
+        """Every control in creation order: dicts of hwnd, cls, id, visible, rect, style, exstyle, text."""
+        out = []
+        for line in self.probe("children").splitlines():
+            hwnd, cls, cid, vis, rect, style, exstyle, text = line.split("\t", 7)
+            out.append(dict(hwnd=int(hwnd), cls=cls, id=int(cid), visible=vis == "1",
+                            rect=tuple(int(v) for v in rect.split()), style=int(style, 16),
+                            exstyle=int(exstyle, 16), text=unescape(text)))
+        return out
+
+    def label_after(self, caption):
+        """The text of the control created right after the label with this caption."""
+        controls = self.children()
+        for i, c in enumerate(controls):
+            if c["text"] == caption and i + 1 < len(controls):
+                return controls[i + 1]["text"]
+        raise AssertionError(f"no control after {caption!r}")
+
+    def label_at(self, x, y):
+        """The text of the static control whose top-left corner is (x, y) at 96 dpi."""
+        for c in self.children():
+            if c["cls"].lower() == "static" and c["rect"][:2] == (x, y):
+                return c["text"]
+        raise AssertionError(f"no label at {(x, y)}")
+
+    def combo(self, control_id):
+        lines = self.probe("combo", control_id).splitlines()
+        selected = int(lines[0].split("\t")[1])
+        items = [(int(d), unescape(t)) for d, t in (line.split("\t", 1) for line in lines[1:])]
+        return selected, items
+
+    def password_char(self, control_id):
+        return int(self.probe("passwordchar", control_id))
+
+    def dialogs(self):
+        """Open dialogs of the program: list of dicts with title and controls."""
+        result = []
+        for line in self.probe("dialogs").splitlines():
+            if line.startswith("dialog\t"):
+                result.append(dict(title=unescape(line.split("\t", 1)[1]), controls=[]))
+            elif result:
+                hwnd, cls, cid, vis, rect, style, exstyle, text = line.split("\t", 7)
+                result[-1]["controls"].append(dict(cls=cls, id=int(cid), visible=vis == "1",
+                                                   text=unescape(text)))
+        return result
+
+    def wait_dialog(self, title=None, timeout=15):
+        def find():
+            for d in self.dialogs():
+                if title is None or d["title"] == title:
+                    return d
+            return None
+        return wait_until(find, timeout, message=f"dialog {title!r}")
+
+    def dialog_text(self, dialog):
+        return "\n".join(c["text"] for c in dialog["controls"] if c["cls"].lower() == "static" and c["text"])
+
+    # Driving.
+    def click(self, control_id):
+        self.probe("click", control_id)
+
+    def set_text(self, control_id, text):
+        self.probe("settext", control_id, text)
+
+    def tab(self, index):
+        self.probe("tab", index)
+
+    def select_combo(self, control_id, index):
+        self.probe("comboselect", control_id, index)
+
+    def dialog_command(self, button_id):
+        self.probe("dlgcommand", button_id)
+
+    def dialog_click(self, control_id):
+        self.probe("dlgclick", control_id)
+
+    def tray(self, mouse_message):
+        self.probe("tray", mouse_message)
+
+    def close_window(self):
+        self.probe("close")
+
+    def minimize(self):
+        self.probe("minimize")
+
+    def save(self):
+        """Presses "Save settings" and dismisses the confirmation box."""
+        self.click(SAVE)
+        box = self.wait_dialog("Vantrel")
+        assert "Settings saved." in self.dialog_text(box)
+        self.dialog_command(IDOK)
+        wait_until(lambda: not self.dialogs(), 10, message="the box to close")
+
+    def exit(self, timeout=30):
+        """Exit through the button and the confirmation; returns the exit code."""
+        self.click(EXIT)
+        self.wait_dialog("Exit Vantrel")
+        self.dialog_command(IDYES)
+        return self.proc.wait(timeout=timeout)
+
+    def wait_text(self, control_id, expected, timeout=10):
+        return wait_until(lambda: self.text(control_id) == expected, timeout,
+                          message=f"control {control_id} to read {expected!r}")
+
+    def wait_label_at(self, x, y, expected, timeout=10):
+        def matches():
+            text = self.label_at(x, y)
+            return text if (expected(text) if callable(expected) else text == expected) else None
+        return wait_until(matches, timeout, message=f"label at {(x, y)} to read {expected!r}")
+
+
+def unescape(text):
+    out, i = [], 0
+    while i < len(text):
+        c = text[i]
+        if c == "\\" and i + 1 < len(text):
+            nxt = text[i + 1]
+            out.append({"n": "\n", "r": "\r", "t": "\t", "\\": "\\"}.get(nxt, nxt))
+            i += 2
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+class Dashboard:
+    """A loopback HTTP server that records every request and answers with a chosen status."""
+
+    def __init__(self, port=0, status=200, body=b"ok"):
+        self.requests = []
+        self.status = status
+        self.body = body
+        self.lock = threading.Lock()
+        self.arrived = threading.Condition(self.lock)
+        owner = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def _answer(self):
+                length = int(self.headers.get("Content-Length") or 0)
+                data = self.rfile.read(length) if length else b""
+                with owner.lock:
+                    owner.requests.append(dict(method=self.command, path=self.path, body=data,
+                                               headers=dict(self.headers), time=time.monotonic()))
+                    status, body = owner.status, owner.body
+                    owner.arrived.notify_all()
+                payload = body(self.path) if callable(body) else body
+                if isinstance(status, int):
+                    code = status
+                else:
+                    code = status(self.path)
+                self.send_response(code)
+                self.send_header("Content-Length", str(len(payload)))
+                self.send_header("Content-Type", "application/json")
+                self.end_headers()
+                self.wfile.write(payload)
+
+            do_POST = _answer
+            do_GET = _answer
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.server.daemon_threads = True
+        self.port = self.server.server_address[1]
+        self.url = f"http://127.0.0.1:{self.port}"
+        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
+        self.thread.start()
+
+    def posts(self):
+        with self.lock:
+            return [r for r in self.requests if r["method"] == "POST"]
+
+    def wait_posts(self, count, timeout=15):
+        deadline = time.monotonic() + timeout
+        with self.lock:
+            while len([r for r in self.requests if r["method"] == "POST"]) < count:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError(f"expected {count} posts, got {len(self.requests)}")
+                self.arrived.wait(left)
+            return [r for r in self.requests if r["method"] == "POST"]
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+def form_fields(body):
+    """The posted form as an ordered list of (key, raw value) pairs, undecoded."""
+    return [tuple(part.split("=", 1)) for part in body.decode("ascii").split("&")]
+
+
+def base_settings(udp_port, **overrides):
+    """A settings file with the dashboards off, the UDP receiver on a loopback port, no update check."""
+    sections = {
+        "corvanta": {"enabled": 0, "id": "", "api_key": "", "interval": 30},
+        "wp": {"enabled": 0, "url": "https://dashboard.example.com", "id": "", "api_key": "", "interval": 30},
+        "udp": {"enabled": 1, "ip": "127.0.0.1", "port": udp_port},
+        "app": {"start_minimized": 0, "update_check": 0, "update_last": "", "update_skip": ""},
+        "hrd": {"enabled": 0, "host": "127.0.0.1", "port": 7809, "interval": 2, "mycall": "", "operator": ""},
+    }
+    for key, value in overrides.items():
+        section, name = key.split("__", 1)
+        sections[section][name] = value
+    return sections

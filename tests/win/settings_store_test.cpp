@@ -1,0 +1,105 @@
+// The settings store against the real profile functions and DPAPI of the Wine prefix.
+#include "settings/settings_store.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/app_state.h"
+
+namespace {
+
+std::string readFile(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::wstring& path, const std::string& text) {
+    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+class SettingsStore : public ::testing::Test {
+protected:
+    void SetUp() override {
+        path = settingsFilePath();
+        DeleteFileW(path.c_str());
+        appState.settings = Settings();
+    }
+    void TearDown() override { DeleteFileW(path.c_str()); }
+    std::wstring path;
+};
+
+TEST_F(SettingsStore, FirstLoadWritesEveryKeyInSectionOrder) {
+    loadSettings();
+    EXPECT_EQ(appState.settingsFilePath, path);
+    EXPECT_NE(path.find(L"\\Vantrel\\settings.ini"), std::wstring::npos);
+    const std::string file = readFile(path);
+    const char* sections[] = {"[corvanta]", "[wp]", "[udp]", "[app]", "[hrd]"};
+    size_t last = 0;
+    for (const char* section : sections) {
+        const size_t at = file.find(section);
+        ASSERT_NE(at, std::string::npos) << section;
+        EXPECT_GE(at, last) << section;
+        last = at;
+    }
+    int keys = 0;
+    for (size_t at = file.find('='); at != std::string::npos; at = file.find('=', at + 1)) ++keys;
+    EXPECT_EQ(keys, 22);
+    EXPECT_NE(file.find("port=12060"), std::string::npos);
+    EXPECT_NE(file.find("url=https://dashboard.example.com"), std::string::npos);
+}
+
+TEST_F(SettingsStore, LoadRulesOnTheRealFile) {
+    std::string longValue(1500, 'x');
+    writeFile(path,
+              "[corvanta]\r\ninterval=10\r\n[wp]\r\ninterval=45\r\n[udp]\r\nenabled=2\r\n"
+              "[hrd]\r\nhost=\r\ninterval=0\r\nmycall=" + longValue + "\r\n");
+    loadSettings();
+    EXPECT_EQ(appState.settings.corvanta.intervalSeconds, 30);
+    EXPECT_EQ(appState.settings.wp.intervalSeconds, 5);
+    EXPECT_EQ(appState.settings.hrdInterval, 5);
+    EXPECT_TRUE(appState.settings.udpEnabled);
+    EXPECT_EQ(appState.settings.hrdHost, L"");
+    EXPECT_EQ(appState.settings.hrdMycall.size(), 1023u);
+    // The file existed, so nothing was written back yet.
+    EXPECT_EQ(readFile(path).find("[app]"), std::string::npos);
+    saveSettings();
+    EXPECT_NE(readFile(path).find("enabled=1"), std::string::npos);
+}
+
+TEST_F(SettingsStore, ClearTextKeyIsStoredProtectedByTheNextSave) {
+    writeFile(path, "[corvanta]\r\napi_key=my-secret-key-123\r\n[wp]\r\napi_key=\r\n");
+    loadSettings();
+    EXPECT_EQ(appState.settings.corvanta.apiKey, L"my-secret-key-123");
+    EXPECT_EQ(appState.settings.wp.apiKey, L"");
+    saveSettings();
+    const std::string file = readFile(path);
+    EXPECT_EQ(file.find("my-secret-key-123"), std::string::npos);
+    EXPECT_NE(file.find("api_key=A"), std::string::npos);  // Base64 of a DPAPI blob
+    appState.settings = Settings();
+    loadSettings();
+    EXPECT_EQ(appState.settings.corvanta.apiKey, L"my-secret-key-123");
+}
+
+TEST_F(SettingsStore, ProtectRoundTripsUnicodeAndRejectsForeignText) {
+    const std::wstring key = L"kl\u00e9 \u20ac \u65e5\u672c";
+    const std::wstring stored = protectApiKey(key);
+    ASSERT_FALSE(stored.empty());
+    std::wstring clear;
+    ASSERT_TRUE(unprotectApiKey(stored, clear));
+    EXPECT_EQ(clear, key);
+    EXPECT_FALSE(unprotectApiKey(L"bm90IGEgYmxvYg==", clear));
+    EXPECT_FALSE(unprotectApiKey(L"plain key", clear));
+}
+
+TEST_F(SettingsStore, GarbageFileStillLoads) {
+    writeFile(path, std::string("\x00\xff[[[=\r\n==\r\n[udp\r\nport=abc\r\n", 26));
+    loadSettings();
+    EXPECT_EQ(appState.settings.corvanta.intervalSeconds, 30);
+    EXPECT_EQ(appState.settings.hrdPort, 7809);
+}
+
+}  // namespace
