@@ -35,12 +35,13 @@ target_compile_options(vantrel_probe PRIVATE ${VANTREL_WARNINGS})
 target_link_options(vantrel_probe PRIVATE -municode ${VANTREL_STATIC_LINK})
 target_link_libraries(vantrel_probe PRIVATE user32 gdi32 comctl32)
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
+# Debian's interpreter, which has Debian's pytest, whatever else comes first on PATH.
+set(VANTREL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with pytest for the end-to-end tests")
 file(GLOB e2e_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py")
 foreach(test_file IN LISTS e2e_tests)
     get_filename_component(name "${test_file}" NAME_WE)
     add_test(NAME e2e_${name}
-             COMMAND "${Python3_EXECUTABLE}" -m pytest -q -p no:cacheprovider "${test_file}")
+             COMMAND "${VANTREL_PYTHON}" -m pytest -q -p no:cacheprovider "${test_file}")
     set_tests_properties(e2e_${name} PROPERTIES
         FIXTURES_REQUIRED wine
         RESOURCE_LOCK e2e

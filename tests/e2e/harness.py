@@ -9,6 +9,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import threading
 import time
 from pathlib import Path
@@ -71,6 +72,7 @@ class WineSession:
         self.processes = []
         self._start_display()
         self._make_prefix()
+        self._start_wineserver()
         if dpi:
             self.set_dpi(dpi)
 
@@ -101,6 +103,14 @@ class WineSession:
             subprocess.run(["wineboot", "-i"], env=self.env(), stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=300)
             subprocess.run(["wineserver", "-w"], env=self.env(), timeout=300)
+
+    def _start_wineserver(self):
+        # Start the prefix's server and services once, detached from any captured output:
+        # a service started by a later probe would otherwise inherit the probe's pipes.
+        subprocess.run(["wineserver", "-p"], env=self.env(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        subprocess.run(["wine", "cmd", "/c", "exit"], env=self.env(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=120)
 
     def close(self):
         for proc in self.processes:
@@ -158,8 +168,13 @@ class WineSession:
         return path.read_bytes() if path.exists() else None
 
     def wine(self, *args, timeout=60, check=True):
-        return subprocess.run(["wine", *args], env=self.env(), capture_output=True, timeout=timeout,
-                              check=check)
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            result = subprocess.run(["wine", *args], env=self.env(), stdin=subprocess.DEVNULL,
+                                    stdout=out, stderr=err, timeout=timeout, check=check)
+            out.seek(0)
+            err.seek(0)
+            result.stdout, result.stderr = out.read(), err.read()
+        return result
 
     def reg(self, *args, check=True):
         """Runs wine's reg tool; returns its output as text."""
@@ -177,7 +192,7 @@ class WineSession:
     # -- the program ---------------------------------------------------------------------
     def start(self, wait_window=True, timeout=60):
         proc = subprocess.Popen(["wine", EXE], env=self.env(), cwd=str(self.root),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(proc)
         app = App(self, proc)
         if wait_window:
@@ -203,8 +218,14 @@ class App:
         self.proc = proc
 
     def probe_raw(self, *args, timeout=30):
-        return subprocess.run(["wine", PROBE, *[str(a) for a in args]], env=self.session.env(),
-                              capture_output=True, timeout=timeout)
+        # Output through a file, never a pipe that a stray Wine service could keep open.
+        with tempfile.TemporaryFile() as out:
+            result = subprocess.run(["wine", PROBE, *[str(a) for a in args]], env=self.session.env(),
+                                    stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
+                                    timeout=timeout)
+            out.seek(0)
+            result.stdout = out.read()
+        return result
 
     def probe_rc(self, *args):
         return self.probe_raw(*args).returncode

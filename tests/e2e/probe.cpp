@@ -140,12 +140,23 @@ std::vector<HWND> dialogsOfVantrel(HWND main) {
 
 HWND findMenuWindow() { return FindWindowW(L"#32768", nullptr); }
 
+// The rectangle a combo box covers when dropped down (its full created height), in the
+// main window's client coordinates: the closed combo's own rectangle does not show it.
+void printDroppedRect(HWND main, HWND combo) {
+    RECT r = {};
+    DWORD_PTR result = 0;
+    SendMessageTimeoutW(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r),
+                        SMTO_ABORTIFHUNG, kTimeoutMs, &result);
+    MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
+    print(rectText(r));
+}
+
 int usage() {
     fprintf(stderr,
             "commands: find | title | shown | text ID | settext ID TEXT | check ID | "
             "visible ID | rect ID | click ID | tab N | curtab | combo ID | comboselect ID N | "
-            "passwordchar ID | children | dialogs | dlgclick ID | dlgcommand ID | tray LPARAM | "
-            "close | minimize | menu | menuchoose N | pid\n");
+            "passwordchar ID | droppedrect ID | children | dialogs | dlgclick ID | "
+            "dlgcommand ID | tray LPARAM | close | minimize | menu | menuchoose N | pid\n");
     return 1;
 }
 
@@ -234,19 +245,14 @@ int wmain(int argc, wchar_t** argv) {
         return 2;
     }
     if (command == L"menu") {
+        // Menus live in their owner process, so only whether one is open can be seen here.
         HWND menu = findMenuWindow();
         if (!menu || !IsWindowVisible(menu)) return 2;
-        HMENU handle = reinterpret_cast<HMENU>(send(menu, MN_GETHMENU));
-        const int count = GetMenuItemCount(handle);
-        for (int i = 0; i < count; ++i) {
-            wchar_t text[128] = {};
-            GetMenuStringW(handle, i, text, 128, MF_BYPOSITION);
-            print(std::to_string(GetMenuItemID(handle, i)) + "\t" + escaped(text));
-        }
+        print("open");
         return 0;
     }
     if (command == L"menuchoose") {
-        // Moves the highlight down N items from the top and presses Enter.
+        // Presses Down N times (the first press highlights the first item) and then Enter.
         HWND menu = findMenuWindow();
         if (!menu || !IsWindowVisible(menu)) return 2;
         for (int i = 0; i < intArg(args, 1); ++i) {
@@ -272,6 +278,8 @@ int wmain(int argc, wchar_t** argv) {
         print(rectText(clientRectIn(control, main)));
     } else if (command == L"click") {
         PostMessageW(control, BM_CLICK, 0, 0);
+    } else if (command == L"droppedrect") {
+        printDroppedRect(main, control);
     } else if (command == L"passwordchar") {
         print(std::to_string(send(control, EM_GETPASSWORDCHAR)));
     } else if (command == L"combo") {

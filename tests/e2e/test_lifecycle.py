@@ -1,0 +1,97 @@
+"""Start-up, single instance, hiding and the confirmed exit of the real program."""
+import re
+
+from harness import (EXIT, IDNO, IDYES, UDP_ENABLE, WM_LBUTTONDBLCLK, WM_RBUTTONUP, base_settings,
+                     free_port, wait_until)
+
+SECTION_ORDER = ["corvanta", "wp", "udp", "app", "hrd"]
+KEYS = {
+    "corvanta": ["enabled", "id", "api_key", "interval"],
+    "wp": ["enabled", "url", "id", "api_key", "interval"],
+    "udp": ["enabled", "ip", "port"],
+    "app": ["start_minimized", "update_check", "update_last", "update_skip"],
+    "hrd": ["enabled", "host", "port", "interval", "mycall", "operator"],
+}
+
+
+def test_first_start_writes_every_key_and_starts_in_the_tray(session):
+    # A clean prefix: no folder, no file. Keep the update check quiet by not letting it reach
+    # anything: the service URL is a loopback port nobody listens on here.
+    app = session.start()
+    assert app.title() == "Vantrel by QX7KB  v1.7.2"
+    text = session.settings_file.read_bytes().decode("latin-1")
+    sections = re.findall(r"^\[(\w+)\]", text, re.M)
+    assert sections == SECTION_ORDER
+    parsed = session.read_settings()
+    for section, keys in KEYS.items():
+        assert list(parsed[section].keys()) == keys
+    assert parsed["udp"]["port"] == "12060"
+    assert parsed["corvanta"]["interval"] == "30"
+    assert parsed["hrd"]["host"] == "127.0.0.1"
+    # start_minimized defaults on: only the tray icon shows.
+    assert not app.shown()
+
+
+def test_second_start_shows_the_first_window_and_exits_zero(session):
+    session.write_settings(base_settings(free_port(), app__start_minimized=1))
+    first = session.start()
+    assert not first.shown()
+    second = session.start(wait_window=False)
+    assert second.proc.wait(timeout=60) == 0
+    wait_until(first.shown, 10, message="the first window to show")
+    assert first.proc.poll() is None
+
+
+def test_close_and_minimize_hide_and_exit_asks_first(session):
+    session.write_settings(base_settings(free_port()))
+    app = session.start()
+    wait_until(app.shown, 10, message="window shown")
+    app.close_window()
+    wait_until(lambda: not app.shown(), 10, message="hidden after close")
+    assert app.proc.poll() is None
+
+    app.tray(WM_LBUTTONDBLCLK)
+    wait_until(app.shown, 10, message="restored by a double-click on the tray icon")
+    app.minimize()
+    wait_until(lambda: not app.shown(), 10, message="hidden after minimize")
+
+    app.tray(WM_RBUTTONUP)
+    wait_until(lambda: app.probe_raw("menu").returncode == 0, 10, message="the tray menu")
+    app.probe("menuchoose", 1)
+    wait_until(app.shown, 10, message="restored through the tray menu")
+
+    # No keeps everything as it was.
+    app.click(EXIT)
+    box = app.wait_dialog("Exit Vantrel")
+    assert "This will fully close the Vantrel and stop posting your station." in app.dialog_text(box)
+    app.dialog_command(IDNO)
+    wait_until(lambda: not app.dialogs(), 10, message="the question to close")
+    assert app.proc.poll() is None
+    assert app.shown()
+    assert app.check(UDP_ENABLE) == 1
+
+    app.click(EXIT)
+    app.wait_dialog("Exit Vantrel")
+    app.dialog_command(IDYES)
+    assert app.proc.wait(timeout=30) == 0
+
+
+def test_tray_menu_exit_asks_and_ends_the_process(session):
+    session.write_settings(base_settings(free_port(), app__start_minimized=1))
+    app = session.start()
+    app.tray(WM_RBUTTONUP)
+    wait_until(lambda: app.probe_raw("menu").returncode == 0, 10, message="the tray menu")
+    app.probe("menuchoose", 2)  # the separator is skipped
+    app.wait_dialog("Exit Vantrel")
+    app.dialog_command(IDYES)
+    assert app.proc.wait(timeout=30) == 0
+
+
+def test_garbage_settings_file_never_stops_the_start(session):
+    session.write_settings(b"\x00\xff\xfe garbage [[[ \r\n=\r\n[udp\r\nport=99999999999\r\n"
+                           b"[corvanta]\r\ninterval=-5\r\nenabled=yes\r\n[app]\r\nstart_minimized=0\r\n"
+                           b"update_check=0\r\n[hrd]\r\ninterval=7\r\nport=-1\r\n")
+    app = session.start()
+    wait_until(app.shown, 10, message="window shown")
+    assert app.title() == "Vantrel by QX7KB  v1.7.2"
+    assert app.exit() == 0
