@@ -410,8 +410,10 @@ class Dashboard:
                 self.send_response(code)
                 self.send_header("Content-Length", str(len(payload)))
                 self.send_header("Content-Type", "application/json")
+                self.send_header("Connection", "close")
                 self.end_headers()
                 self.wfile.write(payload)
+                self.close_connection = True
 
             do_POST = _answer
             do_GET = _answer
