@@ -6,6 +6,10 @@
 #include <limits>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr size_t kNone = std::string::npos;
@@ -47,7 +51,106 @@ struct TagLookup {
 };
 
 constexpr size_t kMaxLookups = 16;
-using LookupMask = uint16_t;
+using LookupMask = uint32_t;
+
+template <typename Mask>
+inline unsigned lowestBitIndex(Mask mask) {
+#if defined(__GNUC__)
+    return static_cast<unsigned>(__builtin_ctzll(mask));
+#else
+    unsigned i = 0;
+    while (!(mask & 1u)) {
+        mask >>= 1;
+        ++i;
+    }
+    return i;
+#endif
+}
+
+// Where the "<" characters of 64 bytes are, as bits: all of them, and those that can open
+// a tag (not followed by "/"). Reads only bytes of the datagram.
+struct MarkupBits {
+    uint64_t lt = 0;
+    uint64_t opening = 0;
+};
+
+MarkupBits markupBitsAt(const char* data, size_t size, size_t base) {
+    const size_t avail = size - base < 64 ? size - base : 64;
+    const char* block = data + base;
+    char tail[64];
+    if (avail < 64) {
+        std::memset(tail, 0, sizeof tail);
+        std::memcpy(tail, block, avail);
+        block = tail;
+    }
+    uint64_t lt = 0;
+    uint64_t slash = 0;
+#if defined(__SSE2__)
+    const __m128i ltChars = _mm_set1_epi8('<');
+    const __m128i slashChars = _mm_set1_epi8('/');
+    for (int part = 0; part < 4; ++part) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 16 * part));
+        lt |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, ltChars))))
+              << (16 * part);
+        slash |= static_cast<uint64_t>(
+                     static_cast<uint16_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, slashChars))))
+                 << (16 * part);
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        lt |= static_cast<uint64_t>(block[k] == '<') << k;
+        slash |= static_cast<uint64_t>(block[k] == '/') << k;
+    }
+#endif
+    MarkupBits bits;
+    bits.lt = lt;
+    bits.opening = lt & ~(slash >> 1);
+    if (avail == 64 && base + 64 < size && data[base + 64] == '/') bits.opening &= ~(uint64_t{1} << 63);
+    return bits;
+}
+
+// Which lookups a tag could belong to, judged by the first two characters of its name: most
+// tags in a datagram are ruled out by two table reads without comparing any name.
+struct NameFilter {
+    LookupMask first[256] = {};
+    LookupMask second[256] = {};
+    LookupMask shortNames = 0;  // names of one character: any second character will do
+    LookupMask emptyNames = 0;  // the empty name matches every "<"
+
+    NameFilter(const TagLookup* tags, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            const LookupMask bit = LookupMask{1} << i;
+            const std::string_view name = tags[i].name;
+            if (name.empty()) {
+                emptyNames |= bit;
+                continue;
+            }
+            addChar(first, static_cast<unsigned char>(name[0]), bit);
+            if (name.size() == 1) {
+                shortNames |= bit;
+                for (LookupMask& m : second) m |= bit;
+            } else {
+                addChar(second, static_cast<unsigned char>(name[1]), bit);
+            }
+        }
+    }
+
+    static void addChar(LookupMask* table, unsigned char c, LookupMask bit) {
+        table[c] |= bit;
+        if (c >= 'a' && c <= 'z') table[c - ('a' - 'A')] |= bit;
+    }
+
+    // Lookups whose name may start at bytes[at...].
+    LookupMask startingAt(const char* data, size_t size, size_t at) const {
+        LookupMask mask = emptyNames;
+        if (at < size) {
+            const LookupMask next =
+                at + 1 < size ? second[static_cast<unsigned char>(data[at + 1])] : shortNames;
+            mask |= first[static_cast<unsigned char>(data[at])] & next;
+        }
+        return mask;
+    }
+};
 
 // Finds every requested element in one walk over the datagram's "<" characters, giving the
 // same answer as lower-casing the whole text and searching it once per element: the first
@@ -56,23 +159,10 @@ using LookupMask = uint16_t;
 // replaces fourteen lower-cased copies and searches of up to 64 KB.
 void scanTags(const std::string& bytes, TagLookup* tags, size_t count) {
     if (count > kMaxLookups) count = kMaxLookups;
-    LookupMask byFirstChar[256] = {};
-    LookupMask emptyNames = 0;
-    LookupMask unopened = 0;
-    for (size_t i = 0; i < count; ++i) {
-        const LookupMask bit = static_cast<LookupMask>(1u << i);
-        unopened |= bit;
-        if (tags[i].name.empty()) {
-            emptyNames |= bit;
-            continue;
-        }
-        const unsigned char first = static_cast<unsigned char>(tags[i].name[0]);
-        byFirstChar[first] |= bit;
-        if (first >= 'a' && first <= 'z') byFirstChar[first - ('a' - 'A')] |= bit;
-    }
-
+    const NameFilter filter(tags, count);
     const char* data = bytes.data();
     const size_t size = bytes.size();
+    LookupMask unopened = count == 0 ? 0 : static_cast<LookupMask>((LookupMask{1} << count) - 1);
     LookupMask pending = 0;  // opened, value wanted, closing tag not seen yet
 
     // The next ">" at or after a position; openings come in ascending order, so one cached
@@ -90,40 +180,48 @@ void scanTags(const std::string& bytes, TagLookup* tags, size_t count) {
         return gtAt;
     };
 
-    size_t pos = 0;
-    while ((unopened | pending) != 0 && pos < size) {
-        const void* hit = std::memchr(data + pos, '<', size - pos);
-        if (!hit) break;
-        const size_t lt = static_cast<size_t>(static_cast<const char*>(hit) - data);
+    auto visit = [&](size_t lt) {
         const size_t after = lt + 1;
-        pos = after;
-
         if (pending != 0 && after < size && data[after] == '/') {
-            for (size_t i = 0; i < count; ++i) {
-                const LookupMask bit = static_cast<LookupMask>(1u << i);
-                if (!(pending & bit) || lt < tags[i].valueBegin) continue;
+            for (LookupMask closers = pending & filter.startingAt(data, size, after + 1); closers != 0;
+                 closers &= closers - 1) {
+                const unsigned i = lowestBitIndex(closers);
                 const size_t end = after + 1 + tags[i].name.size();
-                if (end < size && data[end] == '>' && matchesAt(bytes, after + 1, tags[i].name)) {
+                if (lt >= tags[i].valueBegin && end < size && data[end] == '>' &&
+                    matchesAt(bytes, after + 1, tags[i].name)) {
                     tags[i].valueEnd = lt;
                     tags[i].closed = true;
-                    pending = static_cast<LookupMask>(pending & ~bit);
+                    pending &= ~(LookupMask{1} << i);
                 }
             }
         }
-
-        LookupMask candidates = emptyNames;
-        if (after < size) candidates |= byFirstChar[static_cast<unsigned char>(data[after])];
-        candidates &= unopened;
-        for (size_t i = 0; candidates != 0; ++i, candidates >>= 1) {
-            if (!(candidates & 1u) || !matchesAt(bytes, after, tags[i].name)) continue;
-            const LookupMask bit = static_cast<LookupMask>(1u << i);
-            unopened = static_cast<LookupMask>(unopened & ~bit);
+        for (LookupMask openers = unopened & filter.startingAt(data, size, after); openers != 0;
+             openers &= openers - 1) {
+            const unsigned i = lowestBitIndex(openers);
+            if (!matchesAt(bytes, after, tags[i].name)) continue;
+            const LookupMask bit = LookupMask{1} << i;
+            unopened &= ~bit;
             tags[i].present = true;
             if (!tags[i].wantValue) continue;
             const size_t gt = nextGt(lt);
             if (gt == kNone) continue;
             tags[i].valueBegin = gt + 1;
             pending |= bit;
+        }
+    };
+
+    // Closing tags only matter while some value waits for one; until then only the "<" that
+    // can open a tag are visited.
+    for (size_t base = 0; base < size && (unopened | pending) != 0; base += 64) {
+        MarkupBits bits = markupBitsAt(data, size, base);
+        for (;;) {
+            const uint64_t next = pending != 0 ? bits.lt : bits.opening;
+            if (next == 0) break;
+            const unsigned bit = lowestBitIndex(next);
+            const uint64_t through = bit == 63 ? ~uint64_t{0} : (uint64_t{2} << bit) - 1;
+            bits.lt &= ~through;
+            bits.opening &= ~through;
+            visit(base + bit);
         }
     }
 }

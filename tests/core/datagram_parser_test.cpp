@@ -242,6 +242,8 @@ const std::vector<std::string>& trickyDatagrams() {
         "<RadioInfo><opcall>A</OPCALL><opcall>B</opcall><app", "<Radio><<<call>>K1</call>>",
         "<Radio></></call></call><call></call>", "<radio><freq>1</freq><freq>2</freq>",
         "<RadioInfo><isrunning>1</isrunninG><contestname>X</contestname",
+        "<radio>/<</<//<freq>5</<freq></freq></", "<radio><freq>14</freq//><freq/></freq><",
+        "<radio><a/><b>/</b><freq>7</freq><mode>/CW/</mode></radio>/",
     };
     return texts;
 }
@@ -251,10 +253,20 @@ const char* const kLookedUpNames[] = {"freq",     "mode",       "mycall",   "opc
                                       "location", "app",        "isrunning", "call",
                                       "contestname", "radionr", "",         "<"};
 
+// The lookups read the text in blocks of 64 bytes; leading blanks move every tag across the
+// block edges.
+std::vector<std::string> shiftedCopies(const std::vector<std::string>& texts) {
+    std::vector<std::string> out;
+    for (const std::string& text : texts) {
+        for (size_t shift = 0; shift <= 140; ++shift) out.push_back(std::string(shift, ' ') + text);
+    }
+    return out;
+}
+
 TEST(DatagramParser, LookupsAgreeWithLiteralRules) {
     std::vector<std::string> texts = trickyDatagrams();
     for (const TagCase& c : tagCases()) texts.push_back(c.bytes);
-    for (const std::string& text : texts) {
+    for (const std::string& text : shiftedCopies(texts)) {
         for (const char* name : kLookedUpNames) {
             EXPECT_EQ(extractTagValue(text, name), literalExtract(text, name)) << name << " in " << text;
             EXPECT_EQ(hasTag(text, name), literalHasTag(text, name)) << name << " in " << text;
@@ -263,7 +275,7 @@ TEST(DatagramParser, LookupsAgreeWithLiteralRules) {
 }
 
 TEST(DatagramParser, RadioFieldsAgreeWithSingleLookups) {
-    for (const std::string& text : trickyDatagrams()) {
+    for (const std::string& text : shiftedCopies(trickyDatagrams())) {
         Station s;
         s.parse(text);
         const StatusSnapshot snap = s.snap();

@@ -1,0 +1,115 @@
+// Cost of parsing one radio datagram, next to the cost of one lower-casing pass over the same
+// bytes: the parse is meant to stay within about four such passes.
+#include "sources/datagram_parser.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+std::wstring widenBytes(const std::string& bytes) {
+    std::wstring out;
+    out.reserve(bytes.size());
+    for (unsigned char c : bytes) out.push_back(static_cast<wchar_t>(c));
+    return out;
+}
+
+const char* const kHead =
+    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+    "<RadioInfo>\r\n"
+    "\t<app>N1MM</app>\r\n"
+    "\t<StationName>CONTEST-PC</StationName>\r\n";
+
+const char* const kBody =
+    "\t<RadioNr>1</RadioNr>\r\n"
+    "\t<Freq>1407400</Freq>\r\n"
+    "\t<TXFreq>1407400</TXFreq>\r\n"
+    "\t<Mode>USB</Mode>\r\n"
+    "\t<OpCall>QX7KB</OpCall>\r\n"
+    "\t<IsRunning>False</IsRunning>\r\n"
+    "\t<FocusEntry>00000</FocusEntry>\r\n"
+    "\t<EntryWindowHwnd>00000</EntryWindowHwnd>\r\n"
+    "\t<Antenna>4</Antenna>\r\n"
+    "\t<Rotors>tribander</Rotors>\r\n"
+    "\t<FocusRadioNr>1</FocusRadioNr>\r\n"
+    "\t<IsStereo>False</IsStereo>\r\n"
+    "\t<IsSplit>False</IsSplit>\r\n"
+    "\t<ActiveRadioNr>1</ActiveRadioNr>\r\n"
+    "\t<IsTransmitting>False</IsTransmitting>\r\n"
+    "\t<FunctionKeyCaption>F1 CQ</FunctionKeyCaption>\r\n"
+    "\t<RadioName>IC-7610</RadioName>\r\n"
+    "\t<AuxAntSelected>-1</AuxAntSelected>\r\n"
+    "\t<AuxAntSelectedName></AuxAntSelectedName>\r\n"
+    "\t<IsConnected>True</IsConnected>\r\n"
+    "</RadioInfo>\r\n";
+
+// Elements a logger might add; none of them is one the parser looks for, so every one of the
+// radio fields is still found behind them.
+const char* const kPadding[] = {
+    "\t<FocusEntry>00000</FocusEntry>\r\n",
+    "\t<EntryWindowHwnd>00000</EntryWindowHwnd>\r\n",
+    "\t<Rotors>tribander</Rotors>\r\n",
+    "\t<IsStereo>False</IsStereo>\r\n",
+    "\t<AuxAntSelectedName>Beverage NE</AuxAntSelectedName>\r\n",
+    "\t<HistoryFile>MASTER.SCP</HistoryFile>\r\n",
+    "\t<MacroText>{MYCALL} TEST</MacroText>\r\n",
+};
+
+std::string typicalDatagram() { return std::string(kHead) + kBody; }
+
+std::string largeDatagram() {
+    const size_t target = 64 * 1024;
+    std::string text = kHead;
+    const size_t tail = std::string(kBody).size();
+    for (size_t i = 0; text.size() + tail < target - 64; ++i) text += kPadding[i % 7];
+    return text + kBody;
+}
+
+// One lower-cased copy, the unit the plain reading of the lookup rule pays once per element.
+// Written branch-free so the compiler can vectorise it: the yardstick is a fast pass.
+std::string lowerCaseCopy(const std::string& bytes) {
+    std::string lower = bytes;
+    for (char& c : lower) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        c = static_cast<char>(u + ((static_cast<unsigned char>(u - 'A') < 26u) ? 32 : 0));
+    }
+    return lower;
+}
+
+void runParse(benchmark::State& state, const std::string& bytes) {
+    StatusState status;
+    status.clock = [] { return int64_t{0}; };
+    for (auto _ : state) {
+        parseDatagram(status, bytes, widenBytes);
+        benchmark::ClobberMemory();
+    }
+    if (snapshotStatus(status).status.freq != L"14.074") state.SkipWithError("datagram not applied");
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+void runLowerCasePass(benchmark::State& state, const std::string& bytes) {
+    for (auto _ : state) {
+        std::string lower = lowerCaseCopy(bytes);
+        benchmark::DoNotOptimize(lower.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+    state.counters["bytes"] = static_cast<double>(bytes.size());
+}
+
+void BM_ParseTypicalRadioInfo(benchmark::State& state) { runParse(state, typicalDatagram()); }
+void BM_LowerCasePassTypical(benchmark::State& state) { runLowerCasePass(state, typicalDatagram()); }
+void BM_ParseLargeRadioInfo(benchmark::State& state) { runParse(state, largeDatagram()); }
+void BM_LowerCasePassLarge(benchmark::State& state) { runLowerCasePass(state, largeDatagram()); }
+
+}  // namespace
+
+BENCHMARK(BM_ParseTypicalRadioInfo);
+BENCHMARK(BM_LowerCasePassTypical);
+BENCHMARK(BM_ParseLargeRadioInfo);
+BENCHMARK(BM_LowerCasePassLarge);
+
+BENCHMARK_MAIN();
