@@ -1,0 +1,279 @@
+"""The HRD poller of the real program against a loopback fake HRD server: the command
+sequence and frames, the mode command choice and its diagnostic file, the status it writes,
+its state label, reconnects, time-outs and hostile replies."""
+import socket
+import struct
+import time
+
+import pytest
+
+from fake_hrd import (FIRST_MARKER, SECOND_MARKER, Close, FakeHrd, Once, Raw, Trickle,
+                      Unreachable, Withhold, frame)
+from harness import (WP_ENABLE, Dashboard, base_settings, form_fields, free_port, wait_until)
+
+HRD_STATE = (24, 222)  # the HRD page's state label, which has no control id
+DASH = "\u2014"
+CONTROLS_FILE = "vantrel-hrd-controls.txt"
+
+
+def start(session, hrd_port, dashboard=None, **overrides):
+    settings = dict(hrd__enabled=1, hrd__port=hrd_port, hrd__interval=1, hrd__mycall="QX7KB",
+                    hrd__operator="QX7OP", udp__enabled=0)
+    if dashboard is not None:
+        settings.update(wp__enabled=1, wp__url=dashboard.url, wp__id="hrdtest",
+                        wp__api_key="hrd-key", wp__interval=1)
+    settings.update(overrides)
+    session.write_settings(base_settings(free_port(socket.SOCK_DGRAM), **settings))
+    return session.start()
+
+
+def state(app):
+    return app.label_at(*HRD_STATE)
+
+
+def live(app):
+    """The Live Status values of the fields HRD fills, read in one pass over the controls."""
+    captions = {"Freq (MHz)": "freq", "Band": "band", "Mode": "mode", "MyCall": "mycall",
+                "OpCall": "opcall", "Radio": "radio"}
+    controls = app.children()
+    values = {}
+    for caption, value in zip(controls, controls[1:]):
+        key = captions.get(caption["text"])
+        if key and key not in values:
+            values[key] = value["text"]
+    return values
+
+
+def wait_state(app, expected, timeout=15):
+    return app.wait_label_at(*HRD_STATE, expected, timeout=timeout)
+
+
+@pytest.fixture
+def fake():
+    server = FakeHrd()
+    yield server
+    server.close()
+
+
+@pytest.fixture
+def dashboard():
+    server = Dashboard()
+    yield server
+    server.close()
+
+
+def check_command_frame(command):
+    raw = command.raw
+    size, first, second, checksum = struct.unpack("<IIII", raw[:16])
+    assert size == len(raw) == 2 * len(command.text) + 18
+    assert (first, second, checksum) == (FIRST_MARKER, SECOND_MARKER, 0)
+    assert raw[16:] == command.text.encode("utf-16-le") + b"\0\0"
+
+
+def test_blank_context_gives_zero_prefix_and_answered_probe_chooses_get_mode(session, fake):
+    fake.replies.update({"Get Context": " \r\n", "Get Radio": " IC-7300 \r\n",
+                         "[0] get mode": "USB", "[0] get frequency": "14074000"})
+    app = start(session, fake.port)
+    fake.wait_command("[0] get frequency", count=2)
+
+    assert fake.texts(0)[:7] == ["Get ID", "Get Context", "Get Radio", "[0] get mode",
+                                 "[0] get frequency", "[0] get mode", "[0] get frequency"]
+    for command in fake.commands_of(0):
+        check_command_frame(command)
+    assert session.dump(CONTROLS_FILE) == (b"HRD radio: IC-7300\r\n"
+                                           b"get mode -> 'USB'\r\n"
+                                           b"chosen mode command -> '[0] get mode'\r\n")
+    wait_state(app, f"Connected {DASH} IC-7300")
+    values = wait_until(lambda: (v := live(app))["freq"] != "-" and v, 10, message="live values")
+    assert values == {"freq": "14.074", "band": "20m", "mode": "USB", "mycall": "QX7KB",
+                      "opcall": "QX7OP", "radio": "IC-7300"}
+
+
+@pytest.mark.parametrize("probe_reply", ["", " \r\n", Withhold], ids=["empty", "blank", "no-reply"])
+def test_unanswered_probe_chooses_drop_down_command(session, fake, probe_reply):
+    dropdown = "[0] get dropdown-text {Main~Mode}"
+    fake.replies.update({"Get Context": "", "Get Radio": "FT-991", "[0] get mode": probe_reply,
+                         dropdown: "Mode: USB", "[0] get frequency": "7074000"})
+    app = start(session, fake.port)
+    fake.wait_command(dropdown, count=2, timeout=30)
+
+    texts = fake.texts(0)
+    assert texts[:6] == ["Get ID", "Get Context", "Get Radio", "[0] get mode",
+                         "[0] get frequency", dropdown]
+    assert texts.count("[0] get mode") == 1
+    assert fake.connection_count() == 1
+    assert session.dump(CONTROLS_FILE) == (
+        b"HRD radio: FT-991\r\n"
+        b"get mode -> ''\r\n"
+        b"chosen mode command -> '[0] get dropdown-text {Main~Mode}'\r\n")
+    wait_state(app, f"Connected {DASH} FT-991")
+    wait_until(lambda: live(app)["mode"] == "USB", 10, message="mode USB")
+    assert live(app)["freq"] == "7.074" and live(app)["band"] == "40m"
+
+
+def test_each_poll_replaces_the_status_and_is_posted(session, fake, dashboard):
+    # Each row is tagged by its mode so that its post can be told from the others.
+    rows = [
+        ("14074000", "Mode: USB", "USB", "14.074", "20m"),
+        ("0", "CW", "CW", "", ""),
+        ("error", " FM ", "FM", "", ""),
+        ("7074000.5", "LSB", "LSB", "7.074", "40m"),
+        ("-3500000", "AM", "AM", "", ""),
+    ]
+    # The mode reply follows the row whose frequency that poll was given, so that a poll
+    # never mixes two rows.
+    wanted = {"row": rows[0]}
+    served = {"row": rows[0]}
+
+    def frequency_reply(command):
+        served["row"] = wanted["row"]
+        return served["row"][0]
+
+    fake.set_reply("[1] get frequency", frequency_reply)
+    fake.set_reply("[1] get mode", lambda command: served["row"][1])
+    app = start(session, fake.port, dashboard)
+    fake.wait_command("[1] get frequency")
+    for row in rows:
+        wanted["row"] = row
+        frequency, mode_reply, mode, freq, band = row
+
+        def tagged():
+            for post in dashboard.posts():
+                fields = dict(form_fields(post["body"]))
+                if fields["mode"] == mode:
+                    return post, fields
+            return None
+
+        post, fields = wait_until(tagged, 20, message=f"a post with mode {mode}")
+        assert post["path"] == "/?station_update=hrdtest"
+        assert form_fields(post["body"]) == [
+            ("freq", freq), ("band", band), ("mode", mode), ("mycall", "QX7KB"),
+            ("opcall", "QX7OP"), ("radio", "IC-7300"), ("radio_label", "IC-7300"),
+            ("op_status", ""), ("locator", ""), ("location", ""), ("call", ""),
+            ("contestname", ""), ("app", "HRD"), ("api_key", "hrd-key")]
+    wait_until(lambda: live(app)["mode"] == "AM", 10, message="the last row on screen")
+    assert live(app) == {"freq": "-", "band": "-", "mode": "AM", "mycall": "QX7KB",
+                         "opcall": "QX7OP", "radio": "IC-7300"}
+    assert fake.connection_count() == 1
+
+
+def test_one_post_per_poll_interval(session, fake, dashboard):
+    # The dashboard's own interval (1 s) is shorter than the poll interval (2 s), so every
+    # poll, and only a poll, makes something new to post.
+    app = start(session, fake.port, dashboard, hrd__interval=2)
+    wait_state(app, f"Connected {DASH} IC-7300")
+    posts = dashboard.wait_posts(5, timeout=30)
+    times = [p["time"] for p in posts[1:5]]
+    gaps = [b - a for a, b in zip(times, times[1:])]
+    assert all(1.6 <= gap <= 4.0 for gap in gaps), gaps
+    polls = fake.texts().count("[1] get frequency")
+    assert len(dashboard.posts()) <= polls
+
+
+def test_refused_connection_is_retried_every_three_seconds(session):
+    port = free_port()
+    app = start(session, port, hrd__host="localhost")
+    wait_state(app, f"HRD not reachable {DASH} retrying", timeout=30)
+    started = time.monotonic()
+    server = FakeHrd(port=port)
+    try:
+        server.wait_connections(1, timeout=10)
+        assert time.monotonic() - started <= 5.0
+        wait_state(app, f"Connected {DASH} IC-7300")
+    finally:
+        server.close()
+
+
+def test_unanswered_connect_alternates_connecting_and_not_reachable(session):
+    target = Unreachable()
+    try:
+        app = start(session, target.port)
+        changes = []
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline:
+            text = state(app)
+            if not changes or changes[-1][1] != text:
+                changes.append((time.monotonic(), text))
+        texts = [text for _, text in changes]
+        connecting, unreachable = "Connecting...", f"HRD not reachable {DASH} retrying"
+        # Drop whatever the label read before the first attempt was seen.
+        while texts and texts[0] not in (connecting, unreachable):
+            changes.pop(0)
+            texts.pop(0)
+        assert set(texts) == {connecting, unreachable}, texts
+        assert all(a != b for a, b in zip(texts, texts[1:]))
+        assert len(texts) >= 5, texts
+        # Each phase lasts about 3 s: the connect time-out, then the pause before the retry.
+        phases = [b[0] - a[0] for a, b in zip(changes[1:], changes[2:])]
+        assert all(2.0 <= phase <= 4.5 for phase in phases), phases
+    finally:
+        target.close()
+
+
+def test_server_closing_between_polls_gives_a_fresh_set_up(session, fake):
+    app = start(session, fake.port)
+    fake.wait_command("[1] get frequency", count=2)
+    wait_state(app, f"Connected {DASH} IC-7300")
+    fake.set_reply("Get Radio", "IC-9700")
+    fake.set_reply("[1] get frequency", "144174000")
+    dropped = time.monotonic()
+    fake.drop_connections()
+
+    fake.wait_connections(2)
+    # No pause: the failed poll goes straight to a new attempt.
+    assert fake.accept_times[1] - dropped < 2.8
+    fake.wait_for(lambda s: "[1] get frequency" in s.texts(1), message="polling again")
+    assert fake.texts(1)[:5] == ["Get ID", "Get Context", "Get Radio", "[1] get mode",
+                                 "[1] get frequency"]
+    wait_state(app, f"Connected {DASH} IC-9700")
+    assert session.dump(CONTROLS_FILE).startswith(b"HRD radio: IC-9700\r\n")
+    wait_until(lambda: live(app)["band"] == "2m", 10, message="the new radio's values")
+    assert live(app)["radio"] == "IC-9700" and live(app)["freq"] == "144.174"
+
+
+def test_reply_that_never_comes_ends_after_the_receive_time_out(session, fake):
+    def third_poll_unanswered(command):
+        polls = [c for c in fake.commands_of(0) if c.text == "[1] get frequency"]
+        return Withhold if command.connection == 0 and len(polls) >= 3 else "14074000"
+
+    fake.set_reply("[1] get frequency", third_poll_unanswered)
+    app = start(session, fake.port)
+    fake.wait_connections(2, timeout=30)
+    withheld = [c for c in fake.commands_of(0) if c.text == "[1] get frequency"][2]
+    waited = fake.accept_times[1] - withheld.time
+    assert 3.5 <= waited <= 7.0, waited
+    assert fake.texts(0)[-1] == "[1] get frequency"
+    fake.wait_for(lambda s: s.texts(1).count("[1] get frequency") >= 2, message="polling again")
+    wait_state(app, f"Connected {DASH} IC-7300")
+
+
+def test_hostile_replies_never_stop_polling(session, fake):
+    app = start(session, fake.port)
+    fake.wait_command("[1] get frequency")
+    freq = "[1] get frequency"
+
+    # A reply that arrives one byte at a time is still one reply: no reconnect.
+    fake.set_reply(freq, Once(Trickle("7074000", delay=0.05), "7074000"))
+    wait_until(lambda: live(app)["freq"] == "7.074", 20, message="the trickled frequency")
+    assert fake.connection_count() == 1
+
+    # A frame of the right size whose text is noise only spoils that poll.
+    noise = struct.pack("<IIII", 40, 0xDEADBEEF, 0, 99) + bytes(range(200, 224))
+    fake.set_reply(freq, Once(Raw(noise), "14074000"))
+    wait_until(lambda: live(app)["freq"] == "14.074", 20, message="polling after noise")
+    assert fake.connection_count() == 1
+
+    hostile = [
+        Raw(b"garbage, not a frame at all"),                      # size field far too big
+        Raw(struct.pack("<I", 1048577) + b"\0" * 64),             # just above 1 MiB
+        Raw(struct.pack("<I", 15) + b"\0" * 11),                  # below the header size
+        [Raw(frame("14074000")[:10]), Close],                     # closed inside a reply
+    ]
+    for number, reply in enumerate(hostile, start=2):
+        fake.set_reply(freq, Once(reply, "21074000"))
+        fake.wait_connections(number, timeout=20)
+        fake.wait_for(lambda s: s.texts(number - 1).count(freq) >= 2,
+                      message=f"polling on connection {number}")
+        fake.set_reply(freq, "14074000")
+    wait_state(app, f"Connected {DASH} IC-7300")
+    wait_until(lambda: live(app)["freq"] == "14.074", 10, message="polling to go on")
