@@ -48,3 +48,10 @@ foreach(test_file IN LISTS e2e_tests)
         TIMEOUT 900
         ENVIRONMENT "VANTREL_EXE=$<TARGET_FILE:Vantrel>;VANTREL_PROBE=$<TARGET_FILE:vantrel_probe>;VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTREL_SERVICE_URL=${VANTREL_SERVICE_URL}")
 endforeach()
+
+add_test(NAME vantrel_imports COMMAND "${CMAKE_SOURCE_DIR}/scripts/check-imports.sh" "$<TARGET_FILE:Vantrel>")
+if(TARGET win_tests)
+    target_link_libraries(win_tests PRIVATE version)
+    # The resource checks load Vantrel.exe from beside the test program.
+    add_dependencies(win_tests Vantrel)
+endif()
