@@ -138,6 +138,16 @@ std::vector<HWND> dialogsOfVantrel(HWND main) {
     return search.found;
 }
 
+BOOL CALLBACK printTopLevel(HWND window, LPARAM) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    const size_t children = directChildren(window).size();
+    print(std::to_string(process) + "\t" + utf8(className(window)) + "\t" +
+          (IsWindowVisible(window) ? "1" : "0") + "\t" + std::to_string(children) + "\t" +
+          escaped(windowText(window)));
+    return TRUE;
+}
+
 HWND findMenuWindow() { return FindWindowW(L"#32768", nullptr); }
 
 // The rectangle a combo box covers when dropped down (its full created height), in the
@@ -164,6 +174,28 @@ int intArg(const std::vector<std::wstring>& args, size_t index) {
     return index < args.size() ? _wtoi(args[index].c_str()) : 0;
 }
 
+// Dialog controls found by their text, for controls without an id of their own (the task
+// dialog's verification check box has id 0, like its static texts):
+//   dlgclicktext TEXT  clicks the first control of an open dialog whose text is TEXT;
+//   dlgchecktext TEXT  prints its BM_GETCHECK state.
+// Returns -1 when the command is not one of these.
+int runDialogTextCommand(HWND main, const std::vector<std::wstring>& args) {
+    if (args[0] != L"dlgclicktext" && args[0] != L"dlgchecktext") return -1;
+    if (args.size() < 2) return 1;
+    for (HWND dialog : dialogsOfVantrel(main)) {
+        for (HWND child : directChildren(dialog)) {
+            if (windowText(child) != args[1]) continue;
+            if (args[0] == L"dlgclicktext") {
+                PostMessageW(child, BM_CLICK, 0, 0);
+            } else {
+                print(std::to_string(send(child, BM_GETCHECK)));
+            }
+            return 0;
+        }
+    }
+    return 2;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -188,6 +220,11 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"shown") {
         print(IsWindowVisible(main) ? "1" : "0");
+        return 0;
+    }
+    if (command == L"windows") {
+        // Every top-level window of the desktop: process, class, visible, children, title.
+        EnumWindows(printTopLevel, 0);
         return 0;
     }
     if (command == L"children") {
@@ -226,6 +263,7 @@ int wmain(int argc, wchar_t** argv) {
         }
         return 0;
     }
+    if (const int rc = runDialogTextCommand(main, args); rc >= 0) return rc;
     if (command == L"dlgclick" || command == L"dlgcommand") {
         std::vector<HWND> dialogs = dialogsOfVantrel(main);
         if (dialogs.empty()) return 2;

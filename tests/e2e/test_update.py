@@ -1,0 +1,274 @@
+"""The update check against a loopback update service on the built-in service address.
+
+Where the browser would open: Wine's ShellExecuteW hands http URLs to winebrowser, which runs the
+Unix commands listed in HKCU\\Software\\Wine\\WineBrowser\\Browsers with the URL as argument. The
+tests list a small shell script there that appends its arguments to a file, so "Download now"
+is seen exactly as the URL the program asked to open, and no real browser ever starts."""
+import json
+import time
+from pathlib import Path
+
+import pytest
+
+from harness import (CHECK_UPDATES, SERVICE_PORT, SERVICE_URL, Dashboard, base_settings, free_port,
+                     wait_until)
+
+HELP_TAB = 6
+UPDATE_TITLE = "Update available"
+DOWNLOAD, LATER = 6, 7
+FAILED = "Update check failed (no internet?)."
+UP_TO_DATE = "You are up to date (v1.7.2)."
+
+
+def today():
+    return time.strftime("%Y%m%d")
+
+
+class UpdateService:
+    """Answers GET /api/vantrel/latest with a chosen status and body, optionally after a delay."""
+
+    def __init__(self):
+        self.status = 200
+        self.body = b""
+        self.delay = 0.0
+        # The service address is built in, so another test run on this machine may hold the port
+        # for a moment; wait for it rather than fail.
+        deadline = time.monotonic() + 120
+        while True:
+            try:
+                self.server = Dashboard(port=SERVICE_PORT, status=self._status,
+                                        body=lambda path: self.body)
+                break
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(1)
+
+    def _status(self, path):
+        if self.delay:
+            time.sleep(self.delay)
+        return self.status if path == "/api/vantrel/latest" else 404
+
+    def reply(self, status=200, **members):
+        self.status = status
+        self.body = json.dumps(members).encode()
+
+    def gets(self):
+        with self.server.lock:
+            return [r for r in self.server.requests if r["method"] == "GET"]
+
+
+@pytest.fixture
+def service():
+    s = UpdateService()
+    yield s
+    s.server.close()
+
+
+@pytest.fixture
+def browser(session):
+    """Makes winebrowser record the URLs it is asked to open instead of starting a browser."""
+    log = session.root / "opened-urls.txt"
+    script = session.root / "record-url.sh"
+    script.write_text(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{log}'\n")
+    script.chmod(0o755)
+    if log.exists():
+        log.unlink()
+    session.reg("add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/t", "REG_SZ",
+                "/d", str(script), "/f")
+    return log
+
+
+def opened(log):
+    return log.read_text().splitlines() if log.exists() else []
+
+
+def start(session, **overrides):
+    session.write_settings(base_settings(free_port(), **overrides))
+    app = session.start()
+    app.tab(HELP_TAB)
+    return app
+
+
+def status_label(app):
+    return app.label_after("Check for updates now")
+
+
+def wait_status(app, expected, timeout=20):
+    return wait_until(lambda: status_label(app) == expected, timeout,
+                      message=f"update label {expected!r}")
+
+
+def check_now(app):
+    app.click(CHECK_UPDATES)
+
+
+def settings_app(session):
+    return session.read_settings()["app"]
+
+
+def task_dialog(app):
+    box = app.wait_dialog(UPDATE_TITLE, timeout=20)
+    texts = [c["text"] for c in box["controls"]]
+    return box, texts
+
+
+SKIP_BOX = "Do not remind me about this version"
+
+
+def skip_box_state(app):
+    return int(app.probe("dlgchecktext", SKIP_BOX))
+
+
+def answer(app, button, skip=False):
+    task_dialog(app)
+    assert skip_box_state(app) == 0
+    if skip:
+        app.probe("dlgclicktext", SKIP_BOX)
+        wait_until(lambda: skip_box_state(app) == 1, 10, message="the check box ticked")
+    app.dialog_command(button)
+    wait_until(lambda: not app.dialogs(), 10, message="the update dialog to close")
+
+
+def test_up_to_date_records_the_day(session, service):
+    service.reply(version="1.7.2", url="/downloads/x")
+    app = start(session, app__update_last="20000101")
+    check_now(app)
+    wait_status(app, UP_TO_DATE)
+    assert settings_app(session)["update_last"] == today()
+    assert app.dialogs() == []
+    assert [r["path"] for r in service.gets()] == ["/api/vantrel/latest"]
+    assert service.gets()[0]["headers"].get("User-Agent") == "Vantrel/1.0"
+
+
+@pytest.mark.parametrize("status, body", [
+    (404, b'{"version":"9.9.9","url":"/x"}'),
+    (200, b'{"version":1.9,"url":"/x"}'),
+    (200, b'{"url":"/x"}'),
+])
+def test_failed_checks_show_the_failure_and_keep_the_day(session, service, status, body):
+    service.status, service.body = status, body
+    app = start(session, app__update_last="20000101")
+    check_now(app)
+    wait_status(app, FAILED)
+    time.sleep(1)
+    assert app.dialogs() == []
+    assert settings_app(session)["update_last"] == "20000101"
+
+
+def test_no_service_at_all_fails_quietly(session):
+    # Nothing listens on the service port in this test.
+    app = start(session)
+    check_now(app)
+    wait_status(app, FAILED, timeout=30)
+    assert app.dialogs() == []
+
+
+def test_newer_version_answered_later(session, service, browser):
+    service.reply(version="1.8.0", url="/downloads/x")
+    app = start(session, app__update_skip="1.7.9")
+    check_now(app)
+    box, texts = task_dialog(app)
+    assert "A new version of the Vantrel is available." in texts
+    assert "Installed:  v1.7.2\nNewest:   v1.8.0" in texts
+    assert "Download now" in texts and "Later" in texts
+    assert status_label(app) == "New version available: v1.8.0"
+    assert settings_app(session)["update_last"] == today()
+    answer(app, LATER)
+    # Answering without the check box clears an earlier skip.
+    wait_until(lambda: settings_app(session)["update_skip"] == "", 10, message="update_skip cleared")
+    time.sleep(2)
+    assert opened(browser) == []
+
+
+@pytest.mark.parametrize("url, target", [
+    ("/downloads/x", SERVICE_URL + "/downloads/x"),
+    ("downloads/x", SERVICE_URL + "/downloads/x"),
+    (None, SERVICE_URL),
+])
+def test_download_now_opens_the_download_page(session, service, browser, url, target):
+    members = {"version": "1.10.0"}
+    if url is not None:
+        members["url"] = url
+    service.reply(**members)
+    app = start(session)
+    check_now(app)
+    answer(app, DOWNLOAD)
+    wait_until(lambda: opened(browser), 20, message="the browser to be asked")
+    urls = opened(browser)
+    if url is None:
+        # Wine's winebrowser canonicalises a URL with an empty path by adding the root slash.
+        assert urls in ([target], [target + "/"])
+    else:
+        assert urls == [target]
+
+
+def test_check_box_skips_the_version_for_automatic_checks_only(session, service, browser):
+    service.reply(version="1.8.0", url="/downloads/x")
+    app = start(session)
+    check_now(app)
+    answer(app, LATER, skip=True)
+    wait_until(lambda: settings_app(session)["update_skip"] == "1.8.0", 10,
+               message="update_skip written")
+    app.exit()
+
+    # The automatic check at the next start finds the skipped version: label only, no dialog.
+    session.processes.clear()
+    app = start(session, app__update_check=1, app__update_last="", app__update_skip="1.8.0")
+    wait_status(app, "New version available: v1.8.0")
+    assert len(service.gets()) == 2
+    time.sleep(2)
+    assert app.dialogs() == []
+    assert settings_app(session)["update_last"] == today()
+
+    # A manual check of the same version still asks.
+    check_now(app)
+    task_dialog(app)
+    answer(app, LATER)
+    wait_until(lambda: settings_app(session)["update_skip"] == "", 10, message="update_skip cleared")
+    assert opened(browser) == []
+
+
+def test_automatic_check_shows_a_version_that_is_not_skipped(session, service):
+    service.reply(version="1.8.1")
+    app = start(session, app__update_check=1, app__update_last="", app__update_skip="1.8.0")
+    task_dialog(app)
+    assert status_label(app) == "New version available: v1.8.1"
+    answer(app, LATER)
+
+
+def test_no_automatic_check_when_checked_today(session, service):
+    service.reply(version="1.7.2")
+    app = start(session, app__update_check=1, app__update_last=today())
+    time.sleep(5)
+    assert service.gets() == []
+    assert status_label(app) == ""
+    # A manual check still works and writes the same date again.
+    check_now(app)
+    wait_status(app, UP_TO_DATE)
+    assert len(service.gets()) == 1
+    assert settings_app(session)["update_last"] == today()
+
+
+def test_automatic_check_runs_when_last_check_was_another_day(session, service):
+    service.reply(version="1.7.2")
+    app = start(session, app__update_check=1, app__update_last="20000101")
+    wait_status(app, UP_TO_DATE)
+    assert len(service.gets()) == 1
+    assert settings_app(session)["update_last"] == today()
+
+
+def test_two_quick_presses_make_one_request(session, service):
+    service.reply(version="1.7.2")
+    # The reply is held back long enough for every press to land while the first check runs.
+    service.delay = 8.0
+    app = start(session)
+    check_now(app)
+    check_now(app)
+    wait_until(lambda: len(service.gets()) >= 1, 10, message="the first request")
+    assert status_label(app) == "Checking..."
+    check_now(app)
+    wait_status(app, UP_TO_DATE, timeout=30)
+    time.sleep(3)
+    assert len(service.gets()) == 1
+    assert status_label(app) == UP_TO_DATE
