@@ -20,24 +20,19 @@ struct UrlParts {
 bool splitUrl(const std::wstring& url, UrlParts& parts) {
     wchar_t host[kHostBufferChars];
     wchar_t path[kPathBufferChars];
-    wchar_t extra[kPathBufferChars];
     URL_COMPONENTS uc = {};
     uc.dwStructSize = sizeof(uc);
     uc.lpszHostName = host;
     uc.dwHostNameLength = kHostBufferChars;
+    // The extra information is not asked for on its own, so the query stays in the path and
+    // travels with the request line.
     uc.lpszUrlPath = path;
     uc.dwUrlPathLength = kPathBufferChars;
-    // The query is asked for on its own and put back behind the path: whether an unrequested
-    // query stays in the path differs between WinHTTP implementations.
-    uc.lpszExtraInfo = extra;
-    uc.dwExtraInfoLength = kPathBufferChars;
     if (!WinHttpCrackUrl(url.c_str(), static_cast<DWORD>(url.size()), 0, &uc)) return false;
-    if (uc.dwUrlPathLength + uc.dwExtraInfoLength >= kPathBufferChars) return false;
     parts.scheme = uc.nScheme;
     parts.host.assign(host, uc.dwHostNameLength);
     parts.port = uc.nPort;
     parts.pathAndQuery.assign(path, uc.dwUrlPathLength);
-    parts.pathAndQuery.append(extra, uc.dwExtraInfoLength);
     return !parts.host.empty();
 }
 
