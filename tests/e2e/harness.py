@@ -286,6 +286,14 @@ class App:
         items = [(int(d), unescape(t)) for d, t in (line.split("\t", 1) for line in lines[1:])]
         return selected, items
 
+    def tray_icon_count(self):
+        """Icons in Wine's own notification area (its stand-alone tray window)."""
+        for line in self.probe("windows").splitlines():
+            pid, cls, visible, children, title = line.split("\t", 4)
+            if cls == "__winex11_standalone_tray":
+                return int(children) if visible == "1" else 0
+        return 0
+
     def password_char(self, control_id):
         return int(self.probe("passwordchar", control_id))
 

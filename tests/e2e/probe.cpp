@@ -202,6 +202,11 @@ int wmain(int argc, wchar_t** argv) {
     std::vector<std::wstring> args(argv + 1, argv + argc);
     if (args.empty()) return usage();
     const std::wstring& command = args[0];
+    if (command == L"windows") {
+        // Every top-level window of the desktop: process, class, visible, children, title.
+        EnumWindows(printTopLevel, 0);
+        return 0;
+    }
     HWND main = mainWindow();
     if (!main) return 2;
     if (command == L"find") {
@@ -220,11 +225,6 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"shown") {
         print(IsWindowVisible(main) ? "1" : "0");
-        return 0;
-    }
-    if (command == L"windows") {
-        // Every top-level window of the desktop: process, class, visible, children, title.
-        EnumWindows(printTopLevel, 0);
         return 0;
     }
     if (command == L"children") {

@@ -79,12 +79,16 @@ def test_close_and_minimize_hide_and_exit_asks_first(session):
 def test_tray_menu_exit_asks_and_ends_the_process(session):
     session.write_settings(base_settings(free_port(), app__start_minimized=1))
     app = session.start()
+    # Started in the tray: the icon is the only visible sign.
+    wait_until(lambda: app.tray_icon_count() == 1, 10, message="the tray icon")
+    assert not app.shown()
     app.tray(WM_RBUTTONUP)
     wait_until(lambda: app.probe_raw("menu").returncode == 0, 10, message="the tray menu")
     app.probe("menuchoose", 2)  # the separator is skipped
     app.wait_dialog("Exit Vantrel")
     app.dialog_command(IDYES)
     assert app.proc.wait(timeout=30) == 0
+    assert app.tray_icon_count() == 0
 
 
 def test_garbage_settings_file_never_stops_the_start(session):
