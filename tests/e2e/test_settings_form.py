@@ -1,0 +1,327 @@
+"""The pages as a settings form on the real program: start values from settings.ini, the Live
+Status labels, "Save settings" with the receiver's restart, the UDP and test-mode boxes, the
+Show/Hide buttons and the last-post labels."""
+import socket
+import time
+
+import pytest
+
+from harness import (CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, CV_SHOW, HRD_ENABLE, HRD_HOST,
+                     HRD_INTERVAL, HRD_MYCALL, HRD_OPERATOR, HRD_PORT, START_MINIMIZED,
+                     START_WITH_WINDOWS, TEST_MODE, UDP_ENABLE, UDP_IP, UDP_PORT, UPDATE_CHECK,
+                     WP_ENABLE, WP_ID, WP_INTERVAL, WP_KEY, WP_SHOW, WP_URL, Dashboard,
+                     base_settings, free_port, send_udp, wait_until)
+
+UDP_STATE_AT = (24, 180)
+HRD_STATE_AT = (24, 222)
+LAST_POST_AT = (24, 196)  # the same place on the Corvanta, the WP and the Help page
+LIVE_CAPTIONS = ["Freq (MHz)", "Band", "Mode", "Operating", "Last worked", "Contest", "MyCall",
+                 "OpCall", "Radio", "Locator", "Location"]
+EVERY_INTERVAL = [(1, "1 second"), (2, "2 seconds"), (5, "5 seconds"), (10, "10 seconds"),
+                  (30, "30 seconds"), (60, "60 seconds"), (120, "120 seconds"),
+                  (300, "300 seconds")]
+ASTERISK = ord("*")
+
+
+def today():
+    return time.strftime("%Y%m%d")
+
+
+def udp_port():
+    return free_port(socket.SOCK_DGRAM)
+
+
+def radio_datagram(radio_nr, freq, mode, radio, running, call="", extra=""):
+    return (f"<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<RadioInfo><app>N1MM</app>"
+            f"<RadioNr>{radio_nr}</RadioNr><Freq>{freq}</Freq><Mode>{mode}</Mode>"
+            f"<RadioName>{radio}</RadioName><IsRunning>{running}</IsRunning>"
+            f"<Call>{call}</Call>{extra}</RadioInfo>")
+
+
+def live_values(app):
+    """The eleven value labels of the Live Status page, top to bottom."""
+    by_row = {}
+    for c in app.children():
+        x, y = c["rect"][:2]
+        if c["cls"].lower() == "static" and x == 150 and (y - 46) % 24 == 0 and 46 <= y <= 286:
+            by_row[(y - 46) // 24] = c["text"]
+    return [by_row.get(row) for row in range(11)]
+
+
+def last_post_labels(app):
+    """The Corvanta and the WP page's last-post labels, in that order."""
+    return [c["text"] for c in app.children()
+            if c["cls"].lower() == "static" and c["rect"][:2] == LAST_POST_AT][:2]
+
+
+def udp_state(app):
+    return app.label_at(*UDP_STATE_AT)
+
+
+def wait_udp_state(app, expected, timeout=15):
+    return app.wait_label_at(*UDP_STATE_AT, expected, timeout=timeout)
+
+
+def click_box(app, page, control_id, expected_state):
+    """Clicks a check box on its own page, as a user would, and waits for the new state."""
+    app.tab(page)
+    app.click(control_id)
+    wait_until(lambda: app.check(control_id) == expected_state, 10,
+               message=f"check box {control_id} to become {expected_state}")
+
+
+# -- start values ------------------------------------------------------------------------------
+
+START_CASES = {
+    "dashboards-on": dict(
+        file=dict(corvanta__enabled=1, corvanta__id="CV-17", corvanta__api_key="cv-plain",
+                  corvanta__interval=45, wp__enabled=1, wp__url="https://wp.example.org/board",
+                  wp__id="WP-3", wp__api_key="wp-plain", wp__interval=300, udp__enabled=0,
+                  app__start_minimized=0, app__update_check=1, app__update_last="TODAY",
+                  hrd__host="hrd.invalid", hrd__port=4532, hrd__interval=7, hrd__mycall="QX7KB",
+                  hrd__operator="QX7OP"),
+        checks={CV_ENABLE: 1, WP_ENABLE: 1, UDP_ENABLE: 0, START_MINIMIZED: 0, UPDATE_CHECK: 1,
+                HRD_ENABLE: 0, TEST_MODE: 0, START_WITH_WINDOWS: 0},
+        texts={CV_ID: "CV-17", CV_KEY: "cv-plain", WP_URL: "https://wp.example.org/board",
+               WP_ID: "WP-3", WP_KEY: "wp-plain", UDP_IP: "127.0.0.1", HRD_HOST: "hrd.invalid",
+               HRD_PORT: "4532", HRD_MYCALL: "QX7KB", HRD_OPERATOR: "QX7OP"},
+        # 45 is no offered interval; the Corvanta list starts at 30 seconds and selects that.
+        combos={CV_INTERVAL: 0, WP_INTERVAL: 7, HRD_INTERVAL: 2},
+        udp_state="Stopped"),
+    "receiver-on": dict(
+        file=dict(corvanta__enabled=0, corvanta__interval=120, wp__enabled=0, wp__interval=1,
+                  udp__enabled=1, udp__ip="", app__start_minimized=1, app__update_check=0,
+                  hrd__port=65535, hrd__interval=300),
+        checks={CV_ENABLE: 0, WP_ENABLE: 0, UDP_ENABLE: 1, START_MINIMIZED: 1, UPDATE_CHECK: 0,
+                HRD_ENABLE: 0, TEST_MODE: 0, START_WITH_WINDOWS: 0},
+        texts={CV_ID: "", WP_URL: "https://dashboard.example.com", UDP_IP: "",
+               HRD_HOST: "127.0.0.1", HRD_PORT: "65535", HRD_MYCALL: "", HRD_OPERATOR: ""},
+        combos={CV_INTERVAL: 2, WP_INTERVAL: 0, HRD_INTERVAL: 7},
+        udp_state="Listening on 0.0.0.0:{port}"),
+}
+
+
+@pytest.mark.parametrize("case", list(START_CASES), ids=list(START_CASES))
+def test_start_values_come_from_the_settings_file(session, case):
+    expected = START_CASES[case]
+    port = udp_port()
+    overrides = {k: (today() if v == "TODAY" else v) for k, v in expected["file"].items()}
+    session.write_settings(base_settings(port, **overrides))
+    app = session.start()
+
+    for control_id, state in expected["checks"].items():
+        assert app.check(control_id) == state, control_id
+    for control_id, text in expected["texts"].items():
+        assert app.text(control_id) == text, control_id
+    assert app.text(UDP_PORT) == str(port)
+
+    selected, items = app.combo(CV_INTERVAL)
+    assert items == EVERY_INTERVAL[4:]
+    assert selected == expected["combos"][CV_INTERVAL]
+    for control_id in (WP_INTERVAL, HRD_INTERVAL):
+        assert app.combo(control_id) == (expected["combos"][control_id], EVERY_INTERVAL), control_id
+
+    assert app.label_at(*HRD_STATE_AT) == "Disabled"
+    wait_udp_state(app, expected["udp_state"].format(port=port))
+
+
+# -- Live Status -------------------------------------------------------------------------------
+
+def test_live_status_shows_hyphens_then_the_first_radio(session):
+    port = udp_port()
+    session.write_settings(base_settings(port))
+    app = session.start()
+    wait_udp_state(app, f"Listening on 127.0.0.1:{port}")
+    assert live_values(app) == ["-"] * 11
+
+    send_udp(port, radio_datagram(1, 1407400, "CW", "IC-7300", "True", call="DL1ABC", extra=(
+        "<mycall>QX7KB</mycall><opcall>QX7OP</opcall><contestname>CQ-WW-CW</contestname>"
+        "<mylocator>JO62</mylocator><mylocation>Berlin</mylocation>")))
+    first = ["14.074", "20m", "CW", "Is calling", "DL1ABC", "CQ-WW-CW", "QX7KB", "QX7OP",
+             "IC-7300", "JO62", "Berlin"]
+    wait_until(lambda: live_values(app) == first, 15, message="the first radio's values")
+
+    # A second radio: only its call carries over into the shown record; frequency, band, mode,
+    # name and status stay the first radio's.
+    send_udp(port, radio_datagram(2, 701000, "LSB", "FTdx10", "False", call="OK1XYZ", extra=(
+        "<contestname>CQ-WW-CW</contestname>")))
+    wait_until(lambda: live_values(app)[4] == "OK1XYZ", 15, message="the second radio's call")
+    values = live_values(app)
+    assert values[:4] == ["14.074", "20m", "CW", "Is calling"]
+    assert values[8] == "IC-7300"
+
+
+def test_last_post_label_of_the_posting_target_only(session):
+    ok_board = Dashboard()
+    closed = free_port()
+    try:
+        for url, expected in ((ok_board.url, "Last post: OK"),
+                              (f"http://127.0.0.1:{closed}", "Last post: FAILED")):
+            session.clean_settings()
+            port = udp_port()
+            session.write_settings(base_settings(port, wp__enabled=1, wp__url=url, wp__id="WP-1",
+                                                 wp__api_key="k", wp__interval=1))
+            app = session.start()
+            assert last_post_labels(app) == ["Last post: -", "Last post: -"]
+            wait_udp_state(app, f"Listening on 127.0.0.1:{port}")
+            send_udp(port, radio_datagram(1, 1407400, "CW", "IC-7300", "True", call="DL1ABC"))
+            wait_until(lambda: last_post_labels(app)[1] == expected, 30,
+                       message=expected)
+            # The Corvanta page's label belongs to the other target and stays as it was.
+            assert last_post_labels(app)[0] == "Last post: -"
+            app.proc.kill()
+            app.proc.wait(timeout=30)
+            wait_until(lambda: app.probe_rc("find") != 0, 30, message="the window to go")
+    finally:
+        ok_board.close()
+
+
+# -- Save settings -----------------------------------------------------------------------------
+
+def test_save_writes_every_field_and_restarts_the_receiver(session):
+    old_port, new_port = udp_port(), udp_port()
+    session.write_settings(base_settings(old_port))
+    app = session.start()
+    wait_udp_state(app, f"Listening on 127.0.0.1:{old_port}")
+
+    click_box(app, 0, CV_ENABLE, 1)
+    app.set_text(CV_ID, "CV-42")
+    app.set_text(CV_KEY, "  cv key with blanks ")
+    app.select_combo(CV_INTERVAL, 2)
+    click_box(app, 1, WP_ENABLE, 1)
+    app.set_text(WP_URL, "https://wp.example.net/dash")
+    app.set_text(WP_ID, "WP-9")
+    app.set_text(WP_KEY, "wp-key-9")
+    app.select_combo(WP_INTERVAL, 0)
+    app.set_text(UDP_PORT, str(new_port))
+    app.set_text(HRD_HOST, "")
+    app.set_text(HRD_PORT, "4532")
+    app.select_combo(HRD_INTERVAL, 4)
+    app.set_text(HRD_MYCALL, "QX7KB")
+    app.set_text(HRD_OPERATOR, "QX7OP")
+    click_box(app, 5, START_MINIMIZED, 1)
+    click_box(app, 5, UPDATE_CHECK, 1)
+    app.tab(0)
+    app.save()
+
+    saved = session.read_settings()
+    expected = {
+        ("corvanta", "enabled"): "1", ("corvanta", "id"): "CV-42", ("corvanta", "interval"): "120",
+        ("wp", "enabled"): "1", ("wp", "url"): "https://wp.example.net/dash", ("wp", "id"): "WP-9",
+        ("wp", "interval"): "1",
+        ("udp", "enabled"): "1", ("udp", "ip"): "127.0.0.1", ("udp", "port"): str(new_port),
+        ("app", "start_minimized"): "1", ("app", "update_check"): "1",
+        ("hrd", "enabled"): "0", ("hrd", "host"): "127.0.0.1", ("hrd", "port"): "4532",
+        ("hrd", "interval"): "30", ("hrd", "mycall"): "QX7KB", ("hrd", "operator"): "QX7OP",
+    }
+    for (section, key), value in expected.items():
+        assert saved[section][key] == value, (section, key)
+    raw = session.settings_file.read_bytes().decode("latin-1")
+    for section, key in (("corvanta", "  cv key with blanks "), ("wp", "wp-key-9")):
+        stored = saved[section]["api_key"]
+        assert stored and stored != key.strip(), section
+        assert key.strip() not in raw, section
+    # The emptied host is saved as the loopback address but the field stays as typed.
+    assert app.text(HRD_HOST) == ""
+
+    # The running receiver was stopped and started again on the new port.
+    wait_udp_state(app, f"Listening on 127.0.0.1:{new_port}")
+    send_udp(new_port, radio_datagram(1, 2107400, "RTTY", "K3", "0"))
+    wait_until(lambda: live_values(app)[0] == "21.074", 15, message="a datagram on the new port")
+
+    # Everything comes back after a restart, the API key with its blanks.
+    assert app.exit() == 0
+    app = session.start()
+    assert app.text(CV_KEY) == "  cv key with blanks "
+    assert app.text(WP_KEY) == "wp-key-9"
+    assert app.text(HRD_HOST) == "127.0.0.1"
+    assert app.combo(CV_INTERVAL)[0] == 2
+    assert app.check(CV_ENABLE) == 1 and app.check(WP_ENABLE) == 1
+
+
+@pytest.mark.parametrize("typed", ["70000", "0"])
+def test_out_of_range_udp_port_is_saved_and_used_as_12060(session, typed):
+    port = udp_port()
+    session.write_settings(base_settings(port))
+    app = session.start()
+    wait_udp_state(app, f"Listening on 127.0.0.1:{port}")
+    app.set_text(UDP_PORT, typed)
+    app.save()
+    assert session.read_settings()["udp"]["port"] == "12060"
+    assert app.text(UDP_PORT) == typed
+    wait_udp_state(app, "Listening on 127.0.0.1:12060")
+    send_udp(12060, radio_datagram(1, 1800000, "CW", "K3", "1"))
+    wait_until(lambda: live_values(app)[0] == "18.000", 15, message="a datagram on port 12060")
+
+
+def test_save_with_hrd_switched_off_stops_the_poller_and_says_disabled(session):
+    # A port where nothing answers: the running poller keeps reporting its own connection texts.
+    session.write_settings(base_settings(udp_port(), udp__enabled=0, hrd__enabled=1,
+                                         hrd__port=free_port(), hrd__interval=1))
+    app = session.start()
+    assert app.check(HRD_ENABLE) == 1
+    wait_until(lambda: app.label_at(*HRD_STATE_AT) not in ("Enabled", "Disabled"), 20,
+               message="the poller's own state text")
+    click_box(app, 3, HRD_ENABLE, 0)
+    app.save()
+    assert session.read_settings()["hrd"]["enabled"] == "0"
+    app.wait_label_at(*HRD_STATE_AT, "Disabled")
+    # A stopped poller no longer writes the label.
+    time.sleep(3)
+    assert app.label_at(*HRD_STATE_AT) == "Disabled"
+    assert udp_state(app) == "Stopped"
+
+
+def test_enable_box_listens_on_the_typed_port_without_saving(session):
+    saved_port, typed_port = udp_port(), udp_port()
+    session.write_settings(base_settings(saved_port, udp__enabled=0))
+    app = session.start()
+    wait_udp_state(app, "Stopped")
+    app.set_text(UDP_PORT, str(typed_port))
+    click_box(app, 2, UDP_ENABLE, 1)
+    wait_udp_state(app, f"Listening on 127.0.0.1:{typed_port}")
+    send_udp(typed_port, radio_datagram(1, 2807400, "FT8", "K3", "1"))
+    wait_until(lambda: live_values(app)[0] == "28.074", 15, message="a datagram on the typed port")
+    saved = session.read_settings()
+    assert saved["udp"]["port"] == str(saved_port)
+    assert saved["udp"]["enabled"] == "0"
+
+    click_box(app, 2, UDP_ENABLE, 0)
+    wait_udp_state(app, "Stopped")
+
+
+# -- test mode, Show/Hide ----------------------------------------------------------------------
+
+@pytest.mark.parametrize("receiver_on", [True, False], ids=["receiver-running", "receiver-off"])
+def test_test_mode_label_and_its_return(session, receiver_on):
+    port, typed_port = udp_port(), udp_port()
+    session.write_settings(base_settings(port, udp__enabled=int(receiver_on)))
+    app = session.start()
+    wait_udp_state(app, f"Listening on 127.0.0.1:{port}" if receiver_on else "Stopped")
+    # An unsaved port: switching test mode off names the port in the field, not the receiver's.
+    app.set_text(UDP_PORT, str(typed_port))
+
+    click_box(app, 5, TEST_MODE, 1)
+    wait_udp_state(app, "Test mode ON \u2014 ignoring UDP")
+    wait_until(lambda: live_values(app)[0] != "-", 15, message="demo data")
+    click_box(app, 5, TEST_MODE, 0)
+    wait_udp_state(app, f"Listening on 127.0.0.1:{typed_port}" if receiver_on else "Stopped")
+
+
+@pytest.mark.parametrize("page,edit,button", [(0, CV_KEY, CV_SHOW), (1, WP_KEY, WP_SHOW)],
+                         ids=["corvanta", "wp"])
+def test_show_hide_unmasks_then_masks_with_asterisks(session, page, edit, button):
+    session.write_settings(base_settings(udp_port(), udp__enabled=0, corvanta__api_key="secret",
+                                         wp__api_key="secret"))
+    app = session.start()
+    app.tab(page)
+    assert app.password_char(edit) != 0
+    assert app.text(button) == "Show"
+
+    app.click(button)
+    app.wait_text(button, "Hide")
+    assert app.password_char(edit) == 0
+
+    app.click(button)
+    app.wait_text(button, "Show")
+    assert app.password_char(edit) == ASTERISK
