@@ -134,12 +134,14 @@ HWND createFromEntry(HWND parent, const ControlEntry& entry) {
         case ControlKind::TabControl:
             return createTabControl(parent, entry);
         case ControlKind::Label:
-            return createLabel(parent, entry.text.c_str(), entry.x, entry.y, entry.width, entry.height);
+            return createLabel(parent, entry.text.c_str(), entry.x, entry.y, entry.width,
+                               entry.height);
         case ControlKind::Button:
             return createButton(parent, entry.id, entry.text.c_str(), entry.x, entry.y, entry.width,
                                 entry.height);
         case ControlKind::Checkbox:
-            return createCheckbox(parent, entry.id, entry.text.c_str(), entry.x, entry.y, entry.width);
+            return createCheckbox(parent, entry.id, entry.text.c_str(), entry.x, entry.y,
+                                  entry.width);
         case ControlKind::Edit:
             return createEdit(parent, entry.id, entry.x, entry.y, entry.width, entry.height,
                               editStyleBits(entry.editStyle));

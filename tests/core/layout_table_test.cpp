@@ -98,7 +98,8 @@ TEST(LayoutTable, ServiceTextsFollowTheBuiltInUrl) {
         const wchar_t* openText;
     };
     const Case cases[] = {
-        {L"https://corvanta.example", L"Enable posting to corvanta.example", L"Open corvanta.example"},
+        {L"https://corvanta.example", L"Enable posting to corvanta.example",
+         L"Open corvanta.example"},
         {L"http://127.0.0.1:18080/", L"Enable posting to 127.0.0.1", L"Open 127.0.0.1"},
     };
     for (const Case& c : cases) {

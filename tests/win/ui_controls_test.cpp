@@ -1,0 +1,189 @@
+// The control factories, the font, the Show/Hide toggle and the live-label writers on real
+// Win32 controls. The controls are message-only windows, so no display is needed; a combo box
+// cannot be made that way (its list needs the desktop), so the interval combos are left to the
+// end-to-end tests.
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app_state.h"
+#include "ui/ui.h"
+
+namespace {
+
+class UiControls : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedDpi = uiDpi;
+        uiDpi = 96;
+        // Message-only windows need no display, so the tests also run where there is none.
+        parent = HWND_MESSAGE;
+    }
+    void TearDown() override {
+        appState.udpStateLabel = nullptr;
+        appState.udpIpEdit = nullptr;
+        appState.corvantaControls = TargetControls();
+        appState.wpControls = TargetControls();
+        for (auto& page : appState.pageControls) page.clear();
+        if (appState.uiFont) {
+            DeleteObject(appState.uiFont);
+            appState.uiFont = nullptr;
+        }
+        uiDpi = savedDpi;
+    }
+
+    HWND parent = nullptr;
+    int savedDpi = 96;
+};
+
+TEST_F(UiControls, ScaleForDpiRoundsToNearest) {
+    struct Case {
+        int dpi;
+        int value;
+        int scaled;
+    };
+    const Case cases[] = {{96, 444, 444}, {144, 444, 666}, {144, 45, 68}, {144, 23, 35},
+                          {120, 22, 28},  {192, 378, 756}};
+    for (const Case& c : cases) {
+        uiDpi = c.dpi;
+        EXPECT_EQ(scaleForDpi(c.value), c.scaled) << c.dpi << " " << c.value;
+    }
+}
+
+TEST_F(UiControls, FontIsSegoeUiTwelvePixelsScaled) {
+    for (int dpi : {96, 144}) {
+        uiDpi = dpi;
+        createUiFont();
+        ASSERT_NE(appState.uiFont, nullptr);
+        LOGFONTW font = {};
+        ASSERT_EQ(GetObjectW(appState.uiFont, sizeof(font), &font), static_cast<int>(sizeof(font)));
+        EXPECT_EQ(std::wstring(font.lfFaceName), L"Segoe UI");
+        EXPECT_EQ(font.lfHeight, -MulDiv(12, dpi, 96));
+        EXPECT_EQ(font.lfWeight, FW_NORMAL);
+        EXPECT_EQ(font.lfQuality, CLEARTYPE_QUALITY);
+        EXPECT_FALSE(font.lfItalic || font.lfUnderline || font.lfStrikeOut);
+        DeleteObject(appState.uiFont);
+        appState.uiFont = nullptr;
+    }
+}
+
+TEST_F(UiControls, FactoriesScaleAndSetTheFont) {
+    uiDpi = 144;
+    createUiFont();
+    HWND box = createCheckbox(parent, 1050, L"Enable", 24, 48, 320);
+    ASSERT_NE(box, nullptr);
+    RECT r = {};
+    GetWindowRect(box, &r);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+    EXPECT_EQ(r.left, 36);
+    EXPECT_EQ(r.top, 72);
+    EXPECT_EQ(r.right - r.left, 480);
+    EXPECT_EQ(r.bottom - r.top, 30);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)), appState.uiFont);
+    EXPECT_EQ(GetDlgCtrlID(box), 1050);
+}
+
+TEST_F(UiControls, ReadWindowTextTakesTheWholeText) {
+    HWND edit = createEdit(parent, 1051, 150, 104, 140, 22, 0);
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(readWindowText(edit), L"");
+    const std::wstring text = L"  QX7KB \u00e9\u2014" + std::wstring(300, L'x');
+    SetWindowTextW(edit, text.c_str());
+    EXPECT_EQ(readWindowText(edit), text);
+}
+
+TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
+    appState.udpStateLabel = createLabel(parent, L"Stopped", 24, 180, 400, 18);
+    appState.udpIpEdit = createEdit(parent, 1010, 150, 76, 140, 22, 0);
+    struct Case {
+        const wchar_t* typed;
+        int state;
+        int port;
+        const wchar_t* shown;
+    };
+    const Case cases[] = {
+        {L"", 1, 12060, L"Listening on 0.0.0.0:12060"},
+        {L"127.0.0.1", 1, 2333, L"Listening on 127.0.0.1:2333"},
+        {L"127.0.0.1", 2, 12060, L"Error: cannot bind port 12060"},
+        {L"127.0.0.1", 0, 12060, L"Stopped"},
+        {L"127.0.0.1", 1, 12060, L"Listening on 127.0.0.1:12060"},
+        {L"127.0.0.1", 5, 12060, L"Stopped"},
+    };
+    for (const Case& c : cases) {
+        SetWindowTextW(appState.udpIpEdit, c.typed);
+        setUdpStateLabel(c.state, c.port);
+        EXPECT_EQ(readWindowText(appState.udpStateLabel), c.shown);
+    }
+    appState.udpStateLabel = nullptr;
+    setUdpStateLabel(1, 12060);  // no label: nothing to write, nothing fails
+}
+
+TEST_F(UiControls, PostResultWritesOnlyItsTargetsLabel) {
+    HWND& corvanta = appState.corvantaControls.lastPostLabel;
+    HWND& wp = appState.wpControls.lastPostLabel;
+    corvanta = createLabel(parent, L"Last post: -", 24, 196, 380, 18);
+    wp = createLabel(parent, L"Last post: -", 24, 196, 380, 18);
+    handlePostResult(1, 0);
+    EXPECT_EQ(readWindowText(wp), L"Last post: FAILED");
+    EXPECT_EQ(readWindowText(corvanta), L"Last post: -");
+    handlePostResult(0, 1);
+    EXPECT_EQ(readWindowText(corvanta), L"Last post: OK");
+    handlePostResult(7, 1);
+    EXPECT_EQ(readWindowText(wp), L"Last post: OK");
+    // Without a WP label a WP result changes nothing, in particular not the Corvanta label.
+    wp = nullptr;
+    handlePostResult(1, 0);
+    EXPECT_EQ(readWindowText(corvanta), L"Last post: OK");
+}
+
+TEST_F(UiControls, ShowTabPageShowsOnlyThatPage) {
+    HWND controls[kPageCount];
+    for (int page = 0; page < kPageCount; ++page) {
+        controls[page] = createLabel(parent, L"x", 24, 48, 100, 18);
+        appState.pageControls[page].push_back(controls[page]);
+    }
+    for (int shown : {4, 0, 6}) {
+        showTabPage(shown);
+        for (int page = 0; page < kPageCount; ++page) {
+            const bool visible = (GetWindowLongW(controls[page], GWL_STYLE) & WS_VISIBLE) != 0;
+            EXPECT_EQ(visible, page == shown) << shown << " " << page;
+        }
+    }
+}
+
+TEST_F(UiControls, ShowButtonTogglesTheMaskAndItsText) {
+    struct Page {
+        int buttonId;
+        TargetControls* controls;
+    };
+    const Page pages[] = {{1053, &appState.corvantaControls}, {1064, &appState.wpControls}};
+    for (const Page& page : pages) {
+        TargetControls& c = *page.controls;
+        c.apiKeyEdit = createEdit(parent, 1052, 150, 132, 200, 22, ES_PASSWORD);
+        c.showButton = createButton(parent, page.buttonId, L"Show", 358, 132, 52, 22);
+        SetWindowTextW(c.apiKeyEdit, L"secret");
+        EXPECT_NE(SendMessageW(c.apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
+
+        EXPECT_TRUE(handleFormCommand(page.buttonId));
+        EXPECT_EQ(SendMessageW(c.apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
+        EXPECT_EQ(readWindowText(c.showButton), L"Hide");
+        EXPECT_TRUE(c.apiKeyShown);
+
+        EXPECT_TRUE(handleFormCommand(page.buttonId));
+        EXPECT_EQ(SendMessageW(c.apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), L'*');
+        EXPECT_EQ(readWindowText(c.showButton), L"Show");
+        EXPECT_FALSE(c.apiKeyShown);
+        EXPECT_EQ(readWindowText(c.apiKeyEdit), L"secret");
+    }
+}
+
+TEST_F(UiControls, CommandsOfOtherOwnersAreLeftAlone) {
+    for (int id : {1, 2, 1031, 1041, 1081, 2001, 2002, 9999}) {
+        EXPECT_FALSE(handleFormCommand(id)) << id;
+    }
+}
+
+}  // namespace
