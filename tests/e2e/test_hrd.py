@@ -9,7 +9,8 @@ import pytest
 
 from fake_hrd import (FIRST_MARKER, SECOND_MARKER, Close, FakeHrd, Once, Raw, Trickle,
                       Unreachable, Withhold, frame)
-from harness import (WP_ENABLE, Dashboard, base_settings, form_fields, free_port, wait_until)
+from harness import (HRD_OPERATOR, Dashboard, base_settings, form_fields, free_port,
+                     wait_until)
 
 HRD_STATE = (24, 222)  # the HRD page's state label, which has no control id
 DASH = "\u2014"
@@ -170,9 +171,11 @@ def test_one_post_per_poll_interval(session, fake, dashboard):
     assert len(dashboard.posts()) <= polls
 
 
-def test_refused_connection_is_retried_every_three_seconds(session):
+@pytest.mark.parametrize("host", ["localhost", ""])
+def test_refused_connection_is_retried_every_three_seconds(session, host):
+    # Neither a host name nor an empty host is looked up: both mean 127.0.0.1.
     port = free_port()
-    app = start(session, port, hrd__host="localhost")
+    app = start(session, port, hrd__host=host)
     wait_state(app, f"HRD not reachable {DASH} retrying", timeout=30)
     started = time.monotonic()
     server = FakeHrd(port=port)
@@ -277,3 +280,19 @@ def test_hostile_replies_never_stop_polling(session, fake):
         fake.set_reply(freq, "14074000")
     wait_state(app, f"Connected {DASH} IC-7300")
     wait_until(lambda: live(app)["freq"] == "14.074", 10, message="polling to go on")
+
+
+def test_saved_settings_take_effect_at_the_reconnect(session, fake, dashboard):
+    app = start(session, fake.port, dashboard)
+    fake.wait_command("[1] get frequency", count=2)
+    app.set_text(HRD_OPERATOR, "QX7NEW")
+    app.save()
+
+    fake.wait_connections(2)
+    fake.wait_for(lambda s: "[1] get frequency" in s.texts(1), message="polling again")
+    assert fake.texts(1)[:4] == ["Get ID", "Get Context", "Get Radio", "[1] get mode"]
+    post = wait_until(lambda: next((p for p in reversed(dashboard.posts())
+                                    if b"opcall=QX7NEW" in p["body"]), None), 20,
+                      message="a post with the new operator")
+    assert dict(form_fields(post["body"]))["mycall"] == "QX7KB"
+    wait_until(lambda: live(app)["opcall"] == "QX7NEW", 10, message="the new operator on screen")
