@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <map>
 #include <utility>
 #include <vector>
@@ -69,6 +71,11 @@ struct IntervalCase {
     const wchar_t* stored;
     int32_t expected;
 };
+
+void PrintTo(const IntervalCase& c, std::ostream* os) {
+    *os << (c.section[0] == L'c' ? "corvanta" : c.section[0] == L'w' ? "wp" : "hrd") << "_"
+        << c.expected;
+}
 
 class IntervalRule : public ::testing::TestWithParam<IntervalCase> {};
 
@@ -164,6 +171,8 @@ struct DecimalCase {
     const wchar_t* text;
     int32_t value;
 };
+
+void PrintTo(const DecimalCase& c, std::ostream* os) { *os << c.value; }
 
 class DecimalText : public ::testing::TestWithParam<DecimalCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct FakeStatus {
@@ -78,6 +80,8 @@ struct StaleCase {
     double gapSeconds;
     int expectedRadios;
 };
+
+void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.gapSeconds << "s"; }
 
 class StaleRadio : public ::testing::TestWithParam<StaleCase> {};
 
@@ -189,6 +193,8 @@ struct BandCase {
     int64_t hertz;
     const wchar_t* band;
 };
+
+void PrintTo(const BandCase& c, std::ostream* os) { *os << c.hertz << "Hz"; }
 
 class BandPlan : public ::testing::TestWithParam<BandCase> {};
 
