@@ -100,16 +100,39 @@ void runLowerCasePass(benchmark::State& state, const std::string& bytes) {
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
+// One walk over the text without a hit: what every element lookup of the parse shares.
+void runAbsentTag(benchmark::State& state, const std::string& bytes) {
+    for (auto _ : state) benchmark::DoNotOptimize(hasTag(bytes, "contestname"));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
+// The part of a parse that does not depend on the datagram's size: storing a ready record.
+void BM_ApplyRadioUpdateOnly(benchmark::State& state) {
+    StatusState status;
+    status.clock = [] { return int64_t{0}; };
+    parseDatagram(status, typicalDatagram(), widenBytes);
+    const StationStatus record = snapshotStatus(status).status;
+    for (auto _ : state) {
+        applyRadioUpdate(status, 1, record, false);
+        benchmark::ClobberMemory();
+    }
+}
+
 void BM_ParseTypicalRadioInfo(benchmark::State& state) { runParse(state, typicalDatagram()); }
+void BM_AbsentTagTypical(benchmark::State& state) { runAbsentTag(state, typicalDatagram()); }
 void BM_LowerCasePassTypical(benchmark::State& state) { runLowerCasePass(state, typicalDatagram()); }
 void BM_ParseLargeRadioInfo(benchmark::State& state) { runParse(state, largeDatagram()); }
 void BM_LowerCasePassLarge(benchmark::State& state) { runLowerCasePass(state, largeDatagram()); }
+void BM_AbsentTagLarge(benchmark::State& state) { runAbsentTag(state, largeDatagram()); }
 
 }  // namespace
 
 BENCHMARK(BM_ParseTypicalRadioInfo);
 BENCHMARK(BM_LowerCasePassTypical);
+BENCHMARK(BM_AbsentTagTypical);
+BENCHMARK(BM_ApplyRadioUpdateOnly);
 BENCHMARK(BM_ParseLargeRadioInfo);
 BENCHMARK(BM_LowerCasePassLarge);
+BENCHMARK(BM_AbsentTagLarge);
 
 BENCHMARK_MAIN();

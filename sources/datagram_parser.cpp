@@ -51,7 +51,7 @@ struct TagLookup {
 };
 
 constexpr size_t kMaxLookups = 16;
-using LookupMask = uint32_t;
+using LookupMask = uint16_t;
 
 template <typename Mask>
 inline unsigned lowestBitIndex(Mask mask) {
@@ -118,8 +118,9 @@ struct NameFilter {
     LookupMask emptyNames = 0;  // the empty name matches every "<"
 
     NameFilter(const TagLookup* tags, size_t count) {
+        if (count > kMaxLookups) count = kMaxLookups;
         for (size_t i = 0; i < count; ++i) {
-            const LookupMask bit = LookupMask{1} << i;
+            const LookupMask bit = static_cast<LookupMask>(1u << i);
             const std::string_view name = tags[i].name;
             if (name.empty()) {
                 emptyNames |= bit;
@@ -157,9 +158,9 @@ struct NameFilter {
 // "<name" opens, the next ">" after it ends the opening tag, and the first "</name>" at or
 // after that ends the value. A radio datagram asks for fourteen elements, so one walk
 // replaces fourteen lower-cased copies and searches of up to 64 KB.
-void scanTags(const std::string& bytes, TagLookup* tags, size_t count) {
+// The filter must have been built from the same names.
+void scanTags(const std::string& bytes, TagLookup* tags, size_t count, const NameFilter& filter) {
     if (count > kMaxLookups) count = kMaxLookups;
-    const NameFilter filter(tags, count);
     const char* data = bytes.data();
     const size_t size = bytes.size();
     LookupMask unopened = count == 0 ? 0 : static_cast<LookupMask>((LookupMask{1} << count) - 1);
@@ -213,15 +214,24 @@ void scanTags(const std::string& bytes, TagLookup* tags, size_t count) {
     // Closing tags only matter while some value waits for one; until then only the "<" that
     // can open a tag are visited.
     for (size_t base = 0; base < size && (unopened | pending) != 0; base += 64) {
-        MarkupBits bits = markupBitsAt(data, size, base);
-        for (;;) {
-            const uint64_t next = pending != 0 ? bits.lt : bits.opening;
-            if (next == 0) break;
+        const MarkupBits bits = markupBitsAt(data, size, base);
+        uint64_t next = pending != 0 ? bits.lt : bits.opening;
+        while (next != 0) {
             const unsigned bit = lowestBitIndex(next);
-            const uint64_t through = bit == 63 ? ~uint64_t{0} : (uint64_t{2} << bit) - 1;
-            bits.lt &= ~through;
-            bits.opening &= ~through;
+            // Most tags belong to no lookup and nothing waits for a closing tag: skip them
+            // without the full visit.
+            if (pending == 0 && (unopened & filter.startingAt(data, size, base + bit + 1)) == 0) {
+                next &= next - 1;
+                continue;
+            }
+            const bool wasPending = pending != 0;
             visit(base + bit);
+            if (wasPending == (pending != 0)) {
+                next &= next - 1;
+            } else {
+                const uint64_t through = bit == 63 ? ~uint64_t{0} : (uint64_t{2} << bit) - 1;
+                next = (pending != 0 ? bits.lt : bits.opening) & ~through;
+            }
         }
     }
 }
@@ -232,13 +242,8 @@ std::string valueOf(const std::string& bytes, const TagLookup& tag) {
 }
 
 // Leading decimal integer: white space skipped, optional sign, digits up to the first
-// non-digit; saturates at the 64-bit limits and says so.
-struct LeadingInteger {
-    int64_t value = 0;
-    bool overflow = false;
-};
-
-LeadingInteger parseLeadingInteger(const std::string& text) {
+// non-digit, saturating at the 64-bit limits; 0 when there are no digits.
+int64_t parseLeadingInteger(const std::string& text) {
     size_t i = 0;
     while (i < text.size() && isSpaceC(text[i])) ++i;
     bool negative = false;
@@ -249,24 +254,17 @@ LeadingInteger parseLeadingInteger(const std::string& text) {
     const uint64_t limit = negative ? uint64_t{1} << 63
                                     : static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     uint64_t magnitude = 0;
-    LeadingInteger result;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
         if (magnitude > (limit - digit) / 10) {
             magnitude = limit;
-            result.overflow = true;
             break;
         }
         magnitude = magnitude * 10 + digit;
     }
-    if (!negative) {
-        result.value = static_cast<int64_t>(magnitude);
-    } else if (magnitude == limit) {
-        result.value = std::numeric_limits<int64_t>::min();
-    } else {
-        result.value = -static_cast<int64_t>(magnitude);
-    }
-    return result;
+    if (!negative) return static_cast<int64_t>(magnitude);
+    if (magnitude == limit) return std::numeric_limits<int64_t>::min();
+    return -static_cast<int64_t>(magnitude);
 }
 
 std::wstring opStatusFromIsRunning(const std::string& value) {
@@ -313,12 +311,14 @@ void parseRadioDatagram(StatusState& state, const std::string& bytes, Utf8ToWide
     tags[kCall].name = "call";
     tags[kContestName].name = "contestname";
     tags[kRadioNr].name = "radionr";
-    scanTags(bytes, tags, kRadioTagCount);
+    // The names never change, so neither does their filter.
+    static const NameFilter filter(tags, kRadioTagCount);
+    scanTags(bytes, tags, kRadioTagCount, filter);
 
     // A frequency whose hertz value would not fit in 64 bits is as unusable as a missing one.
-    const LeadingInteger freq = parseLeadingInteger(valueOf(bytes, tags[kFreq]));
-    if (freq.value <= 0 || freq.value > std::numeric_limits<int64_t>::max() / 10) return;
-    const int64_t hertz = freq.value * 10;
+    const int64_t freq = parseLeadingInteger(valueOf(bytes, tags[kFreq]));
+    if (freq <= 0 || freq > std::numeric_limits<int64_t>::max() / 10) return;
+    const int64_t hertz = freq * 10;
 
     StationStatus record;
     char freqText[48];
@@ -350,7 +350,7 @@ void parseRadioDatagram(StatusState& state, const std::string& bytes, Utf8ToWide
     record.contestname = toWide(valueOf(bytes, tags[kContestName]));
     const bool hasContestName = tags[kContestName].present;
 
-    int64_t radioNumber = parseLeadingInteger(valueOf(bytes, tags[kRadioNr])).value;
+    int64_t radioNumber = parseLeadingInteger(valueOf(bytes, tags[kRadioNr]));
     if (radioNumber > std::numeric_limits<int32_t>::max()) radioNumber = std::numeric_limits<int32_t>::max();
     if (radioNumber < 1) radioNumber = 1;
 
@@ -362,7 +362,8 @@ void parseContactDatagram(StatusState& state, const std::string& bytes, Utf8ToWi
     tags[0].name = "call";
     tags[1].name = "contestname";
     tags[2].name = "mycall";
-    scanTags(bytes, tags, 3);
+    static const NameFilter filter(tags, 3);
+    scanTags(bytes, tags, 3, filter);
     const std::string ownCall = valueOf(bytes, tags[2]);
     applyContactUpdate(state, toWide(valueOf(bytes, tags[0])), toWide(valueOf(bytes, tags[1])),
                        ownCall.empty() ? std::wstring() : toWide(ownCall));
@@ -390,7 +391,7 @@ std::string extractTagValue(const std::string& bytes, const std::string& name) {
     const std::string lowerName = lowerAsciiCopy(name);
     TagLookup tag;
     tag.name = lowerName;
-    scanTags(bytes, &tag, 1);
+    scanTags(bytes, &tag, 1, NameFilter(&tag, 1));
     return valueOf(bytes, tag);
 }
 
@@ -399,7 +400,7 @@ bool hasTag(const std::string& bytes, const std::string& name) {
     TagLookup tag;
     tag.name = lowerName;
     tag.wantValue = false;
-    scanTags(bytes, &tag, 1);
+    scanTags(bytes, &tag, 1, NameFilter(&tag, 1));
     return tag.present;
 }
 
