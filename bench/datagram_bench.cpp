@@ -100,6 +100,29 @@ void runLowerCasePass(benchmark::State& state, const std::string& bytes) {
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
 
+// The plain reading of the lookup rule, for comparison: one lower-cased copy and one search
+// per element, for the fourteen elements of a radio datagram.
+std::string literalValue(const std::string& bytes, const std::string& name) {
+    const std::string lower = lowerCaseCopy(bytes);
+    const size_t open = lower.find("<" + name);
+    if (open == std::string::npos) return std::string();
+    const size_t gt = lower.find('>', open);
+    if (gt == std::string::npos) return std::string();
+    const size_t close = lower.find("</" + name + ">", gt + 1);
+    if (close == std::string::npos) return std::string();
+    return bytes.substr(gt + 1, close - gt - 1);
+}
+
+void runLiteralLookups(benchmark::State& state, const std::string& bytes) {
+    static const char* const kNames[] = {"freq",     "mode",       "mycall", "opcall",   "radioname",
+                                         "mylocator", "locator",   "mylocation", "location", "app",
+                                         "isrunning", "call",      "contestname", "radionr"};
+    for (auto _ : state) {
+        for (const char* name : kNames) benchmark::DoNotOptimize(literalValue(bytes, name));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
+}
+
 // One walk over the text without a hit: what every element lookup of the parse shares.
 void runAbsentTag(benchmark::State& state, const std::string& bytes) {
     for (auto _ : state) benchmark::DoNotOptimize(hasTag(bytes, "contestname"));
@@ -120,19 +143,23 @@ void BM_ApplyRadioUpdateOnly(benchmark::State& state) {
 
 void BM_ParseTypicalRadioInfo(benchmark::State& state) { runParse(state, typicalDatagram()); }
 void BM_AbsentTagTypical(benchmark::State& state) { runAbsentTag(state, typicalDatagram()); }
+void BM_LiteralLookupsTypical(benchmark::State& state) { runLiteralLookups(state, typicalDatagram()); }
 void BM_LowerCasePassTypical(benchmark::State& state) { runLowerCasePass(state, typicalDatagram()); }
 void BM_ParseLargeRadioInfo(benchmark::State& state) { runParse(state, largeDatagram()); }
 void BM_LowerCasePassLarge(benchmark::State& state) { runLowerCasePass(state, largeDatagram()); }
 void BM_AbsentTagLarge(benchmark::State& state) { runAbsentTag(state, largeDatagram()); }
+void BM_LiteralLookupsLarge(benchmark::State& state) { runLiteralLookups(state, largeDatagram()); }
 
 }  // namespace
 
 BENCHMARK(BM_ParseTypicalRadioInfo);
 BENCHMARK(BM_LowerCasePassTypical);
 BENCHMARK(BM_AbsentTagTypical);
+BENCHMARK(BM_LiteralLookupsTypical);
 BENCHMARK(BM_ApplyRadioUpdateOnly);
 BENCHMARK(BM_ParseLargeRadioInfo);
 BENCHMARK(BM_LowerCasePassLarge);
 BENCHMARK(BM_AbsentTagLarge);
+BENCHMARK(BM_LiteralLookupsLarge);
 
 BENCHMARK_MAIN();

@@ -277,6 +277,11 @@ std::wstring opStatusFromIsRunning(const std::string& value) {
     return std::wstring();
 }
 
+// Most elements of a radio datagram are absent or empty; they need no conversion call.
+std::wstring toWideOrEmpty(const std::string& bytes, Utf8ToWideFn toWide) {
+    return bytes.empty() ? std::wstring() : toWide(bytes);
+}
+
 enum RadioTag {
     kFreq,
     kMode,
@@ -325,17 +330,17 @@ void parseRadioDatagram(StatusState& state, const std::string& bytes, Utf8ToWide
     std::snprintf(freqText, sizeof freqText, "%.3f", static_cast<double>(hertz) / 1e6);
     record.freq = toWide(freqText);
     record.band = bandFromFrequency(hertz);
-    record.mode = toWide(valueOf(bytes, tags[kMode]));
-    record.mycall = toWide(valueOf(bytes, tags[kMyCall]));
-    record.opcall = toWide(valueOf(bytes, tags[kOpCall]));
-    record.radio = toWide(valueOf(bytes, tags[kRadioName]));
+    record.mode = toWideOrEmpty(valueOf(bytes, tags[kMode]), toWide);
+    record.mycall = toWideOrEmpty(valueOf(bytes, tags[kMyCall]), toWide);
+    record.opcall = toWideOrEmpty(valueOf(bytes, tags[kOpCall]), toWide);
+    record.radio = toWideOrEmpty(valueOf(bytes, tags[kRadioName]), toWide);
 
     std::string locator = valueOf(bytes, tags[kMyLocator]);
     if (locator.empty()) locator = valueOf(bytes, tags[kLocator]);
     std::string location = valueOf(bytes, tags[kMyLocation]);
     if (location.empty()) location = valueOf(bytes, tags[kLocation]);
-    record.locator = toWide(locator);
-    record.location = toWide(location);
+    record.locator = toWideOrEmpty(locator, toWide);
+    record.location = toWideOrEmpty(location, toWide);
 
     // Brindle sends its locator but no app element; N1MM sends neither.
     const std::string app = valueOf(bytes, tags[kApp]);
@@ -346,8 +351,8 @@ void parseRadioDatagram(StatusState& state, const std::string& bytes, Utf8ToWide
     }
 
     record.op_status = opStatusFromIsRunning(valueOf(bytes, tags[kIsRunning]));
-    record.call = toWide(valueOf(bytes, tags[kCall]));
-    record.contestname = toWide(valueOf(bytes, tags[kContestName]));
+    record.call = toWideOrEmpty(valueOf(bytes, tags[kCall]), toWide);
+    record.contestname = toWideOrEmpty(valueOf(bytes, tags[kContestName]), toWide);
     const bool hasContestName = tags[kContestName].present;
 
     int64_t radioNumber = parseLeadingInteger(valueOf(bytes, tags[kRadioNr]));
@@ -365,8 +370,8 @@ void parseContactDatagram(StatusState& state, const std::string& bytes, Utf8ToWi
     static const NameFilter filter(tags, 3);
     scanTags(bytes, tags, 3, filter);
     const std::string ownCall = valueOf(bytes, tags[2]);
-    applyContactUpdate(state, toWide(valueOf(bytes, tags[0])), toWide(valueOf(bytes, tags[1])),
-                       ownCall.empty() ? std::wstring() : toWide(ownCall));
+    applyContactUpdate(state, toWideOrEmpty(valueOf(bytes, tags[0]), toWide),
+                       toWideOrEmpty(valueOf(bytes, tags[1]), toWide), toWideOrEmpty(ownCall, toWide));
 }
 
 }  // namespace
