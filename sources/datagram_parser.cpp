@@ -116,6 +116,7 @@ struct NameFilter {
     LookupMask second[256] = {};
     LookupMask shortNames = 0;  // names of one character: any second character will do
     LookupMask emptyNames = 0;  // the empty name matches every "<"
+    bool opensAtSlash = false;  // some name can match right behind the "<" of a closing tag
 
     NameFilter(const TagLookup* tags, size_t count) {
         if (count > kMaxLookups) count = kMaxLookups;
@@ -134,6 +135,7 @@ struct NameFilter {
                 addChar(second, static_cast<unsigned char>(name[1]), bit);
             }
         }
+        opensAtSlash = emptyNames != 0 || first[static_cast<unsigned char>('/')] != 0;
     }
 
     static void addChar(LookupMask* table, unsigned char c, LookupMask bit) {
@@ -211,11 +213,14 @@ void scanTags(const std::string& bytes, TagLookup* tags, size_t count, const Nam
         }
     };
 
-    // Closing tags only matter while some value waits for one; until then only the "<" that
-    // can open a tag are visited.
+    // Closing tags only matter while some value waits for one, or when a name may itself
+    // start with "/"; otherwise only the "<" that can open a tag are visited.
+    auto candidates = [&](const MarkupBits& bits) {
+        return pending != 0 || filter.opensAtSlash ? bits.lt : bits.opening;
+    };
     for (size_t base = 0; base < size && (unopened | pending) != 0; base += 64) {
         const MarkupBits bits = markupBitsAt(data, size, base);
-        uint64_t next = pending != 0 ? bits.lt : bits.opening;
+        uint64_t next = candidates(bits);
         while (next != 0) {
             const unsigned bit = lowestBitIndex(next);
             // Most tags belong to no lookup and nothing waits for a closing tag: skip them
@@ -230,7 +235,7 @@ void scanTags(const std::string& bytes, TagLookup* tags, size_t count, const Nam
                 next &= next - 1;
             } else {
                 const uint64_t through = bit == 63 ? ~uint64_t{0} : (uint64_t{2} << bit) - 1;
-                next = (pending != 0 ? bits.lt : bits.opening) & ~through;
+                next = candidates(bits) & ~through;
             }
         }
     }

@@ -209,6 +209,9 @@ const std::vector<TagCase>& tagCases() {
         {"<freq<mode>CW</mode>1</freq>", "mode", "CW", true},
         {"<radioname>\xC3\x84\xFF</radioname>", "radioname", "\xC3\x84\xFF", true},
         {"<r>contestname</r>", "contestname", "", false},
+        // Names that can match right behind the "<" of a closing tag.
+        {"</x>v<a>1</>", "", "v<a>1", true},
+        {"<a></x>1<//x>", "/x", "1", true},
         {"plain text", "call", "", false},
         {"", "call", "", false},
         {kN1mmContactInfo, "call", "W1AW", true},
@@ -498,17 +501,20 @@ TEST(DatagramParser, RadioCallAndContestNameCarryOver) {
 }
 
 TEST(DatagramParser, N1mmContactInfoOnFreshStatus) {
-    Station s;
-    s.parse(kN1mmContactInfo);
-    const StatusSnapshot snap = s.snap();
-    EXPECT_EQ(snap.changeCount, 1u);
-    StationStatus expected;
-    expected.call = L"W1AW";
-    expected.contestname = L"CWOPS";
-    expected.mycall = L"W2XYZ";
-    expected.app = L"N1MM";
-    EXPECT_EQ(snap.status, expected);
-    EXPECT_TRUE(s.state.radioTable.empty());
+    const std::string withoutDeclaration = kN1mmContactInfo.substr(kN1mmContactInfo.find("<contactinfo>"));
+    for (const std::string& bytes : {kN1mmContactInfo, withoutDeclaration}) {
+        Station s;
+        s.parse(bytes);
+        const StatusSnapshot snap = s.snap();
+        EXPECT_EQ(snap.changeCount, 1u);
+        StationStatus expected;
+        expected.call = L"W1AW";
+        expected.contestname = L"CWOPS";
+        expected.mycall = L"W2XYZ";
+        expected.app = L"N1MM";
+        EXPECT_EQ(snap.status, expected) << bytes;
+        EXPECT_TRUE(s.state.radioTable.empty());
+    }
 }
 
 TEST(DatagramParser, ContactDatagrams) {
