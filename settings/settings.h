@@ -63,11 +63,14 @@ struct IniReader {
 };
 
 struct IniWriter {
-    std::function<void(const wchar_t* section, const wchar_t* key, const std::wstring& value)>
+    // False when the value did not reach the file.
+    std::function<bool(const wchar_t* section, const wchar_t* key, const std::wstring& value)>
         write;
-    // Protected text of a key; an empty key is never passed.
+    // Protected text of a key, empty when it cannot be protected; an empty key is never passed.
     std::function<std::wstring(const std::wstring& clear)> protect;
 };
 
 void loadSettingsFrom(Settings& settings, const IniReader& reader);
-void saveSettingsTo(const Settings& settings, const IniWriter& writer);
+// Writes every key; false when any write failed or an API key could not be protected (that
+// key is then left as it was in the file rather than written in clear text or emptied).
+bool saveSettingsTo(const Settings& settings, const IniWriter& writer);

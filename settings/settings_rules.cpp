@@ -102,34 +102,48 @@ void loadSettingsFrom(Settings& s, const IniReader& r) {
     s.hrdOperator = r.readString(L"hrd", L"operator", L"");
 }
 
-void saveSettingsTo(const Settings& s, const IniWriter& w) {
-    auto key = [&](const std::wstring& clear) {
-        return clear.empty() ? std::wstring() : w.protect(clear);
+bool saveSettingsTo(const Settings& s, const IniWriter& w) {
+    bool ok = true;
+    auto put = [&](const wchar_t* section, const wchar_t* key, const std::wstring& value) {
+        if (!w.write(section, key, value)) ok = false;
     };
-    w.write(L"corvanta", L"enabled", boolText(s.corvanta.enabled));
-    w.write(L"corvanta", L"id", s.corvanta.id);
-    w.write(L"corvanta", L"api_key", key(s.corvanta.apiKey));
-    w.write(L"corvanta", L"interval", intText(s.corvanta.intervalSeconds));
+    auto putKey = [&](const wchar_t* section, const std::wstring& clear) {
+        if (clear.empty()) {
+            put(section, L"api_key", clear);
+            return;
+        }
+        const std::wstring stored = w.protect(clear);
+        if (stored.empty()) {
+            ok = false;
+            return;
+        }
+        put(section, L"api_key", stored);
+    };
+    put(L"corvanta", L"enabled", boolText(s.corvanta.enabled));
+    put(L"corvanta", L"id", s.corvanta.id);
+    putKey(L"corvanta", s.corvanta.apiKey);
+    put(L"corvanta", L"interval", intText(s.corvanta.intervalSeconds));
 
-    w.write(L"wp", L"enabled", boolText(s.wp.enabled));
-    w.write(L"wp", L"url", s.wp.url);
-    w.write(L"wp", L"id", s.wp.id);
-    w.write(L"wp", L"api_key", key(s.wp.apiKey));
-    w.write(L"wp", L"interval", intText(s.wp.intervalSeconds));
+    put(L"wp", L"enabled", boolText(s.wp.enabled));
+    put(L"wp", L"url", s.wp.url);
+    put(L"wp", L"id", s.wp.id);
+    putKey(L"wp", s.wp.apiKey);
+    put(L"wp", L"interval", intText(s.wp.intervalSeconds));
 
-    w.write(L"udp", L"enabled", boolText(s.udpEnabled));
-    w.write(L"udp", L"ip", s.udpIp);
-    w.write(L"udp", L"port", intText(s.udpPort));
+    put(L"udp", L"enabled", boolText(s.udpEnabled));
+    put(L"udp", L"ip", s.udpIp);
+    put(L"udp", L"port", intText(s.udpPort));
 
-    w.write(L"app", L"start_minimized", boolText(s.startMinimized));
-    w.write(L"app", L"update_check", boolText(s.updateCheck));
-    w.write(L"app", L"update_last", s.updateLast);
-    w.write(L"app", L"update_skip", s.updateSkip);
+    put(L"app", L"start_minimized", boolText(s.startMinimized));
+    put(L"app", L"update_check", boolText(s.updateCheck));
+    put(L"app", L"update_last", s.updateLast);
+    put(L"app", L"update_skip", s.updateSkip);
 
-    w.write(L"hrd", L"enabled", boolText(s.hrdEnabled));
-    w.write(L"hrd", L"host", s.hrdHost);
-    w.write(L"hrd", L"port", intText(s.hrdPort));
-    w.write(L"hrd", L"interval", intText(s.hrdInterval));
-    w.write(L"hrd", L"mycall", s.hrdMycall);
-    w.write(L"hrd", L"operator", s.hrdOperator);
+    put(L"hrd", L"enabled", boolText(s.hrdEnabled));
+    put(L"hrd", L"host", s.hrdHost);
+    put(L"hrd", L"port", intText(s.hrdPort));
+    put(L"hrd", L"interval", intText(s.hrdInterval));
+    put(L"hrd", L"mycall", s.hrdMycall);
+    put(L"hrd", L"operator", s.hrdOperator);
+    return ok;
 }

@@ -5,10 +5,11 @@
 
 std::wstring settingsFilePath();
 void loadSettings();
-void saveSettings();
+// False when the file could not be written completely.
+bool saveSettings();
 std::wstring readIniString(const wchar_t* section, const wchar_t* key, const wchar_t* def);
 // Writes one key of the settings file at once.
-void writeIniString(const wchar_t* section, const wchar_t* key, const std::wstring& value);
+bool writeIniString(const wchar_t* section, const wchar_t* key, const std::wstring& value);
 
 // Current-user DPAPI protection of an API key, as Base64 text.
 std::wstring protectApiKey(const std::wstring& clear);

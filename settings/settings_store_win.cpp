@@ -25,8 +25,9 @@ std::wstring readIniString(const wchar_t* section, const wchar_t* key, const wch
     return buffer;
 }
 
-void writeIniString(const wchar_t* section, const wchar_t* key, const std::wstring& value) {
-    WritePrivateProfileStringW(section, key, value.c_str(), appState.settingsFilePath.c_str());
+bool writeIniString(const wchar_t* section, const wchar_t* key, const std::wstring& value) {
+    return WritePrivateProfileStringW(section, key, value.c_str(),
+                                      appState.settingsFilePath.c_str()) != FALSE;
 }
 
 std::wstring protectApiKey(const std::wstring& clear) {
@@ -92,9 +93,9 @@ void loadSettings() {
     if (!existed) saveSettings();
 }
 
-void saveSettings() {
+bool saveSettings() {
     IniWriter writer;
     writer.write = writeIniString;
     writer.protect = protectApiKey;
-    saveSettingsTo(appState.settings, writer);
+    return saveSettingsTo(appState.settings, writer);
 }

@@ -49,7 +49,7 @@ void saveSettingsCommand() {
     const bool udpWasRunning = appState.udpReceiver.running.load();
     const bool hrdWasRunning = appState.hrdPoller.running.load();
 
-    readSettingsForm();
+    const bool saved = readSettingsForm();
     // Only the UI thread writes Settings, so reading it here needs no lock.
     const bool udpOn = appState.settings.udpEnabled;
     const bool hrdOn = appState.settings.hrdEnabled;
@@ -77,8 +77,17 @@ void saveSettingsCommand() {
         setLabel(appState.hrdStateLabel.load(), L"Disabled");
     }
 
-    MessageBoxW(appState.mainWindow.load(), L"Settings saved.", L"Vantrel",
-                MB_OK | MB_ICONINFORMATION);
+    if (saved) {
+        MessageBoxW(appState.mainWindow.load(), L"Settings saved.", L"Vantrel",
+                    MB_OK | MB_ICONINFORMATION);
+    } else {
+        // The new values are in use until the program ends, but they would be lost then.
+        const std::wstring text = L"Settings could not be written to\n" +
+                                  appState.settingsFilePath +
+                                  L"\n\nThey apply until Vantrel is closed.";
+        MessageBoxW(appState.mainWindow.load(), text.c_str(), L"Vantrel",
+                    MB_OK | MB_ICONWARNING);
+    }
 }
 
 void toggleApiKey(TargetControls& controls) {
@@ -111,7 +120,7 @@ void testModeCommand() {
 
 }  // namespace
 
-void readSettingsForm() {
+bool readSettingsForm() {
     DashboardTarget corvanta;
     DashboardTarget wp;
     readTarget(appState.corvantaControls, corvanta, false);
@@ -158,7 +167,7 @@ void readSettingsForm() {
         s.hrdMycall = hrdMycall;
         s.hrdOperator = hrdOperator;
     }
-    saveSettings();
+    return saveSettings();
 }
 
 bool handleFormCommand(int id) {

@@ -22,7 +22,8 @@ HWND createIntervalCombo(HWND parent, int id, int x, int y, int currentSeconds,
 std::wstring readWindowText(HWND control);
 // The selected item's seconds; 5 when nothing usable is selected.
 int readIntervalCombo(HWND combo);
-void readSettingsForm();
+// Applies the form to Settings and saves them; false when the file could not be written.
+bool readSettingsForm();
 // WM_COMMAND handlers of the settings form; each returns true when it handled the id.
 bool handleFormCommand(int id);
 

@@ -14,6 +14,8 @@ namespace {
 struct FakeIni {
     std::map<std::pair<std::wstring, std::wstring>, std::wstring> values;
     std::vector<std::pair<std::wstring, std::wstring>> writeOrder;
+    bool readOnly = false;
+    bool protectFails = false;
 
     IniReader reader() {
         IniReader r;
@@ -36,10 +38,14 @@ struct FakeIni {
     IniWriter writer() {
         IniWriter w;
         w.write = [this](const wchar_t* s, const wchar_t* k, const std::wstring& v) {
+            if (readOnly) return false;
             values[{s, k}] = v;
             writeOrder.emplace_back(s, k);
+            return true;
         };
-        w.protect = [](const std::wstring& clear) { return L"P:" + clear; };
+        w.protect = [this](const std::wstring& clear) {
+            return protectFails ? std::wstring() : L"P:" + clear;
+        };
         return w;
     }
 };
@@ -134,6 +140,25 @@ TEST(SettingsRules, ClearTextKeyLoadsAndIsSavedProtected) {
     saveSettingsTo(s, ini.writer());
     EXPECT_EQ((ini.values[{L"corvanta", L"api_key"}]), L"P:secret-key");
     EXPECT_EQ((ini.values[{L"wp", L"api_key"}]), L"P:already");
+}
+
+TEST(SettingsRules, FailedWriteIsReported) {
+    FakeIni ini;
+    Settings s;
+    EXPECT_TRUE(saveSettingsTo(s, ini.writer()));
+    ini.readOnly = true;
+    EXPECT_FALSE(saveSettingsTo(s, ini.writer()));
+}
+
+TEST(SettingsRules, KeyThatCannotBeProtectedIsNeverWrittenInClearOrEmptied) {
+    FakeIni ini;
+    ini.values[{L"corvanta", L"api_key"}] = L"P:old";
+    Settings s;
+    s.corvanta.apiKey = L"new-secret";
+    ini.protectFails = true;
+    EXPECT_FALSE(saveSettingsTo(s, ini.writer()));
+    EXPECT_EQ((ini.values[{L"corvanta", L"api_key"}]), L"P:old");
+    EXPECT_EQ((ini.values[{L"udp", L"port"}]), L"12060");
 }
 
 TEST(SettingsRules, EmptyKeyIsWrittenEmpty) {

@@ -187,7 +187,6 @@ class WineSession:
         for key in (r"HKCU\Control Panel\Desktop",
                     r"HKLM\System\CurrentControlSet\Hardware Profiles\Current\Software\Fonts"):
             self.reg("add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
-        subprocess.run(["wineserver", "-w"], env=self.env(), timeout=60)
 
     # -- the program ---------------------------------------------------------------------
     def start(self, wait_window=True, timeout=60):
