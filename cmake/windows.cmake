@@ -37,14 +37,23 @@ target_link_libraries(vantrel_probe PRIVATE user32 gdi32 comctl32)
 
 # Debian's interpreter, which has Debian's pytest, whatever else comes first on PATH.
 set(VANTREL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with pytest for the end-to-end tests")
+# Each end-to-end file has its own display and Wine prefix, so files run side by side, except
+# those that share a fixed port: the loopback service URL's, or the default UDP port 12060.
+set(e2e_locks_test_lifecycle service udp12060)
+set(e2e_locks_test_settings_form udp12060)
+set(e2e_locks_test_https_untrusted service)
+set(e2e_locks_test_udp_posting service)
+set(e2e_locks_test_update service)
 file(GLOB e2e_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py")
 foreach(test_file IN LISTS e2e_tests)
     get_filename_component(name "${test_file}" NAME_WE)
     add_test(NAME e2e_${name}
              COMMAND "${VANTREL_PYTHON}" -m pytest -q -p no:cacheprovider "${test_file}")
+    if(DEFINED e2e_locks_${name})
+        set_tests_properties(e2e_${name} PROPERTIES RESOURCE_LOCK "${e2e_locks_${name}}")
+    endif()
     set_tests_properties(e2e_${name} PROPERTIES
         FIXTURES_REQUIRED wine
-        RESOURCE_LOCK e2e
         TIMEOUT 900
         ENVIRONMENT "VANTREL_EXE=$<TARGET_FILE:Vantrel>;VANTREL_PROBE=$<TARGET_FILE:vantrel_probe>;VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTREL_SERVICE_URL=${VANTREL_SERVICE_URL}")
 endforeach()
