@@ -9,7 +9,7 @@ import pytest
 
 from fake_hrd import (FIRST_MARKER, SECOND_MARKER, Close, FakeHrd, Once, Raw, Trickle,
                       Unreachable, Withhold, frame)
-from harness import (HRD_OPERATOR, Dashboard, base_settings, form_fields, free_port,
+from harness import (HRD_ENABLE, HRD_OPERATOR, IDOK, SAVE, Dashboard, base_settings, form_fields, free_port,
                      wait_until)
 
 HRD_STATE = (24, 222)  # the HRD page's state label, which has no control id
@@ -296,3 +296,26 @@ def test_saved_settings_take_effect_at_the_reconnect(session, fake, dashboard):
                       message="a post with the new operator")
     assert dict(form_fields(post["body"]))["mycall"] == "QX7KB"
     wait_until(lambda: live(app)["opcall"] == "QX7NEW", 10, message="the new operator on screen")
+
+
+def test_stop_during_the_receive_wait_ends_at_once(session, fake):
+    def second_poll_unanswered(command):
+        polls = [c for c in fake.commands_of(0) if c.text == "[1] get frequency"]
+        return Withhold if len(polls) >= 2 else "14074000"
+
+    fake.set_reply("[1] get frequency", second_poll_unanswered)
+    app = start(session, fake.port)
+    fake.wait_command("[1] get frequency", count=2)
+    withheld = [c for c in fake.commands_of(0) if c.text == "[1] get frequency"][1]
+
+    # Switching HRD off and saving stops the poller while it waits up to 4 s for the reply;
+    # closing its socket ends that wait, so the save finishes well before the time-out.
+    app.click(HRD_ENABLE)
+    wait_until(lambda: app.check(HRD_ENABLE) == 0, 5, message="HRD unticked")
+    app.click(SAVE)
+    app.wait_dialog("Vantrel", timeout=10)
+    answered = time.monotonic()
+    assert answered - withheld.time < 3.5, answered - withheld.time
+    app.dialog_command(IDOK)
+    wait_state(app, "Disabled")
+    assert fake.connection_count() == 1
