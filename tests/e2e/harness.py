@@ -217,22 +217,28 @@ class App:
         self.proc = proc
 
     def probe_raw(self, *args, timeout=30):
-        # Output through a file, never a pipe that a stray Wine service could keep open.
-        with tempfile.TemporaryFile() as out:
-            result = subprocess.run(["wine", PROBE, *[str(a) for a in args]], env=self.session.env(),
-                                    stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL,
-                                    timeout=timeout)
-            out.seek(0)
-            result.stdout = out.read()
+        # Output through files, never a pipe that a stray Wine service could keep open. A
+        # probe that Wine itself failed to start (rarely, while another Wine process of the
+        # prefix starts or ends) is run again; its own answers are 0, 1 (usage) and 2.
+        for attempt in range(3):
+            with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+                result = subprocess.run(["wine", PROBE, *[str(a) for a in args]],
+                                        env=self.session.env(), stdin=subprocess.DEVNULL,
+                                        stdout=out, stderr=err, timeout=timeout)
+                out.seek(0)
+                err.seek(0)
+                result.stdout, result.stderr = out.read(), err.read()
+            if result.returncode in (0, 2) or (result.returncode == 1 and b"commands:" in result.stderr):
+                return result
+            time.sleep(0.2)
         return result
-
     def probe_rc(self, *args):
         return self.probe_raw(*args).returncode
 
     def probe(self, *args):
         result = self.probe_raw(*args)
         if result.returncode != 0:
-            raise AssertionError(f"probe {args} failed with {result.returncode}")
+            raise AssertionError(f"probe {args} failed with {result.returncode}: {result.stderr[-400:]!r}")
         return result.stdout.decode("utf-8").replace("\r\n", "\n")
 
     # Reading.
