@@ -16,10 +16,12 @@ cmake --build build/windows --target Vantrel
 export WINEPREFIX="${VANTREL_WINEPREFIX:-$root/build/run-prefix}"
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
 if [ -z "${DISPLAY:-}" ]; then
-    # No desktop here: give the window a virtual display of its own.
-    Xvfb :97 -screen 0 1280x800x24 >/dev/null 2>&1 &
+    # No desktop here: give the window a virtual display of its own for as long as it runs.
+    Xvfb :97 -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    trap 'kill $xvfb 2>/dev/null' EXIT
     export DISPLAY=:97
     echo "No DISPLAY: running on the virtual display :97"
 fi
 echo "Settings: $WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/Vantrel/settings.ini"
-exec wine build/windows/Vantrel.exe
+wine build/windows/Vantrel.exe
