@@ -270,6 +270,20 @@ class App:
                             exstyle=int(exstyle, 16), text=unescape(text)))
         return out
 
+    LIVE_ROWS = {"Freq (MHz)": "freq", "Band": "band", "Mode": "mode", "Operating": "op_status",
+                 "Last worked": "call", "Contest": "contestname", "MyCall": "mycall",
+                 "OpCall": "opcall", "Radio": "radio", "Locator": "locator", "Location": "location"}
+
+    def live_status(self):
+        """The Live Status page's values by field name, read in one pass over the controls."""
+        controls = self.children()
+        values = {}
+        for caption, value in zip(controls, controls[1:]):
+            key = self.LIVE_ROWS.get(caption["text"])
+            if key and key not in values:
+                values[key] = value["text"]
+        return values
+
     def label_after(self, caption):
         """The text of the control created right after the label with this caption."""
         controls = self.children()

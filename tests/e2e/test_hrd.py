@@ -33,16 +33,9 @@ def state(app):
 
 
 def live(app):
-    """The Live Status values of the fields HRD fills, read in one pass over the controls."""
-    captions = {"Freq (MHz)": "freq", "Band": "band", "Mode": "mode", "MyCall": "mycall",
-                "OpCall": "opcall", "Radio": "radio"}
-    controls = app.children()
-    values = {}
-    for caption, value in zip(controls, controls[1:]):
-        key = captions.get(caption["text"])
-        if key and key not in values:
-            values[key] = value["text"]
-    return values
+    """The Live Status values of the fields HRD fills."""
+    values = app.live_status()
+    return {k: values[k] for k in ("freq", "band", "mode", "mycall", "opcall", "radio")}
 
 
 def wait_state(app, expected, timeout=15):

@@ -28,16 +28,7 @@ def fields(post):
 
 
 def live(app):
-    captions = {"Freq (MHz)": "freq", "Band": "band", "Mode": "mode", "Operating": "op_status",
-                "Radio": "radio", "Last worked": "call", "Contest": "contestname",
-                "MyCall": "mycall", "OpCall": "opcall"}
-    controls = app.children()
-    values = {}
-    for caption, value in zip(controls, controls[1:]):
-        key = captions.get(caption["text"])
-        if key and key not in values:
-            values[key] = value["text"]
-    return values
+    return app.live_status()
 
 
 def expect_demo(values, row):
