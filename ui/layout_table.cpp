@@ -53,19 +53,26 @@ struct LayoutBuilder {
     }
 };
 
+// The rows both dashboard pages share, from "Dashboard ID" down to the last-post label.
+void addDashboardRows(LayoutBuilder& b, int idEdit, int keyEdit, int showButton, int intervalCombo,
+                      int intervalMinimum, LabelRole lastPostRole) {
+    b.label(L"Dashboard ID", 24, 106, 110, 18);
+    b.edit(idEdit, 150, 104, 140, 22);
+    b.label(L"API Key", 24, 134, 110, 18);
+    b.edit(keyEdit, 150, 132, 200, 22, EditStyle::Password);
+    b.button(showButton, L"Show", 358, 132, 52, 22);
+    b.label(L"Update interval", 24, 162, 110, 18);
+    b.intervalCombo(intervalCombo, 150, 160, intervalMinimum);
+    b.label(L"Last post: -", 24, 196, 380, 18, lastPostRole);
+}
+
 void addCorvantaPage(LayoutBuilder& b, const std::wstring& serviceUrl) {
     b.page = 0;
     b.checkbox(kIdCorvantaEnable, L"Enable posting to " + serviceHostName(serviceUrl), 24, 48, 320);
     b.label(L"Server URL", 24, 78, 110, 18);
     b.label(serviceUrl, 150, 78, 280, 18);
-    b.label(L"Dashboard ID", 24, 106, 110, 18);
-    b.edit(kIdCorvantaId, 150, 104, 140, 22);
-    b.label(L"API Key", 24, 134, 110, 18);
-    b.edit(kIdCorvantaApiKey, 150, 132, 200, 22, EditStyle::Password);
-    b.button(kIdCorvantaShow, L"Show", 358, 132, 52, 22);
-    b.label(L"Update interval", 24, 162, 110, 18);
-    b.intervalCombo(kIdCorvantaInterval, 150, 160, 30);
-    b.label(L"Last post: -", 24, 196, 380, 18, LabelRole::CorvantaLastPost);
+    addDashboardRows(b, kIdCorvantaId, kIdCorvantaApiKey, kIdCorvantaShow, kIdCorvantaInterval, 30,
+                     LabelRole::CorvantaLastPost);
 }
 
 void addWpPage(LayoutBuilder& b) {
@@ -73,14 +80,7 @@ void addWpPage(LayoutBuilder& b) {
     b.checkbox(kIdWpEnable, L"Enable posting to custom WP dashboard", 24, 48, 350);
     b.label(L"Dashboard URL", 24, 78, 110, 18);
     b.edit(kIdWpUrl, 150, 76, 285, 22);
-    b.label(L"Dashboard ID", 24, 106, 110, 18);
-    b.edit(kIdWpId, 150, 104, 140, 22);
-    b.label(L"API Key", 24, 134, 110, 18);
-    b.edit(kIdWpApiKey, 150, 132, 200, 22, EditStyle::Password);
-    b.button(kIdWpShow, L"Show", 358, 132, 52, 22);
-    b.label(L"Update interval", 24, 162, 110, 18);
-    b.intervalCombo(kIdWpInterval, 150, 160, 0);
-    b.label(L"Last post: -", 24, 196, 380, 18, LabelRole::WpLastPost);
+    addDashboardRows(b, kIdWpId, kIdWpApiKey, kIdWpShow, kIdWpInterval, 0, LabelRole::WpLastPost);
 }
 
 void addUdpPage(LayoutBuilder& b) {
