@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "app/app_state_win.h"
 
 // Built before wWinMain runs and destroyed after it returns; the exit paths join every
 // long-running worker first, so no thread object is still joinable here.

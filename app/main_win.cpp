@@ -3,13 +3,13 @@
 #include <windows.h>
 #include <commctrl.h>
 
-#include "app/app_state.h"
-#include "app/tray.h"
-#include "app/window_proc.h"
-#include "app/workers.h"
-#include "settings/settings_store.h"
-#include "system/start_with_windows.h"
-#include "update/update_check.h"
+#include "app/app_state_win.h"
+#include "app/tray_win.h"
+#include "app/window_proc_win.h"
+#include "app/workers_win.h"
+#include "settings/settings_store_win.h"
+#include "system/start_with_windows_win.h"
+#include "update/update_check_win.h"
 
 namespace {
 

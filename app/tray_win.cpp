@@ -1,8 +1,8 @@
-#include "app/tray.h"
+#include "app/tray_win.h"
 
 #include <shellapi.h>
 
-#include "app/app_state.h"
+#include "app/app_state_win.h"
 #include "ui/control_ids.h"
 
 void addTrayIcon() {

@@ -1,14 +1,15 @@
-#include "app/window_proc.h"
+#include "app/window_proc_win.h"
 
 #include <commctrl.h>
 
-#include "app/app_state.h"
-#include "app/tray.h"
-#include "app/workers.h"
-#include "system/start_with_windows.h"
+#include "app/app_state_win.h"
+#include "app/tray_win.h"
+#include "app/workers_win.h"
+#include "system/start_with_windows_win.h"
+#include "system/window_messages_win.h"
 #include "ui/control_ids.h"
-#include "ui/ui.h"
-#include "update/update_check.h"
+#include "ui/ui_win.h"
+#include "update/update_check_win.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ const MessageEntry kWorkerMessages[] = {
     {WM_TRAYICON, [](WPARAM, LPARAM lParam) { handleTrayMessage(lParam); }},
     {WM_STATUS_CHANGED, [](WPARAM, LPARAM) { refreshLiveStatus(); }},
     {WM_UDP_STATE,
-     [](WPARAM w, LPARAM l) { setUdpStateLabel(static_cast<int>(w), static_cast<int>(l)); }},
+     [](WPARAM w, LPARAM l) { setUdpStateLabel(static_cast<UdpState>(w), static_cast<int>(l)); }},
     {WM_POST_RESULT, handlePostResult},
     {WM_UPDATE_RESULT, handleUpdateResult},
 };

@@ -1,16 +1,16 @@
-#include "app/workers.h"
+#include "app/workers_win.h"
 
 #include <string>
 
-#include "app/app_state.h"
-#include "app/tray.h"
-#include "posting/poster_thread.h"
+#include "app/app_state_win.h"
+#include "app/tray_win.h"
+#include "posting/poster_thread_win.h"
 #include "settings/settings.h"
 #include "sources/demo_source.h"
-#include "sources/hrd_poller.h"
-#include "sources/text_convert.h"
-#include "sources/udp_receiver.h"
-#include "ui/ui.h"
+#include "sources/hrd_poller_win.h"
+#include "sources/text_convert_win.h"
+#include "sources/udp_receiver_win.h"
+#include "ui/ui_win.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "posting/dashboard_request.h"
+#include "posting/dashboard_request_win.h"
 
 #include "posting/form_encoding.h"
-#include "posting/http_client.h"
-#include "sources/text_convert.h"
+#include "posting/http_client_win.h"
+#include "sources/text_convert_win.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "posting/http_client.h"
+#include "posting/http_client_win.h"
 
 #include <windows.h>
 #include <winhttp.h>

@@ -1,7 +1,7 @@
-#include "posting/poster_thread.h"
+#include "posting/poster_thread_win.h"
 
-#include "app/app_state.h"
-#include "posting/dashboard_request.h"
+#include "app/app_state_win.h"
+#include "posting/dashboard_request_win.h"
 #include "posting/poster.h"
 
 void posterThread() {
@@ -16,7 +16,8 @@ void posterThread() {
     ctx.clock = steadyNowNanoseconds;
     ctx.post = postStationUpdate;
     ctx.report = [](int target, bool ok) {
-        postToMainWindow(WM_POST_RESULT, static_cast<WPARAM>(target), ok ? 1 : 0);
+        postToMainWindow(WM_POST_RESULT, static_cast<WPARAM>(target),
+                         ok ? kPostSucceeded : kPostFailed);
     };
     runPoster(ctx);
 }

@@ -1,4 +1,4 @@
-#include "settings/settings_store.h"
+#include "settings/settings_store_win.h"
 
 #include <windows.h>
 #include <shlobj.h>
@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/app_state_win.h"
 
 std::wstring settingsFilePath() {
     wchar_t folder[MAX_PATH] = {};

@@ -1,8 +1,8 @@
-#include "sources/dump_file.h"
+#include "sources/dump_file_win.h"
 
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "app/app_state_win.h"
 
 void writeDumpFile(const std::wstring& fileName, const std::string& bytes) {
     const std::wstring& settingsPath = appState.settingsFilePath;

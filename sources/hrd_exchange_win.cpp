@@ -1,4 +1,4 @@
-#include "sources/hrd_exchange.h"
+#include "sources/hrd_exchange_win.h"
 
 #include <climits>
 #include <vector>

@@ -1,15 +1,15 @@
-#include "sources/hrd_poller.h"
+#include "sources/hrd_poller_win.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <string>
 
-#include "app/app_state.h"
-#include "sources/dump_file.h"
-#include "sources/hrd_exchange.h"
+#include "app/app_state_win.h"
+#include "sources/dump_file_win.h"
+#include "sources/hrd_exchange_win.h"
 #include "sources/hrd_replies.h"
-#include "sources/text_convert.h"
+#include "sources/text_convert_win.h"
 
 namespace {
 

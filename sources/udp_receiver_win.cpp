@@ -1,18 +1,17 @@
-#include "sources/udp_receiver.h"
+#include "sources/udp_receiver_win.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/app_state_win.h"
 #include "sources/datagram_parser.h"
-#include "sources/dump_file.h"
-#include "sources/text_convert.h"
+#include "sources/dump_file_win.h"
+#include "sources/text_convert_win.h"
+#include "system/window_messages_win.h"
 
 namespace {
-
-enum UdpState { kUdpStopped = 0, kUdpListening = 1, kUdpBindFailed = 2 };
 
 // A stray empty packet, an ICMP port-unreachable echo or an oversized datagram says
 // nothing about our socket; ending the loop on them would switch the receiver off silently.

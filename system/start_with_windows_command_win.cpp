@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "app/app_state.h"
-#include "system/start_with_windows.h"
+#include "app/app_state_win.h"
+#include "system/start_with_windows_win.h"
 
 // The check box is an auto check box: its new state is already shown when this runs.
 void handleStartWithWindowsCommand() {

@@ -1,4 +1,4 @@
-#include "system/start_with_windows.h"
+#include "system/start_with_windows_win.h"
 
 #include <windows.h>
 #include <shlobj.h>

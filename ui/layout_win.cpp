@@ -6,12 +6,12 @@
 #include <cwchar>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/app_state_win.h"
 #include "settings/settings.h"
-#include "system/start_with_windows.h"
+#include "system/start_with_windows_win.h"
 #include "ui/control_ids.h"
 #include "ui/layout_table.h"
-#include "ui/ui.h"
+#include "ui/ui_win.h"
 
 int scaleForDpi(int value) { return MulDiv(value, uiDpi, 96); }
 

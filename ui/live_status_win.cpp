@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "app/app_state_win.h"
 #include "status/station_status.h"
 #include "ui/live_text.h"
-#include "ui/ui.h"
+#include "ui/ui_win.h"
 
 namespace {
 
@@ -25,13 +25,13 @@ void refreshLiveStatus() {
     }
 }
 
-void setUdpStateLabel(int state, int port) {
-    const std::wstring address = state == 1 ? readWindowText(appState.udpIpEdit) : std::wstring();
+void setUdpStateLabel(UdpState state, int port) {
+    const std::wstring address = state == kUdpListening ? readWindowText(appState.udpIpEdit) : std::wstring();
     setLabel(appState.udpStateLabel, udpStateText(state, port, address));
 }
 
-void handlePostResult(WPARAM target, LPARAM succeeded) {
-    HWND label = target == 0 ? appState.corvantaControls.lastPostLabel
+void handlePostResult(WPARAM target, LPARAM outcome) {
+    HWND label = target == kPostCorvanta ? appState.corvantaControls.lastPostLabel
                              : appState.wpControls.lastPostLabel;
-    setLabel(label, lastPostText(succeeded != 0));
+    setLabel(label, lastPostText(outcome == kPostSucceeded));
 }

@@ -11,7 +11,7 @@ constexpr size_t kStateTextCapacity = 128;
 // The value label text of one Live Status row (0..10): the field as stored, "-" when empty.
 std::wstring liveRowText(const StationStatus& status, int row);
 
-// udpStateLabel for a receiver state: 1 listening on the typed address (empty means
+// udpStateLabel for a receiver state (the UdpState numbers): 1 listening on the typed address (empty means
 // "0.0.0.0"), 2 bind failure, anything else stopped.
 std::wstring udpStateText(int state, int port, const std::wstring& typedAddress);
 

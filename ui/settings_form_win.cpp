@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/workers.h"
+#include "app/app_state_win.h"
+#include "app/workers_win.h"
 #include "settings/settings.h"
-#include "settings/settings_store.h"
+#include "settings/settings_store_win.h"
 #include "ui/control_ids.h"
-#include "ui/ui.h"
+#include "ui/ui_win.h"
 
 std::wstring readWindowText(HWND control) {
     const int length = GetWindowTextLengthW(control);
@@ -114,7 +114,7 @@ void testModeCommand() {
     } else {
         stopDemoSource();
         const int port = portOrDefault(readWindowText(appState.udpPortEdit), kDefaultUdpPort);
-        setUdpStateLabel(appState.udpReceiver.running.load() ? 1 : 0, port);
+        setUdpStateLabel(appState.udpReceiver.running.load() ? kUdpListening : kUdpStopped, port);
     }
 }
 

@@ -1,4 +1,4 @@
-#include "update/update_check.h"
+#include "update/update_check_win.h"
 
 #include <commctrl.h>
 #include <shellapi.h>
@@ -6,12 +6,13 @@
 #include <string>
 #include <thread>
 
-#include "app/app_state.h"
-#include "app/workers.h"
-#include "posting/http_client.h"
+#include "app/app_state_win.h"
+#include "app/workers_win.h"
+#include "posting/http_client_win.h"
 #include "settings/settings.h"
-#include "settings/settings_store.h"
-#include "sources/text_convert.h"
+#include "settings/settings_store_win.h"
+#include "sources/text_convert_win.h"
+#include "system/window_messages_win.h"
 #include "update/json_extract.h"
 #include "update/update_rules.h"
 #include "update/version.h"
@@ -22,7 +23,7 @@ constexpr int kDownloadButtonId = 6;
 constexpr int kLaterButtonId = 7;
 
 void runUpdateChecker(bool manual) {
-    int result = kUpdateFailed;
+    UpdateResult result = kUpdateFailed;
     std::string body;
     if (httpGet(std::wstring(kCorvantaServiceUrl) + L"/api/vantrel/latest", body)) {
         const std::string version = extractJsonString(body, "version");
@@ -37,7 +38,7 @@ void runUpdateChecker(bool manual) {
         }
     }
     appState.updateCheckRunning = false;
-    postToMainWindow(WM_UPDATE_RESULT, manual ? 1 : 0, result);
+    postToMainWindow(WM_UPDATE_RESULT, manual ? kUpdateManual : kUpdateAutomatic, result);
 }
 
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
@@ -105,7 +106,7 @@ void startUpdateCheck(bool manual) {
     std::thread([manual] { runUpdateChecker(manual); }).detach();
 }
 
-void handleUpdateResult(WPARAM manual, LPARAM result) {
+void handleUpdateResult(WPARAM trigger, LPARAM result) {
     std::wstring version;
     std::wstring url;
     {
@@ -121,7 +122,7 @@ void handleUpdateResult(WPARAM manual, LPARAM result) {
         SetWindowTextW(appState.updateStatusLabel,
                        updateStatusText(static_cast<int>(result), version).c_str());
     if (result != kUpdateNewer) return;
-    if (!updateDialogWanted(manual != 0, version, appState.settings.updateSkip)) return;
+    if (!updateDialogWanted(trigger == kUpdateManual, version, appState.settings.updateSkip)) return;
 
     int button = 0;
     bool skipChecked = false;

@@ -13,7 +13,7 @@ extern const wchar_t* const kAppVersionText;
 // or more carries into the next one, as the plain formula gives.
 int64_t versionNumber(const std::string& text);
 
-// Outcome of one update check, as carried in WM_UPDATE_RESULT's lParam.
+// Outcome of one update check, as carried in the update-result message's lParam.
 enum UpdateResult : int {
     kUpdateFailed = 0,
     kUpdateUpToDate = 1,

@@ -1,6 +1,6 @@
 // The HRD frame exchange on a real loopback TCP connection inside this process: the peer's
 // bytes are queued before each exchange, so no second thread is needed.
-#include "sources/hrd_exchange.h"
+#include "sources/hrd_exchange_win.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

@@ -1,7 +1,7 @@
 // Runs the real WinHTTP requests against a small HTTP server on the loopback address, in the
 // same process.
-#include "posting/dashboard_request.h"
-#include "posting/http_client.h"
+#include "posting/dashboard_request_win.h"
+#include "posting/http_client_win.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

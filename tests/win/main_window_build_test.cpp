@@ -10,8 +10,8 @@
 
 #include <string>
 
-#include "app/app_state.h"
-#include "ui/ui.h"
+#include "app/app_state_win.h"
+#include "ui/ui_win.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The settings store against the real profile functions and DPAPI of the Wine prefix.
-#include "settings/settings_store.h"
+#include "settings/settings_store_win.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/app_state_win.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Runs against the real registry and Startup folder of the test's own Wine prefix; every test
 // starts and ends with no "Vantrel" entries there.
-#include "system/start_with_windows.h"
+#include "system/start_with_windows_win.h"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -1,4 +1,4 @@
-#include "sources/text_convert.h"
+#include "sources/text_convert_win.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 
 #include <string>
 
-#include "app/app_state.h"
-#include "ui/ui.h"
+#include "app/app_state_win.h"
+#include "ui/ui_win.h"
 
 namespace {
 
@@ -114,11 +114,11 @@ TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
     };
     for (const Case& c : cases) {
         SetWindowTextW(appState.udpIpEdit, c.typed);
-        setUdpStateLabel(c.state, c.port);
+        setUdpStateLabel(static_cast<UdpState>(c.state), c.port);
         EXPECT_EQ(readWindowText(appState.udpStateLabel), c.shown);
     }
     appState.udpStateLabel = nullptr;
-    setUdpStateLabel(1, 12060);  // no label: nothing to write, nothing fails
+    setUdpStateLabel(kUdpListening, 12060);  // no label: nothing to write, nothing fails
 }
 
 TEST_F(UiControls, PostResultWritesOnlyItsTargetsLabel) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "system/window_messages_win.h"
+
 int scaleForDpi(int value);
 void refreshDpi(HWND window);
 void createUiFont();
@@ -28,5 +30,6 @@ bool readSettingsForm();
 bool handleFormCommand(int id);
 
 void refreshLiveStatus();
-void setUdpStateLabel(int state, int port);
-void handlePostResult(WPARAM target, LPARAM succeeded);
+void setUdpStateLabel(UdpState state, int port);
+// The post-result message: wParam a PostTarget, lParam a PostOutcome.
+void handlePostResult(WPARAM target, LPARAM outcome);

@@ -14,13 +14,7 @@
 
 #include "settings/settings.h"
 #include "status/station_status.h"
-
-// Custom messages that workers post to the main window.
-constexpr UINT WM_TRAYICON = WM_APP + 1;
-constexpr UINT WM_STATUS_CHANGED = WM_APP + 10;
-constexpr UINT WM_UDP_STATE = WM_APP + 11;
-constexpr UINT WM_POST_RESULT = WM_APP + 12;
-constexpr UINT WM_UPDATE_RESULT = WM_APP + 13;
+#include "system/window_messages_win.h"
 
 struct WorkerThread {
     std::thread thread;
