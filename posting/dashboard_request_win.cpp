@@ -18,10 +18,11 @@ bool postStationUpdate(const StationStatus& snapshot, const std::wstring& baseUr
     const std::string body = buildStationForm(snapshot, apiKey, wideToUtf8);
     unsigned long status = 0;
     std::string reply;
-    if (!httpExchange(url, L"POST", kPostTimeoutMs,
+    if (!httpExchange(url, L"POST", kPostTimeoutMs, Redirects::Refuse,
                       L"Content-Type: application/x-www-form-urlencoded\r\n", body, 0, status,
                       reply))
         return false;
-    // A dashboard that rejects the post (bad key, unknown ID, server error) has not taken it.
+    // A dashboard that rejects the post (bad key, unknown ID, server error) has not taken it,
+    // nor has one that answers with a redirect: the user has to correct the URL.
     return status >= 200 && status < 300;
 }

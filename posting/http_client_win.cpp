@@ -10,6 +10,19 @@ constexpr DWORD kPathBufferChars = 1024;
 constexpr unsigned long kGetTimeoutMs = 5000;
 constexpr std::size_t kMaxGetBodyBytes = 0x100000;
 
+// One WinHTTP handle, closed when it goes out of scope. Declared in the order session,
+// connection, request, they close in the reverse order, as WinHTTP wants.
+struct InternetHandle {
+    HINTERNET handle;
+
+    explicit InternetHandle(HINTERNET h) : handle(h) {}
+    InternetHandle(const InternetHandle&) = delete;
+    InternetHandle& operator=(const InternetHandle&) = delete;
+    ~InternetHandle() {
+        if (handle) WinHttpCloseHandle(handle);
+    }
+};
+
 struct UrlParts {
     INTERNET_SCHEME scheme = INTERNET_SCHEME_HTTP;
     std::wstring host;
@@ -54,59 +67,61 @@ void readReplyBody(HINTERNET request, std::size_t maxBytes, std::string& body) {
 }  // namespace
 
 bool httpExchange(const std::wstring& url, const wchar_t* verb, unsigned long timeoutMs,
-                  const wchar_t* headers, const std::string& requestBody,
+                  Redirects redirects, const wchar_t* headers, const std::string& requestBody,
                   std::size_t maxReplyBytes, unsigned long& status, std::string& replyBody) {
     status = 0;
     replyBody.clear();
     UrlParts parts;
     if (!splitUrl(url, parts)) return false;
 
-    HINTERNET session = WinHttpOpen(L"Vantrel/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
-                                    WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
-    if (!session) return false;
+    const InternetHandle session(WinHttpOpen(L"Vantrel/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                                             WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
+    if (!session.handle) return false;
     const int limit = static_cast<int>(timeoutMs);
-    WinHttpSetTimeouts(session, limit, limit, limit, limit);
+    WinHttpSetTimeouts(session.handle, limit, limit, limit, limit);
 
-    bool answered = false;
-    HINTERNET connection = WinHttpConnect(session, parts.host.c_str(), parts.port, 0);
-    if (connection) {
-        const DWORD flags = parts.scheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
-        HINTERNET request =
-            WinHttpOpenRequest(connection, verb, parts.pathAndQuery.c_str(), nullptr,
-                               WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, flags);
-        if (request) {
-            const DWORD bodyLength = static_cast<DWORD>(requestBody.size());
-            LPVOID bodyData =
-                bodyLength ? const_cast<char*>(requestBody.data()) : WINHTTP_NO_REQUEST_DATA;
-            const BOOL sent = WinHttpSendRequest(
-                request, headers ? headers : WINHTTP_NO_ADDITIONAL_HEADERS,
-                headers ? static_cast<DWORD>(-1) : 0, bodyData, bodyLength, bodyLength, 0);
-            if (sent && WinHttpReceiveResponse(request, nullptr)) {
-                DWORD code = 0;
-                DWORD size = sizeof(code);
-                if (WinHttpQueryHeaders(request,
-                                        WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                                        WINHTTP_HEADER_NAME_BY_INDEX, &code, &size,
-                                        WINHTTP_NO_HEADER_INDEX)) {
-                    answered = true;
-                    status = code;
-                    if (maxReplyBytes > 0) readReplyBody(request, maxReplyBytes, replyBody);
-                }
-            }
-            WinHttpCloseHandle(request);
-        }
-        WinHttpCloseHandle(connection);
+    const InternetHandle connection(
+        WinHttpConnect(session.handle, parts.host.c_str(), parts.port, 0));
+    if (!connection.handle) return false;
+    const DWORD flags = parts.scheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
+    const InternetHandle request(WinHttpOpenRequest(connection.handle, verb,
+                                                    parts.pathAndQuery.c_str(), nullptr,
+                                                    WINHTTP_NO_REFERER,
+                                                    WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
+    if (!request.handle) return false;
+    // The receive limit above does not bound the wait for the reply's headers everywhere
+    // (a server that accepts and stays silent held the request for minutes); this one does.
+    DWORD headerLimit = timeoutMs;
+    WinHttpSetOption(request.handle, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &headerLimit,
+                     sizeof headerLimit);
+    if (redirects == Redirects::Refuse) {
+        DWORD feature = WINHTTP_DISABLE_REDIRECTS;
+        WinHttpSetOption(request.handle, WINHTTP_OPTION_DISABLE_FEATURE, &feature, sizeof feature);
     }
-    WinHttpCloseHandle(session);
-    return answered;
+
+    const DWORD bodyLength = static_cast<DWORD>(requestBody.size());
+    LPVOID bodyData = bodyLength ? const_cast<char*>(requestBody.data()) : WINHTTP_NO_REQUEST_DATA;
+    if (!WinHttpSendRequest(request.handle, headers ? headers : WINHTTP_NO_ADDITIONAL_HEADERS,
+                            headers ? static_cast<DWORD>(-1) : 0, bodyData, bodyLength,
+                            bodyLength, 0))
+        return false;
+    if (!WinHttpReceiveResponse(request.handle, nullptr)) return false;
+    DWORD code = 0;
+    DWORD size = sizeof(code);
+    if (!WinHttpQueryHeaders(request.handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                             WINHTTP_HEADER_NAME_BY_INDEX, &code, &size, WINHTTP_NO_HEADER_INDEX))
+        return false;
+    status = code;
+    if (maxReplyBytes > 0) readReplyBody(request.handle, maxReplyBytes, replyBody);
+    return true;
 }
 
 bool httpGet(const std::wstring& url, std::string& body) {
     unsigned long status = 0;
     std::string reply;
     body.clear();
-    if (!httpExchange(url, L"GET", kGetTimeoutMs, nullptr, std::string(), kMaxGetBodyBytes,
-                      status, reply))
+    if (!httpExchange(url, L"GET", kGetTimeoutMs, Redirects::Follow, nullptr, std::string(),
+                      kMaxGetBodyBytes, status, reply))
         return false;
     if (status != 200) return false;
     body.swap(reply);

@@ -5,12 +5,15 @@
 bool targetIsDue(const TargetPostState& state, const DashboardTarget& copy,
                  const StatusSnapshot& snapshot, int64_t now) {
     if (!copy.enabled) return false;
-    // Nothing new since this target's last post (count 0 is "nothing ever arrived").
-    if (snapshot.changeCount == state.lastPostedCount) return false;
+    const int64_t sinceLast = now - state.lastPostTime;
+    if (sinceLast < kMinPostGapNanoseconds) return false;
+    // Count 0 is "nothing ever arrived".
+    const bool news = snapshot.changeCount != state.lastPostedCount;
+    if (!news && !state.lastPostFailed) return false;
     const std::wstring& call = snapshot.status.call;
-    if (!call.empty() && call != state.lastPostedCall) return true;
+    if (news && !call.empty() && call != state.lastPostedCall) return true;
     const int64_t interval = static_cast<int64_t>(copy.intervalSeconds) * 1'000'000'000LL;
-    return now - state.lastPostTime >= interval;
+    return sinceLast >= interval;
 }
 
 void initPostStates(TargetPostState (&states)[2], int64_t now) {
@@ -18,6 +21,7 @@ void initPostStates(TargetPostState (&states)[2], int64_t now) {
         s.lastPostTime = now - kPosterStartBackdateNanoseconds;
         s.lastPostedCount = 0;
         s.lastPostedCall.clear();
+        s.lastPostFailed = false;
     }
 }
 
@@ -33,10 +37,12 @@ void posterPass(PosterContext& ctx, TargetPostState (&states)[2]) {
         TargetPostState& state = states[t];
         if (!targetIsDue(state, copy, snapshot, ctx.clock())) continue;
         const bool ok = ctx.post(snapshot.status, copy.url, copy.id, copy.apiKey);
-        // A failed post counts as done: there is no retry, the next post waits for news.
+        // A failed post counts as done for the call and the news it carried, so a failing
+        // dashboard is tried once per interval and never in a tight loop.
         state.lastPostTime = ctx.clock();
         state.lastPostedCount = snapshot.changeCount;
         state.lastPostedCall = snapshot.status.call;
+        state.lastPostFailed = !ok;
         if (ctx.report) ctx.report(t, ok);
     }
 }

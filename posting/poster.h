@@ -16,16 +16,22 @@
 constexpr int64_t kPosterStartBackdateNanoseconds = 3600LL * 1'000'000'000LL;
 // Longest wait between two passes, so that an elapsed interval or a stop is noticed quickly.
 constexpr int64_t kPosterWaitMilliseconds = 200;
+// Shortest time between two posts to one target, new calls included (the shortest interval on
+// offer): a burst of calls from a replayed log or a stranger on the network must not hammer a
+// dashboard with the user's key.
+constexpr int64_t kMinPostGapNanoseconds = 1'000'000'000LL;
 
 // Per-target bookkeeping, owned by the Poster thread alone.
 struct TargetPostState {
     int64_t lastPostTime = 0;  // steady clock, nanoseconds
     uint64_t lastPostedCount = 0;
     std::wstring lastPostedCall;
+    bool lastPostFailed = false;  // the newest state is then sent again one interval later
 };
 
-// True when the target is enabled, something arrived since its last post, and either a new
-// non-empty call came in or its interval has passed.
+// True when the target is enabled, at least a second has passed since its last post, and
+// either something arrived since then and a new non-empty call came in, or its interval has
+// passed and there is something it has not received (news, or the state its failed post lost).
 bool targetIsDue(const TargetPostState& state, const DashboardTarget& copy,
                  const StatusSnapshot& snapshot, int64_t now);
 

@@ -88,6 +88,14 @@ TEST(TargetIsDue, DecisionTable) {
     };
     TargetPostState old = fresh;
     old.lastPostTime = now - 30 * kSecond;
+    TargetPostState failed = fresh;
+    failed.lastPostFailed = true;
+    TargetPostState failedOld = old;
+    failedOld.lastPostFailed = true;
+    TargetPostState recent = fresh;
+    recent.lastPostTime = now - kSecond + 1;
+    TargetPostState secondAgo = fresh;
+    secondAgo.lastPostTime = now - kSecond;
     const struct {
         const char* what;
         const TargetPostState& state;
@@ -104,6 +112,12 @@ TEST(TargetIsDue, DecisionTable) {
         {"cleared call within interval", fresh, on, snap(8, L""), false},
         {"interval exactly passed", old, on, snap(8, L"AA1A"), true},
         {"cleared call, interval passed", old, on, snap(8, L""), true},
+        {"failed, same count within interval", failed, on, snap(7, L"AA1A"), false},
+        {"failed, same count, interval passed", failedOld, on, snap(7, L"AA1A"), true},
+        {"failed and disabled, interval passed", failedOld, off, snap(7, L"AA1A"), false},
+        {"failed, new call within interval", failed, on, snap(8, L"BB2B"), true},
+        {"new call within a second of the last post", recent, on, snap(8, L"BB2B"), false},
+        {"new call a second after the last post", secondAgo, on, snap(8, L"BB2B"), true},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(targetIsDue(c.state, c.target, c.snapshot, now), c.due) << c.what;
@@ -316,7 +330,8 @@ TEST(Poster, FailedPostStillCountsAndReportsFalse) {
     f.pass();
     ASSERT_EQ(f.posts.size(), 2u);
     EXPECT_EQ(f.reports.back(), std::make_pair(0, true));
-    // No retry of a failed post: unchanged data stays unposted however long we wait.
+    // A failed post of unchanged data is sent once more when the interval has passed, and
+    // only then.
     f.postResult = false;
     f.advance(1);
     f.setFreq(L"14.002", L"BB2B");
@@ -324,8 +339,110 @@ TEST(Poster, FailedPostStillCountsAndReportsFalse) {
     ASSERT_EQ(f.posts.size(), 3u);
     f.advance(600);
     f.pass();
-    EXPECT_EQ(f.posts.size(), 3u);
+    EXPECT_EQ(f.posts.size(), 4u);
+    EXPECT_EQ(f.posts.back().status.freq, L"14.002");
+    f.pass();
+    EXPECT_EQ(f.posts.size(), 4u);
     EXPECT_EQ(f.reports.back(), std::make_pair(0, false));
+}
+
+TEST(Poster, FailureThenSilenceIsSentAgainOncePerIntervalUntilItSucceeds) {
+    PosterFixture f;
+    f.postResult = false;
+    f.setFreq(L"14.000", L"AA1A");
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 1u);
+    // Passes every 200 ms for 95 s, no new datagram: one attempt per 30 s interval.
+    for (int tick = 0; tick < 95 * 5; ++tick) {
+        f.advance(0.2);
+        if (tick == 50 * 5) f.postResult = true;  // the dashboard is back before the third try
+        f.pass();
+    }
+    ASSERT_EQ(f.posts.size(), 3u);
+    for (size_t i = 1; i < f.posts.size(); ++i) {
+        EXPECT_EQ(f.posts[i].time - f.posts[i - 1].time, 30 * kSecond);
+        EXPECT_EQ(f.posts[i].status.freq, L"14.000");
+        EXPECT_EQ(f.posts[i].status.call, L"AA1A");
+    }
+    EXPECT_EQ(f.reports, (std::vector<std::pair<int, bool>>{{0, false}, {0, false}, {0, true}}));
+}
+
+TEST(Poster, FailureThenNewStateCarriesTheNewest) {
+    PosterFixture f;
+    f.wp.enabled = true;
+    f.postResult = false;
+    f.setFreq(L"14.000", L"AA1A");
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 2u);
+    // A new call goes out at once, as after a success.
+    f.advance(2);
+    f.postResult = true;
+    f.setFreq(L"14.001", L"BB2B");
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 4u);
+    EXPECT_EQ(f.posts[2].status.call, L"BB2B");
+    EXPECT_EQ(f.posts[3].status.call, L"BB2B");
+    // It succeeded, so nothing is sent again without news.
+    f.advance(600);
+    f.pass();
+    EXPECT_EQ(f.posts.size(), 4u);
+    // A failure followed by a new frequency, same call: the retry one interval later carries
+    // the newest frequency.
+    f.postResult = false;
+    f.setFreq(L"14.002", L"BB2B");
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 6u);
+    f.postResult = true;
+    f.advance(10);
+    f.setFreq(L"14.003", L"BB2B");
+    f.pass();
+    EXPECT_EQ(f.posts.size(), 6u);
+    f.advance(20);
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 8u);
+    EXPECT_EQ(f.posts[6].status.freq, L"14.003");
+    EXPECT_EQ(f.postsTo(0), 4);
+    EXPECT_EQ(f.postsTo(1), 4);
+}
+
+TEST(Poster, CallsInABurstArePostedAtMostOncePerSecond) {
+    PosterFixture f;
+    f.wp.enabled = true;
+    const int64_t start = f.now;
+    f.setFreq(L"14.000", L"AA1A");
+    f.pass();
+    f.advance(0.1);
+    f.setFreq(L"14.000", L"BB2B");
+    // Passes every 100 ms for 3 s.
+    for (int tick = 0; tick < 30; ++tick) {
+        f.pass();
+        f.advance(0.1);
+    }
+    ASSERT_EQ(f.postsTo(0), 2);
+    ASSERT_EQ(f.postsTo(1), 2);
+    for (int target = 0; target < 2; ++target) {
+        std::vector<PostRecord> mine;
+        for (const PostRecord& p : f.posts)
+            if (p.target == target) mine.push_back(p);
+        EXPECT_EQ(mine[0].time, start);
+        EXPECT_EQ(mine[0].status.call, L"AA1A");
+        EXPECT_EQ(mine[1].time, start + kSecond);
+        EXPECT_EQ(mine[1].status.call, L"BB2B");
+    }
+}
+
+TEST(Poster, FloodOfNewCallsNeverPostsTwiceWithinASecond) {
+    PosterFixture f;
+    // A new call every 10 ms for 5 s, a pass after each.
+    for (int i = 0; i < 500; ++i) {
+        f.setFreq(L"14.000", (L"C" + std::to_wstring(i)).c_str());
+        f.pass();
+        f.advance(0.01);
+    }
+    ASSERT_EQ(f.posts.size(), 5u);
+    for (size_t i = 1; i < f.posts.size(); ++i)
+        EXPECT_GE(f.posts[i].time - f.posts[i - 1].time, kSecond);
+    EXPECT_EQ(f.posts.back().status.call, L"C400");
 }
 
 TEST(Poster, RunLoopPostsOnWakeAndStopsPromptly) {

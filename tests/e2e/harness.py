@@ -492,3 +492,40 @@ def base_settings(udp_port, **overrides):
         section, name = key.split("__", 1)
         sections[section][name] = value
     return sections
+
+
+class SilentServer:
+    """A loopback TCP server that accepts every connection and never answers: a dashboard or
+    update service that hangs."""
+
+    def __init__(self, port=0):
+        self.sock = socket.create_server(("127.0.0.1", port))
+        self.sock.settimeout(0.2)
+        self.port = self.sock.getsockname()[1]
+        self.url = f"http://127.0.0.1:{self.port}"
+        self.connections = []
+        self.lock = threading.Lock()
+        self.stopped = False
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        while not self.stopped:
+            try:
+                conn, _ = self.sock.accept()
+            except (socket.timeout, OSError):
+                continue
+            with self.lock:
+                self.connections.append(conn)
+
+    def accepted(self):
+        with self.lock:
+            return len(self.connections)
+
+    def close(self):
+        self.stopped = True
+        self.thread.join(timeout=5)
+        self.sock.close()
+        with self.lock:
+            for conn in self.connections:
+                conn.close()

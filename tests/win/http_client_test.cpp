@@ -26,13 +26,16 @@ struct RecordedRequest {
     std::string body;
 };
 
-// Answers every connection with one fixed reply and records what it received. The thread
-// ends when the server is destroyed or after 30 s at the latest.
+// Answers every connection with one fixed reply and records what it received; a silent server
+// records the request and never answers. The thread ends when the server is destroyed or after
+// 30 s at the latest.
 struct LoopbackServer {
     SOCKET listener = INVALID_SOCKET;
     int port = 0;
     int replyStatus = 200;
     std::string replyBody;
+    std::string extraHeaders;  // each line with its CRLF
+    bool silent = false;
     std::thread thread;
     std::mutex mutex;
     std::vector<RecordedRequest> requests;
@@ -76,13 +79,15 @@ struct LoopbackServer {
         return connections;
     }
 
+    bool stopping() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return stop;
+    }
+
     void serve() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
-            {
-                std::lock_guard<std::mutex> lock(mutex);
-                if (stop) return;
-            }
+            if (stopping()) return;
             fd_set readable;
             FD_ZERO(&readable);
             FD_SET(listener, &readable);
@@ -95,6 +100,8 @@ struct LoopbackServer {
                 ++connections;
             }
             handle(client);
+            while (silent && !stopping() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             closesocket(client);
         }
     }
@@ -136,10 +143,11 @@ struct LoopbackServer {
             std::lock_guard<std::mutex> lock(mutex);
             requests.push_back(r);
         }
+        if (silent) return;
         std::string reply = "HTTP/1.1 " + std::to_string(replyStatus) + " Whatever\r\n" +
                             "Content-Type: application/json\r\nContent-Length: " +
-                            std::to_string(replyBody.size()) + "\r\nConnection: close\r\n\r\n" +
-                            replyBody;
+                            std::to_string(replyBody.size()) + "\r\nConnection: close\r\n" +
+                            extraHeaders + "\r\n" + replyBody;
         size_t sent = 0;
         while (sent < reply.size()) {
             const int n = send(client, reply.data() + sent,
@@ -235,6 +243,38 @@ TEST(PostStationUpdate, OnlyTwoHundredsCountAsSuccess) {
         EXPECT_EQ(postStationUpdate(sampleStatus(1), server.base(), L"id", L"key"), c.ok)
             << c.status;
         EXPECT_EQ(server.recorded().size(), 1u) << c.status;
+    }
+}
+
+TEST(PostStationUpdate, RedirectIsAFailureAndNotFollowed) {
+    for (const int status : {301, 302, 303, 307, 308}) {
+        LoopbackServer server(status, "");
+        server.extraHeaders =
+            "Location: http://127.0.0.1:" + std::to_string(server.port) + "/elsewhere\r\n";
+        EXPECT_FALSE(postStationUpdate(sampleStatus(1), server.base(), L"id", L"key")) << status;
+        const auto requests = server.recorded();
+        ASSERT_EQ(requests.size(), 1u) << status;
+        EXPECT_EQ(requests[0].requestLine, "POST /?station_update=id HTTP/1.1") << status;
+    }
+}
+
+TEST(HttpClient, SilentServerFailsWithinTheTimeLimits) {
+    const struct {
+        const char* what;
+        bool post;
+        std::chrono::seconds limit;
+    } cases[] = {{"POST", true, std::chrono::seconds(4)}, {"GET", false, std::chrono::seconds(8)}};
+    for (const auto& c : cases) {
+        LoopbackServer server(200, "{}");
+        server.silent = true;
+        const auto started = std::chrono::steady_clock::now();
+        std::string body;
+        const bool ok = c.post ? postStationUpdate(sampleStatus(1), server.base(), L"id", L"key")
+                               : httpGet(server.base() + L"/api/vantrel/latest", body);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_FALSE(ok) << c.what;
+        EXPECT_LT(took, c.limit) << c.what;
+        EXPECT_EQ(server.recorded().size(), 1u) << c.what;
     }
 }
 
