@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include "system/win_handles_win.h"
+
 namespace {
 
 constexpr DWORD kHostBufferChars = 256;
@@ -10,18 +12,8 @@ constexpr DWORD kPathBufferChars = 1024;
 constexpr unsigned long kGetTimeoutMs = 5000;
 constexpr std::size_t kMaxGetBodyBytes = 0x100000;
 
-// One WinHTTP handle, closed when it goes out of scope. Declared in the order session,
-// connection, request, they close in the reverse order, as WinHTTP wants.
-struct InternetHandle {
-    HINTERNET handle;
-
-    explicit InternetHandle(HINTERNET h) : handle(h) {}
-    InternetHandle(const InternetHandle&) = delete;
-    InternetHandle& operator=(const InternetHandle&) = delete;
-    ~InternetHandle() {
-        if (handle) WinHttpCloseHandle(handle);
-    }
-};
+// Declared in the order session, connection, request, they close in the reverse order.
+using InternetHandle = ScopedHandle<HINTERNET, WinHttpCloseHandle>;
 
 struct UrlParts {
     INTERNET_SCHEME scheme = INTERNET_SCHEME_HTTP;
@@ -76,19 +68,19 @@ bool httpExchange(const std::wstring& url, const wchar_t* verb, unsigned long ti
 
     const InternetHandle session(WinHttpOpen(L"Vantrel/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                              WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session.handle) return false;
+    if (!session.valid()) return false;
     const int limit = static_cast<int>(timeoutMs);
     WinHttpSetTimeouts(session.handle, limit, limit, limit, limit);
 
     const InternetHandle connection(
         WinHttpConnect(session.handle, parts.host.c_str(), parts.port, 0));
-    if (!connection.handle) return false;
+    if (!connection.valid()) return false;
     const DWORD flags = parts.scheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
     const InternetHandle request(WinHttpOpenRequest(connection.handle, verb,
                                                     parts.pathAndQuery.c_str(), nullptr,
                                                     WINHTTP_NO_REFERER,
                                                     WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
-    if (!request.handle) return false;
+    if (!request.valid()) return false;
     // The receive limit above does not bound the wait for the reply's headers everywhere
     // (a server that accepts and stays silent held the request for minutes); this one does.
     DWORD headerLimit = timeoutMs;

@@ -5,6 +5,8 @@
 
 #include <cwchar>
 
+#include "system/win_handles_win.h"
+
 namespace {
 
 const wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -30,31 +32,55 @@ std::wstring legacyShortcutPath() {
 // Bit 0 of the first byte of the StartupApproved entry means the user switched the start off
 // in Windows' own start-up management.
 bool switchedOffInWindows() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kStartupApprovedKey, 0, KEY_QUERY_VALUE, &key) !=
+    RegistryKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kStartupApprovedKey, 0, KEY_QUERY_VALUE, &key.handle) !=
         ERROR_SUCCESS)
         return false;
     BYTE data[32] = {};
     DWORD size = sizeof data;
     DWORD type = 0;
-    const LONG status = RegQueryValueExW(key, kValueName, nullptr, &type, data, &size);
-    RegCloseKey(key);
+    const LONG status = RegQueryValueExW(key.handle, kValueName, nullptr, &type, data, &size);
     return status == ERROR_SUCCESS && type == REG_BINARY && size != 0 && (data[0] & 1) != 0;
+}
+
+// Writes or removes the Run value alone.
+bool writeRunValue(bool on) {
+    RegistryKey key;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_SET_VALUE, nullptr, &key.handle, nullptr) != ERROR_SUCCESS)
+        return false;
+    if (!on) {
+        const LONG status = RegDeleteValueW(key.handle, kValueName);
+        return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
+    }
+    const std::wstring command = quotedModulePath();
+    return RegSetValueExW(key.handle, kValueName, 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(command.c_str()),
+                          static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))) ==
+           ERROR_SUCCESS;
+}
+
+// With the entry gone Windows no longer treats the program as switched off.
+void forgetSwitchedOffInWindows() {
+    RegistryKey approved;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kStartupApprovedKey, 0, KEY_SET_VALUE,
+                      &approved.handle) == ERROR_SUCCESS)
+        RegDeleteValueW(approved.handle, kValueName);
 }
 
 }  // namespace
 
 std::wstring readRunValue() {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    RegistryKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, &key.handle) !=
+        ERROR_SUCCESS)
         return {};
     // Two bytes more than the size passed in, so the text always ends in a null.
     wchar_t data[520] = {};
     DWORD size = 1038;
     DWORD type = 0;
-    const LONG status =
-        RegQueryValueExW(key, kValueName, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
-    RegCloseKey(key);
+    const LONG status = RegQueryValueExW(key.handle, kValueName, nullptr, &type,
+                                         reinterpret_cast<BYTE*>(data), &size);
     if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return {};
     return std::wstring(data, wcsnlen(data, sizeof data / sizeof data[0]));
 }
@@ -67,31 +93,10 @@ bool legacyShortcutExists() {
 bool setStartWithWindows(bool on) {
     const std::wstring shortcut = legacyShortcutPath();
     if (!shortcut.empty()) DeleteFileW(shortcut.c_str());
-
-    HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                        KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
-        return false;
-    LONG status;
-    if (on) {
-        const std::wstring command = quotedModulePath();
-        status = RegSetValueExW(key, kValueName, 0, REG_SZ,
-                                reinterpret_cast<const BYTE*>(command.c_str()),
-                                static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t)));
-    } else {
-        status = RegDeleteValueW(key, kValueName);
-        if (status == ERROR_FILE_NOT_FOUND) status = ERROR_SUCCESS;
-    }
-    RegCloseKey(key);
-
-    // With the entry gone Windows no longer treats the program as switched off.
-    HKEY approved = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kStartupApprovedKey, 0, KEY_SET_VALUE, &approved) ==
-        ERROR_SUCCESS) {
-        RegDeleteValueW(approved, kValueName);
-        RegCloseKey(approved);
-    }
-    return status == ERROR_SUCCESS;
+    if (!writeRunValue(on)) return false;
+    // Only the user's own tick or untick here overrides a switch-off made in Windows.
+    forgetSwitchedOffInWindows();
+    return true;
 }
 
 bool isStartWithWindowsOn() {
@@ -105,5 +110,7 @@ void syncStartWithWindows() {
     // An absent registration stays absent; the user never asked for one.
     if (value.empty()) return;
     if (legacyShortcutExists()) DeleteFileW(legacyShortcutPath().c_str());
-    if (value != quotedModulePath()) setStartWithWindows(true);
+    // The program was moved: the Run value follows it, and a start-up the user switched off
+    // in Windows stays off.
+    if (value != quotedModulePath()) writeRunValue(true);
 }

@@ -4,27 +4,21 @@
 
 #include <windows.h>
 
-// An open registry key.
-struct RegistryKey {
-    HKEY key = nullptr;
+// One handle, closed with Close unless it is null or INVALID_HANDLE_VALUE (the two ways the
+// opening functions report a failure). Not copyable, so it is closed exactly once.
+template <typename Handle, auto Close>
+struct ScopedHandle {
+    Handle handle = nullptr;
 
-    RegistryKey() = default;
-    RegistryKey(const RegistryKey&) = delete;
-    RegistryKey& operator=(const RegistryKey&) = delete;
-    ~RegistryKey() {
-        if (key) RegCloseKey(key);
+    ScopedHandle() = default;
+    explicit ScopedHandle(Handle h) : handle(h) {}
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+    ~ScopedHandle() {
+        if (valid()) Close(handle);
     }
+    bool valid() const { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 };
 
-// An open file (CreateFileW's failure value INVALID_HANDLE_VALUE counts as none).
-struct FileHandle {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-
-    explicit FileHandle(HANDLE h) : handle(h) {}
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle() {
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-    }
-    bool valid() const { return handle != INVALID_HANDLE_VALUE; }
-};
+using RegistryKey = ScopedHandle<HKEY, RegCloseKey>;
+using FileHandle = ScopedHandle<HANDLE, CloseHandle>;

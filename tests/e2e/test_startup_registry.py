@@ -89,10 +89,10 @@ def test_other_registration_is_rewritten_at_start(clean, stored, kind):
     assert read_value(session, RUN) == (kind, stored)
     app = start(session)
     assert read_value(session, RUN) == ("REG_SZ", CURRENT)
-    # The rewrite removes Windows' own switch, so the entry is on again.
-    assert read_value(session, APPROVED) is None
+    # The rewrite keeps Windows' own switch: the user turned the start off there.
+    assert read_value(session, APPROVED) is not None
     assert not shortcut(session).exists()
-    assert app.check(START_WITH_WINDOWS) == 1
+    assert app.check(START_WITH_WINDOWS) == 0
 
 
 def test_switched_off_in_windows_shows_unchecked_until_ticked(clean):

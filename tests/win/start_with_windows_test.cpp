@@ -129,7 +129,7 @@ TEST_F(StartWithWindows, TickingCreatesQuotedValueAndRemovesOtherEntries) {
     EXPECT_TRUE(isStartWithWindowsOn());
 }
 
-TEST_F(StartWithWindows, SyncRewritesOtherRegistrations) {
+TEST_F(StartWithWindows, SyncRewritesOtherRegistrationsAndKeepsTheSwitchOff) {
     struct Case {
         const char* label;
         std::wstring stored;
@@ -149,9 +149,10 @@ TEST_F(StartWithWindows, SyncRewritesOtherRegistrations) {
         EXPECT_EQ(readRunValue(), c.stored);
         syncStartWithWindows();
         expectRunIsQuotedSelf();
-        EXPECT_FALSE(readValue(kApprovedKey).exists);
+        // Windows' own switch-off stays: only the user's tick removes it.
+        EXPECT_TRUE(readValue(kApprovedKey).exists);
         EXPECT_FALSE(shortcutExists());
-        EXPECT_TRUE(isStartWithWindowsOn());
+        EXPECT_FALSE(isStartWithWindowsOn());
     }
 }
 
