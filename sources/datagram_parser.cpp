@@ -247,8 +247,9 @@ std::string valueOf(const std::string& bytes, const TagLookup& tag) {
 }
 
 // Leading decimal integer: white space skipped, optional sign, digits up to the first
-// non-digit, saturating at the 64-bit limits; 0 when there are no digits.
-int64_t parseLeadingInteger(const std::string& text) {
+// non-digit, saturating at the 64-bit limits; 0 when there are no digits. digitsEnd, when
+// given, receives the position just behind the last digit.
+int64_t parseLeadingInteger(const std::string& text, size_t* digitsEnd = nullptr) {
     size_t i = 0;
     while (i < text.size() && isSpaceC(text[i])) ++i;
     bool negative = false;
@@ -261,12 +262,9 @@ int64_t parseLeadingInteger(const std::string& text) {
     uint64_t magnitude = 0;
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
         const uint64_t digit = static_cast<uint64_t>(text[i] - '0');
-        if (magnitude > (limit - digit) / 10) {
-            magnitude = limit;
-            break;
-        }
-        magnitude = magnitude * 10 + digit;
+        magnitude = magnitude > (limit - digit) / 10 ? limit : magnitude * 10 + digit;
     }
+    if (digitsEnd) *digitsEnd = i;
     if (!negative) return static_cast<int64_t>(magnitude);
     if (magnitude == limit) return std::numeric_limits<int64_t>::min();
     return -static_cast<int64_t>(magnitude);
@@ -325,15 +323,22 @@ void parseRadioDatagram(StatusState& state, const std::string& bytes, Utf8ToWide
     static const NameFilter filter(tags, kRadioTagCount);
     scanTags(bytes, tags, kRadioTagCount, filter);
 
-    // A frequency whose hertz value would not fit in 64 bits is as unusable as a missing one.
-    const int64_t freq = parseLeadingInteger(valueOf(bytes, tags[kFreq]));
+    // A frequency whose hertz value would not fit in 64 bits is as unusable as a missing one,
+    // and so is one with anything but blanks behind its digits: "14.074" read up to the point
+    // would post 140 Hz as the radio's frequency.
+    const std::string freqText = valueOf(bytes, tags[kFreq]);
+    size_t digitsEnd = 0;
+    const int64_t freq = parseLeadingInteger(freqText, &digitsEnd);
     if (freq <= 0 || freq > std::numeric_limits<int64_t>::max() / 10) return;
+    for (size_t i = digitsEnd; i < freqText.size(); ++i) {
+        if (!isSpaceC(freqText[i])) return;
+    }
     const int64_t hertz = freq * 10;
 
     StationStatus record;
-    char freqText[48];
-    std::snprintf(freqText, sizeof freqText, "%.3f", static_cast<double>(hertz) / 1e6);
-    record.freq = toWide(freqText);
+    char megahertz[48];
+    std::snprintf(megahertz, sizeof megahertz, "%.3f", static_cast<double>(hertz) / 1e6);
+    record.freq = toWide(megahertz);
     record.band = bandFromFrequency(hertz);
     record.mode = toWideOrEmpty(valueOf(bytes, tags[kMode]), toWide);
     record.mycall = toWideOrEmpty(valueOf(bytes, tags[kMyCall]), toWide);
@@ -418,6 +423,9 @@ void parseDatagram(StatusState& state, const std::string& bytes, Utf8ToWideFn to
     const std::string root = rootElementName(bytes);
     if (root.compare(0, 5, "radio") == 0) {
         parseRadioDatagram(state, bytes, toWide);
+    } else if (root.compare(0, 13, "contactdelete") == 0) {
+        // A logger sends this when the operator deletes a contact: that call was not worked.
+        return;
     } else if (root.compare(0, 7, "contact") == 0) {
         parseContactDatagram(state, bytes, toWide);
     }

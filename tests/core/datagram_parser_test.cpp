@@ -346,11 +346,10 @@ TEST(DatagramParser, RadioDatagramFields) {
         // Letter case of element names and the root does not matter.
         {"<RADIOINFO><FREQ>703000</FREQ><MODE>CW</MODE><RADIONAME>K3</RADIONAME></RADIOINFO>",
          L"7.030", L"40m", L"CW", L"", L"N1MM", L"", L"", L"K3", L"", 1},
-        // Frequency text: sign, leading white space, trailing junk, decimals, large values.
+        // Frequency text: sign, leading and trailing white space, large values.
         {radio("<Freq>+1407400</Freq>"), L"14.074", L"20m", L"", L"", L"N1MM", L"", L"", L"", L"", 1},
         {radio("<Freq> \t\r\n1407400</Freq>"), L"14.074", L"20m", L"", L"", L"N1MM", L"", L"", L"", L"", 1},
-        {radio("<Freq>1407400 Hz</Freq>"), L"14.074", L"20m", L"", L"", L"N1MM", L"", L"", L"", L"", 1},
-        {radio("<Freq>14.074</Freq>"), L"0.000", L"Unknown", L"", L"", L"N1MM", L"", L"", L"", L"", 1},
+        {radio("<Freq>1407400 \t\r\n</Freq>"), L"14.074", L"20m", L"", L"", L"N1MM", L"", L"", L"", L"", 1},
         {radio("<Freq>1000000000</Freq>"), L"10000.000", L"3cm", L"", L"", L"N1MM", L"", L"", L"", L"", 1},
         {radio("<Freq>922337203685477580</Freq>"), L"9223372036854.775", L"Unknown", L"", L"", L"N1MM",
          L"", L"", L"", L"", 1},
@@ -454,6 +453,10 @@ TEST(DatagramParser, DatagramsThatChangeNothing) {
         radio("<Freq>abc</Freq>"),
         radio("<Freq>  </Freq>"),
         radio("<Freq>+-5</Freq>"),
+        // Anything but blanks behind the digits: a decimal point would be read as 140 Hz.
+        radio("<Freq>14.074</Freq>"),
+        radio("<Freq>1407400 Hz</Freq>"),
+        radio("<Freq>1407400.0</Freq>"),
         radio("<Freq>1407400"),
         radio("<Freq/>"),
         radio("<Freq/><Freq>1407400</Freq>"),
@@ -521,6 +524,7 @@ TEST(DatagramParser, ContactDatagrams) {
     struct Case {
         std::string bytes;
         std::wstring call, contestName, myCall;
+        bool applies = true;
     };
     const std::vector<Case> cases = {
         {"<contactinfo><call>DL1ABC</call><contestname>CQ WW DX</contestname><mycall>QX7KB</mycall>"
@@ -538,7 +542,8 @@ TEST(DatagramParser, ContactDatagrams) {
          "<timestamp>2020-01-17 16:43:38</timestamp><call>W1AW</call><contestnr>73</contestnr>"
          "<StationName>CONTEST-PC</StationName><ID>f9ffac4fcd3e479ca86e137df1338531</ID>"
          "</contactdelete>",
-         L"W1AW", L"", L"OLD1"},
+         L"K1ABC", L"OLD", L"OLD1", false},
+        {"<ContactDeleteAll><call>W1AW</call></ContactDeleteAll>", L"K1ABC", L"OLD", L"OLD1", false},
         {"<contact><contestname>IARU &amp; HF</contestname></contact>", L"", L"IARU &amp; HF", L"OLD1"},
         {"<contactinfo><callsign>DL1ABC</callsign><mycall>QX7KB</mycall></contactinfo>", L"", L"",
          L"QX7KB"},
@@ -549,7 +554,7 @@ TEST(DatagramParser, ContactDatagrams) {
                       "<contestname>OLD</contestname><app>Tallow</app>"));
         s.parse(c.bytes);
         const StatusSnapshot snap = s.snap();
-        EXPECT_EQ(snap.changeCount, 2u) << c.bytes;
+        EXPECT_EQ(snap.changeCount, c.applies ? 2u : 1u) << c.bytes;
         EXPECT_EQ(snap.status.call, c.call) << c.bytes;
         EXPECT_EQ(snap.status.contestname, c.contestName) << c.bytes;
         EXPECT_EQ(snap.status.mycall, c.myCall) << c.bytes;
