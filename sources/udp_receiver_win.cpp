@@ -3,11 +3,13 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "app/app_state_win.h"
 #include "sources/datagram_parser.h"
 #include "sources/dump_file_win.h"
+#include "sources/listen_address.h"
 #include "sources/text_convert_win.h"
 #include "system/window_messages_win.h"
 
@@ -23,6 +25,13 @@ bool isTransientReceiveError(int error) {
 
 void udpReceiverThread(std::string address, int port) {
     WorkerThread& worker = appState.udpReceiver;
+    // A mistyped address must not quietly open the port on every interface.
+    uint32_t listenAddress = 0;
+    if (!parseListenAddress(listenAddressText(utf8ToWide(address)), listenAddress)) {
+        worker.running.store(false);
+        postToMainWindow(WM_UDP_STATE, kUdpBindFailed, port);
+        return;
+    }
     SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (sock == INVALID_SOCKET) {
         worker.running.store(false);
@@ -36,9 +45,7 @@ void udpReceiverThread(std::string address, int port) {
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_port = htons(static_cast<u_short>(port));
-    if (inet_pton(AF_INET, address.c_str(), &local.sin_addr) != 1) {
-        local.sin_addr.s_addr = htonl(INADDR_ANY);
-    }
+    local.sin_addr.s_addr = htonl(listenAddress);
     if (bind(sock, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == SOCKET_ERROR) {
         closesocket(sock);
         worker.running.store(false);

@@ -26,7 +26,7 @@ void refreshLiveStatus() {
 }
 
 void setUdpStateLabel(UdpState state, int port) {
-    const std::wstring address = state == kUdpListening ? readWindowText(appState.udpIpEdit) : std::wstring();
+    const std::wstring address = state == kUdpStopped ? std::wstring() : readWindowText(appState.udpIpEdit);
     setLabel(appState.udpStateLabel, udpStateText(state, port, address));
 }
 

@@ -1,5 +1,7 @@
 #include "ui/live_text.h"
 
+#include "sources/listen_address.h"
+
 namespace {
 
 const std::wstring* rowField(const StationStatus& status, int row) {
@@ -33,18 +35,22 @@ std::wstring liveRowText(const StationStatus& status, int row) {
 }
 
 std::wstring udpStateText(int state, int port, const std::wstring& typedAddress) {
+    std::wstring address = listenAddressText(typedAddress);
     switch (state) {
         case 1: {
             // An address too long for the label is shortened so that the port stays readable.
             const std::wstring prefix = L"Listening on ";
             const std::wstring suffix = L":" + std::to_wstring(port);
-            std::wstring address = typedAddress.empty() ? L"0.0.0.0" : typedAddress;
             const size_t room = kStateTextCapacity - 1 - prefix.size() - suffix.size();
             if (address.size() > room) address.resize(room);
             return prefix + address + suffix;
         }
-        case 2:
+        case 2: {
+            // The receiver refuses such an address before it creates a socket.
+            uint32_t unused = 0;
+            if (!parseListenAddress(address, unused)) return fitted(L"Error: invalid address " + address);
             return fitted(L"Error: cannot bind port " + std::to_wstring(port));
+        }
         default:
             return L"Stopped";
     }

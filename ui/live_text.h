@@ -11,8 +11,8 @@ constexpr size_t kStateTextCapacity = 128;
 // The value label text of one Live Status row (0..10): the field as stored, "-" when empty.
 std::wstring liveRowText(const StationStatus& status, int row);
 
-// udpStateLabel for a receiver state (the UdpState numbers): 1 listening on the typed address (empty means
-// "0.0.0.0"), 2 bind failure, anything else stopped.
+// udpStateLabel for a receiver state (the UdpState numbers): 1 listening on the typed
+// address, 2 bind failure (an address the receiver refuses is named), anything else stopped.
 std::wstring udpStateText(int state, int port, const std::wstring& typedAddress);
 
 std::wstring lastPostText(bool succeeded);

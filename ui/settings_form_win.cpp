@@ -11,6 +11,7 @@
 #include "app/workers_win.h"
 #include "settings/settings.h"
 #include "settings/settings_store_win.h"
+#include "sources/listen_address.h"
 #include "ui/control_ids.h"
 #include "ui/ui_win.h"
 
@@ -127,7 +128,7 @@ bool readSettingsForm() {
     readTarget(appState.wpControls, wp, true);
 
     const bool udpEnabled = isChecked(appState.udpEnableBox);
-    const std::wstring udpIp = readWindowText(appState.udpIpEdit);
+    const std::wstring udpIp = listenAddressText(readWindowText(appState.udpIpEdit));
     const int32_t udpPort = portOrDefault(readWindowText(appState.udpPortEdit), kDefaultUdpPort);
 
     const bool startMinimized = isChecked(appState.startMinimizedBox);

@@ -35,9 +35,15 @@ TEST(LiveText, UdpStateTexts) {
         const wchar_t* text;
     };
     const Case cases[] = {
-        {1, 12060, L"", L"Listening on 0.0.0.0:12060"},
+        // An empty address is refused by the receiver, never taken as every interface.
+        {2, 12060, L"", L"Error: invalid address "},
+        {1, 12060, L"0.0.0.0", L"Listening on 0.0.0.0:12060"},
         {1, 2333, L"127.0.0.1", L"Listening on 127.0.0.1:2333"},
+        {1, 2333, L" 127.0.0.1\t", L"Listening on 127.0.0.1:2333"},
         {2, 12060, L"127.0.0.1", L"Error: cannot bind port 12060"},
+        {2, 12060, L"127.0.0.1 ", L"Error: cannot bind port 12060"},
+        {2, 12060, L" localhost", L"Error: invalid address localhost"},
+        {2, 12060, L"256.1.1.1", L"Error: invalid address 256.1.1.1"},
         {0, 12060, L"127.0.0.1", L"Stopped"},
         {7, 12060, L"", L"Stopped"},
     };

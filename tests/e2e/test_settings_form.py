@@ -97,7 +97,8 @@ START_CASES = {
         texts={CV_ID: "", WP_URL: "https://dashboard.example.com", UDP_IP: "",
                HRD_HOST: "127.0.0.1", HRD_PORT: "65535", HRD_MYCALL: "", HRD_OPERATOR: ""},
         combos={CV_INTERVAL: 2, WP_INTERVAL: 0, HRD_INTERVAL: 7},
-        udp_state="Listening on 0.0.0.0:{port}"),
+        # An empty address is refused, never widened to every interface.
+        udp_state="Error: invalid address "),
 }
 
 

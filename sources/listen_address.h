@@ -1,0 +1,14 @@
+// The address the UDP receiver binds, as typed into the form or the settings file.
+// Platform-free.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The typed text without blanks at either end: what is bound, saved and shown.
+std::wstring listenAddressText(const std::wstring& typed);
+
+// A dotted IPv4 address of exactly four decimal parts 0..255, without leading zeros (which
+// some readers take as octal), as a host-order number. Anything else, an empty text or a host
+// name included, is refused rather than widened to every interface.
+bool parseListenAddress(const std::wstring& text, uint32_t& hostOrder);

@@ -1,0 +1,74 @@
+"""The UDP listen address, typed into the form or written in settings.ini: blanks around it are
+dropped, anything but a dotted IPv4 address binds nothing and says so, and only 0.0.0.0 opens
+the port on every interface. The bound socket is read from the kernel's table, as a port
+scanner on this machine would see it."""
+import socket
+
+import pytest
+
+from harness import UDP_IP, UDP_PORT, base_settings, free_port, wait_until
+
+UDP_STATE_AT = (24, 180)
+
+# Typed text, the address that must be bound (None: nothing bound) and the label's text.
+CASES = [
+    ("127.0.0.1 ", "127.0.0.1", "Listening on 127.0.0.1:{port}"),
+    ("localhost", None, "Error: invalid address localhost"),
+    (" 127.0.0.1", "127.0.0.1", "Listening on 127.0.0.1:{port}"),
+    ("256.1.1.1", None, "Error: invalid address 256.1.1.1"),
+    ("0.0.0.0", "0.0.0.0", "Listening on 0.0.0.0:{port}"),
+    ("1.2.3", None, "Error: invalid address 1.2.3"),
+    ("127.0.0.1", "127.0.0.1", "Listening on 127.0.0.1:{port}"),
+    ("", None, "Error: invalid address "),
+]
+IDS = ["trailing-blank", "localhost", "leading-blank", "octet-too-big", "wildcard", "three-parts",
+       "loopback", "empty"]
+
+
+def bound_udp_addresses(port):
+    """Local IPv4 addresses of every UDP socket bound to this port in this network namespace."""
+    found = []
+    with open("/proc/net/udp") as table:
+        next(table)
+        for line in table:
+            local = line.split()[1]
+            address, port_hex = local.split(":")
+            if int(port_hex, 16) == port:
+                found.append(socket.inet_ntoa(bytes.fromhex(address)[::-1]))
+    return found
+
+
+def check_bound(app, port, bound, label):
+    label = label.format(port=port)
+    app.wait_label_at(*UDP_STATE_AT, label, timeout=15)
+    if bound is None:
+        # The receiver refuses before it creates a socket; nothing may turn up later either.
+        assert bound_udp_addresses(port) == []
+    else:
+        wait_until(lambda: bound_udp_addresses(port) == [bound], 10,
+                   message=f"one socket bound to {bound}:{port} (found {bound_udp_addresses(port)})")
+
+
+def test_addresses_typed_into_the_form(session):
+    port = free_port(socket.SOCK_DGRAM)
+    session.write_settings(base_settings(port))
+    app = session.start()
+    app.wait_label_at(*UDP_STATE_AT, f"Listening on 127.0.0.1:{port}", timeout=15)
+    for (typed, bound, label), name in zip(CASES, IDS):
+        # A fresh port per row, so that a socket or label left over from the last row cannot pass.
+        port = free_port(socket.SOCK_DGRAM)
+        app.set_text(UDP_IP, typed)
+        app.set_text(UDP_PORT, str(port))
+        app.save()
+        check_bound(app, port, bound, label)
+        assert session.read_settings()["udp"]["ip"] == typed.strip(), name
+    assert app.exit() == 0
+
+
+@pytest.mark.parametrize("typed,bound,label", CASES, ids=IDS)
+def test_addresses_read_from_the_settings_file(session, typed, bound, label):
+    port = free_port(socket.SOCK_DGRAM)
+    # Quotes keep the blanks: the profile reader drops them from unquoted values by itself.
+    session.write_settings(base_settings(port, udp__ip=f'"{typed}"'))
+    app = session.start()
+    check_bound(app, port, bound, label)
