@@ -105,8 +105,11 @@ TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
         const wchar_t* shown;
     };
     const Case cases[] = {
-        {L"", 1, 12060, L"Listening on 0.0.0.0:12060"},
+        // The receiver refuses an empty address instead of listening on every interface.
+        {L"", 2, 12060, L"Error: invalid address "},
         {L"127.0.0.1", 1, 2333, L"Listening on 127.0.0.1:2333"},
+        {L" 127.0.0.1 ", 1, 2333, L"Listening on 127.0.0.1:2333"},
+        {L"localhost", 2, 12060, L"Error: invalid address localhost"},
         {L"127.0.0.1", 2, 12060, L"Error: cannot bind port 12060"},
         {L"127.0.0.1", 0, 12060, L"Stopped"},
         {L"127.0.0.1", 1, 12060, L"Listening on 127.0.0.1:12060"},
