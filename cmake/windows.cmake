@@ -5,6 +5,9 @@ list(REMOVE_ITEM VANTREL_WIN_SOURCES "${VANTREL_ENTRY}")
 set(VANTREL_WIN_LIBS comctl32 ws2_32 winhttp crypt32 shell32 user32 gdi32 advapi32 ole32 uuid)
 set(VANTREL_STATIC_LINK -static -static-libgcc -static-libstdc++)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+# Reproducible images: no build time in the PE header, no build folder in the code.
+add_compile_options("-ffile-prefix-map=${CMAKE_SOURCE_DIR}=." "-ffile-prefix-map=${CMAKE_BINARY_DIR}=.")
+add_link_options(-Wl,--no-insert-timestamp)
 
 add_library(vantrel_shell STATIC ${VANTREL_WIN_SOURCES})
 target_compile_options(vantrel_shell PRIVATE ${VANTREL_WARNINGS})
@@ -14,6 +17,7 @@ add_executable(Vantrel WIN32 "${VANTREL_ENTRY}" "${CMAKE_SOURCE_DIR}/resources/v
 target_compile_options(Vantrel PRIVATE ${VANTREL_WARNINGS})
 target_link_options(Vantrel PRIVATE -municode ${VANTREL_STATIC_LINK})
 target_link_libraries(Vantrel PRIVATE vantrel_shell)
+include(cmake/package.cmake)
 
 # A Wine prefix of the build's own, made once before any Windows test runs.
 add_test(NAME wine_prefix COMMAND "${CMAKE_SOURCE_DIR}/scripts/wine-run.sh" --prepare)
@@ -45,6 +49,7 @@ set(e2e_locks_test_dashboard_faults service)
 set(e2e_locks_test_https_untrusted service)
 set(e2e_locks_test_udp_posting service)
 set(e2e_locks_test_update service)
+set(e2e_locks_test_release service udp12060)
 file(GLOB e2e_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py")
 foreach(test_file IN LISTS e2e_tests)
     get_filename_component(name "${test_file}" NAME_WE)
@@ -56,7 +61,7 @@ foreach(test_file IN LISTS e2e_tests)
     set_tests_properties(e2e_${name} PROPERTIES
         FIXTURES_REQUIRED wine
         TIMEOUT 900
-        ENVIRONMENT "VANTREL_EXE=$<TARGET_FILE:Vantrel>;VANTREL_PROBE=$<TARGET_FILE:vantrel_probe>;VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTREL_SERVICE_URL=${VANTREL_SERVICE_URL}")
+        ENVIRONMENT "VANTREL_EXE=$<TARGET_FILE:Vantrel>;VANTREL_PROBE=$<TARGET_FILE:vantrel_probe>;VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTREL_SERVICE_URL=${VANTREL_SERVICE_URL};VANTREL_SETUP=${VANTREL_SETUP};VANTREL_PORTABLE_ZIP=${VANTREL_PORTABLE_ZIP}")
 endforeach()
 
 add_test(NAME vantrel_imports COMMAND "${CMAKE_SOURCE_DIR}/scripts/check-imports.sh" "$<TARGET_FILE:Vantrel>")

@@ -8,7 +8,37 @@
 
 #include "app/app_state_win.h"
 
+namespace {
+
+// The folder of Vantrel.exe with its trailing backslash; empty when it cannot be read.
+std::wstring programFolder() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (length == 0) return {};
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+// The one place that decides where settings.ini, and with it the dump files and the log, live:
+// beside the exe when a file named "portable" sits there (a copy on a stick keeps its settings
+// with it), otherwise in the roaming application-data folder.
 std::wstring settingsFilePath() {
+    const std::wstring exeFolder = programFolder();
+    if (!exeFolder.empty()) {
+        const DWORD marker = GetFileAttributesW((exeFolder + L"portable").c_str());
+        if (marker != INVALID_FILE_ATTRIBUTES && !(marker & FILE_ATTRIBUTE_DIRECTORY)) {
+            return exeFolder + L"settings.ini";
+        }
+    }
     wchar_t folder[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) {
         return L"settings.ini";

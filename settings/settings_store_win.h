@@ -1,4 +1,5 @@
-// The settings file in the roaming application-data folder. Win32 only.
+// The settings file: in the roaming application-data folder, or beside the exe in portable
+// mode. Win32 only.
 #pragma once
 
 #include <string>

@@ -189,8 +189,8 @@ class WineSession:
             self.reg("add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
 
     # -- the program ---------------------------------------------------------------------
-    def start(self, wait_window=True, timeout=60):
-        proc = subprocess.Popen(["wine", EXE], env=self.env(), cwd=str(self.root),
+    def start(self, wait_window=True, timeout=60, exe=EXE):
+        proc = subprocess.Popen(["wine", str(exe)], env=self.env(), cwd=str(self.root),
                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.processes.append(proc)
         app = App(self, proc)
