@@ -1,0 +1,138 @@
+#include "system/log.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <thread>
+
+#include "sources/text_convert.h"
+#include "system/log_rules.h"
+
+namespace {
+
+struct LogWriter {
+    LogQueue queue;
+    std::thread thread;
+    std::atomic<bool> accepting{false};
+    std::wstring folder;
+    std::wstring path;
+    std::wstring oldPath;
+};
+
+LogWriter writer;
+
+HANDLE openForAppend(const std::wstring& path) {
+    // Shared for delete too, so that an operator's viewer never stops the turn-over.
+    return CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+uint64_t fileSize(HANDLE file) {
+    LARGE_INTEGER size = {};
+    return GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
+}
+
+// Appends the lines, turning the file over as needed. A line that cannot be written (full
+// disk, read-only file, folder gone) is dropped: the log is never worth stopping for.
+void appendLines(const std::vector<std::string>& lines) {
+    HANDLE file = openForAppend(writer.path);
+    if (file == INVALID_HANDLE_VALUE) return;
+    uint64_t size = fileSize(file);
+    for (const std::string& line : lines) {
+        if (logNeedsRotation(size, line.size())) {
+            CloseHandle(file);
+            MoveFileExW(writer.path.c_str(), writer.oldPath.c_str(), MOVEFILE_REPLACE_EXISTING);
+            file = openForAppend(writer.path);
+            if (file == INVALID_HANDLE_VALUE) return;
+            size = fileSize(file);
+        }
+        DWORD written = 0;
+        if (!WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) break;
+        size += written;
+    }
+    CloseHandle(file);
+}
+
+std::string stamped(const std::string& message) {
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    const LogTime time = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
+                          now.wMilliseconds};
+    return formatLogLine(time, message);
+}
+
+void writerThread() {
+    for (;;) {
+        bool stopping;
+        {
+            std::unique_lock<std::mutex> lock(writer.queue.mutex);
+            writer.queue.wake.wait(lock, [] {
+                return writer.queue.stopping || !writer.queue.lines.empty();
+            });
+            stopping = writer.queue.stopping;
+        }
+        size_t dropped = 0;
+        std::vector<std::string> lines = takeLogLines(writer.queue, dropped);
+        if (dropped) {
+            lines.insert(lines.begin(), stamped(std::to_string(dropped) +
+                                                " log lines dropped: the writer fell behind"));
+        }
+        if (!lines.empty()) appendLines(lines);
+        if (stopping) return;
+    }
+}
+
+}  // namespace
+
+void startLog(const std::wstring& folder) {
+    if (writer.thread.joinable()) return;
+    writer.folder = folder;
+    if (!writer.folder.empty() && writer.folder.back() != L'\\' && writer.folder.back() != L'/')
+        writer.folder += L'\\';
+    writer.path = writer.folder + L"vantrel.log";
+    writer.oldPath = writer.path + L".1";
+    {
+        std::lock_guard<std::mutex> lock(writer.queue.mutex);
+        writer.queue.stopping = false;
+    }
+    writer.thread = std::thread(writerThread);
+    writer.accepting.store(true);
+}
+
+void stopLog() {
+    writer.accepting.store(false);
+    {
+        std::lock_guard<std::mutex> lock(writer.queue.mutex);
+        writer.queue.stopping = true;
+    }
+    writer.queue.wake.notify_one();
+    if (writer.thread.joinable()) writer.thread.join();
+}
+
+void logEvent(const std::string& utf8Message) {
+    if (!writer.accepting.load()) return;
+    pushLogLine(writer.queue, stamped(utf8Message));
+}
+
+void logEvent(const std::wstring& message) { logEvent(wideToUtf8(message)); }
+
+std::wstring logFolder() { return writer.folder; }
+
+std::string describeSystemError(unsigned long code) {
+    wchar_t* text = nullptr;
+    HMODULE winhttp = GetModuleHandleW(L"winhttp.dll");
+    DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+    // WinHTTP's own codes (12000 and up) have their texts in its module.
+    if (winhttp && code >= 12000 && code < 13000) flags |= FORMAT_MESSAGE_FROM_HMODULE;
+    const DWORD length = FormatMessageW(flags, winhttp, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string out = "code " + std::to_string(code);
+    if (length && text) {
+        std::wstring message(text, length);
+        while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
+                                    message.back() == L' ' || message.back() == L'.'))
+            message.pop_back();
+        out += ": " + wideToUtf8(message);
+    }
+    if (text) LocalFree(text);
+    return out;
+}

@@ -1,0 +1,141 @@
+#include "system/log_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace {
+
+const LogTime kTime = {2026, 3, 7, 9, 5, 4, 42};
+
+struct FormatCase {
+    const char* name;
+    std::string message;
+    std::string expected;
+};
+
+class LogLineFormat : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(LogLineFormat, OneLineWithLocalTimeAndMilliseconds) {
+    EXPECT_EQ(formatLogLine(kTime, GetParam().message), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LogLineFormat,
+    ::testing::Values(
+        FormatCase{"plain", "start", "2026-03-07 09:05:04.042  start\r\n"},
+        FormatCase{"empty", "", "2026-03-07 09:05:04.042  \r\n"},
+        FormatCase{"utf8_kept", "radio \xC3\x9F\xE2\x82\xAC", "2026-03-07 09:05:04.042  radio \xC3\x9F\xE2\x82\xAC\r\n"},
+        FormatCase{"line_breaks_become_spaces", "a\r\nb\tc\x7F" "d",
+                   "2026-03-07 09:05:04.042  a  b c d\r\n"},
+        FormatCase{"nul_becomes_space", std::string("a\0b", 3), "2026-03-07 09:05:04.042  a b\r\n"}),
+    [](const ::testing::TestParamInfo<FormatCase>& info) { return std::string(info.param.name); });
+
+TEST(LogLineFormat, LongMessageIsCutAtACharacterBoundary) {
+    // Two-byte characters placed so that the limit falls inside one.
+    std::string message(kLogMessageBytes - 1, 'x');
+    for (int i = 0; i < 10; ++i) message += "\xC3\xA9";
+    const std::string line = formatLogLine(kTime, message);
+    const std::string prefix = "2026-03-07 09:05:04.042  ";
+    ASSERT_EQ(line.substr(0, prefix.size()), prefix);
+    const std::string body = line.substr(prefix.size());
+    EXPECT_EQ(body, std::string(kLogMessageBytes - 1, 'x') + "...\r\n");
+    // Exactly at the limit nothing is cut.
+    const std::string fits(kLogMessageBytes, 'y');
+    EXPECT_EQ(formatLogLine(kTime, fits), prefix + fits + "\r\n");
+}
+
+TEST(LogRotation, TurnsOverBeforeALineWouldPassOneMebibyte) {
+    struct {
+        uint64_t file;
+        size_t line;
+        bool rotate;
+    } cases[] = {
+        {0, 10, false},                      // an empty file takes any line
+        {0, 2 * kLogRotateBytes, false},     // even one larger than the limit
+        {kLogRotateBytes - 10, 10, false},   // exactly full
+        {kLogRotateBytes - 10, 11, true},    // one byte over
+        {kLogRotateBytes + 5, 1, true},      // already over (grown by someone else)
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(logNeedsRotation(c.file, c.line), c.rotate) << c.file << " + " << c.line;
+    }
+}
+
+TEST(LogQueueBound, DropsAndCountsBeyondTheLimitWithoutWaiting) {
+    LogQueue queue;
+    for (size_t i = 0; i < kLogQueueLines; ++i) EXPECT_TRUE(pushLogLine(queue, std::to_string(i)));
+    EXPECT_FALSE(pushLogLine(queue, "over"));
+    EXPECT_FALSE(pushLogLine(queue, "over"));
+    size_t dropped = 99;
+    const std::vector<std::string> lines = takeLogLines(queue, dropped);
+    ASSERT_EQ(lines.size(), kLogQueueLines);
+    EXPECT_EQ(lines.front(), "0");
+    EXPECT_EQ(lines.back(), std::to_string(kLogQueueLines - 1));
+    EXPECT_EQ(dropped, 2u);
+    // Taken lines free the room and reset the count.
+    EXPECT_TRUE(pushLogLine(queue, "again"));
+    EXPECT_EQ(takeLogLines(queue, dropped), std::vector<std::string>{"again"});
+    EXPECT_EQ(dropped, 0u);
+}
+
+TEST(LogQueueBound, LinesFromManyThreadsArriveWholeAndInEachThreadsOrder) {
+    LogQueue queue;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&queue, t] {
+            for (int i = 0; i < 200; ++i) pushLogLine(queue, std::to_string(t * 1000 + i));
+        });
+    }
+    for (auto& th : threads) th.join();
+    size_t dropped = 0;
+    const std::vector<std::string> lines = takeLogLines(queue, dropped);
+    EXPECT_EQ(lines.size(), 800u);
+    EXPECT_EQ(dropped, 0u);
+    int next[4] = {0, 0, 0, 0};
+    for (const std::string& line : lines) {
+        const int value = std::stoi(line);
+        EXPECT_EQ(value % 1000, next[value / 1000]++);
+    }
+}
+
+TEST(PostLogGate, FailuresAlwaysSuccessesOncePerMinuteOrAfterAFailure) {
+    PostLogGate gate;
+    struct {
+        bool ok;
+        int64_t now;
+        bool logged;
+    } steps[] = {
+        {true, 1'000, true},     // first success
+        {true, 2'000, false},    // repeated within the minute
+        {true, 60'999, false},
+        {true, 61'000, true},    // a minute after the last logged one
+        {false, 62'000, true},   // failure
+        {false, 62'500, true},   // every failure
+        {true, 63'000, true},    // the recovery
+        {true, 64'000, false},
+        {true, 123'000, true},
+    };
+    for (const auto& s : steps) {
+        EXPECT_EQ(shouldLogPostOutcome(gate, s.ok, s.now), s.logged) << s.now;
+    }
+}
+
+TEST(DatagramLogGate, FirstDatagramAndFirstAfterAPauseOfMoreThanAMinute) {
+    DatagramLogGate gate;
+    struct {
+        int64_t now;
+        bool logged;
+    } steps[] = {
+        {5'000, true},      // first after start
+        {6'000, false},
+        {66'000, false},    // exactly a minute after the previous: no pause of more than one
+        {126'001, true},    // more than a minute after the previous
+        {127'000, false},
+        {180'000, false},   // steady flow: the gaps count, not the time since the last line
+        {239'999, false},
+    };
+    for (const auto& s : steps) EXPECT_EQ(shouldLogDatagram(gate, s.now), s.logged) << s.now;
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// The log writer against the real file system of the Wine prefix: order, format, turn-over
+// at the size limit, and files it cannot write.
+#include "system/log.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+
+#include "system/log_rules.h"
+
+namespace {
+
+std::string readFile(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::wstring& path, const std::string& text) {
+    std::ofstream out(path.c_str(), std::ios::binary | std::ios::trunc);
+    out << text;
+}
+
+bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+class LogWriter : public ::testing::Test {
+protected:
+    void SetUp() override {
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        folder = std::wstring(temp) + L"vantrel-log-test\\";
+        CreateDirectoryW(folder.c_str(), nullptr);
+        clean();
+    }
+    void TearDown() override {
+        stopLog();
+        clean();
+        RemoveDirectoryW(folder.c_str());
+    }
+    void clean() {
+        for (const std::wstring& path : {log(), old()}) {
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(path.c_str());
+        }
+    }
+    std::wstring log() const { return folder + L"vantrel.log"; }
+    std::wstring old() const { return folder + L"vantrel.log.1"; }
+    std::wstring folder;
+};
+
+TEST_F(LogWriter, AppendsStampedUtf8LinesInOrderAndDropsAfterStop) {
+    writeFile(log(), "earlier line\r\n");
+    // Without a trailing backslash the folder is still taken as a folder.
+    startLog(folder.substr(0, folder.size() - 1));
+    EXPECT_EQ(logFolder(), folder);
+    logEvent(std::string("start"));
+    logEvent(std::wstring(L"radio IC-7300 \u00e9\u20ac"));
+    logEvent(std::string("two\r\nlines"));
+    stopLog();
+    logEvent(std::string("after the stop"));
+    const std::string text = readFile(log());
+    const std::regex expected(
+        "earlier line\r\n"
+        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}  start\r\n"
+        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}  radio IC-7300 \xC3\xA9\xE2\x82\xAC\r\n"
+        "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3}  two  lines\r\n");
+    EXPECT_TRUE(std::regex_match(text, expected)) << text;
+    // The stamp is the local time.
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    char year[8];
+    snprintf(year, sizeof year, "%04d-", now.wYear);
+    EXPECT_NE(text.find(year), std::string::npos);
+}
+
+TEST_F(LogWriter, TurnsOverAtOneMebibyteKeepingOneOldFile) {
+    writeFile(old(), "the oldest file goes\r\n");
+    // Room for less than one line.
+    const std::string filler(kLogRotateBytes - 10, 'f');
+    writeFile(log(), filler);
+    startLog(folder);
+    for (int i = 0; i < 3; ++i) logEvent("line " + std::to_string(i));
+    stopLog();
+    EXPECT_EQ(readFile(old()), filler);
+    const std::string current = readFile(log());
+    EXPECT_NE(current.find("line 0\r\n"), std::string::npos);
+    EXPECT_NE(current.find("line 2\r\n"), std::string::npos);
+    EXPECT_LT(current.size(), 200u);
+}
+
+TEST_F(LogWriter, AFileItCannotOpenOrAMissingFolderNeverStopsTheCaller) {
+    writeFile(log(), "kept\r\n");
+    // Held without sharing, as a stuck virus scanner would: no write can open it. (A read-only
+    // attribute means nothing to Wine running as root.)
+    HANDLE holder = CreateFileW(log().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    startLog(folder);
+    // Far more than the queue holds: the excess is dropped, never waited for.
+    for (size_t i = 0; i < 3 * kLogQueueLines; ++i) logEvent(std::string("not written"));
+    stopLog();
+    CloseHandle(holder);
+    EXPECT_EQ(readFile(log()), "kept\r\n");
+
+    const std::wstring missing = folder + L"no such folder\\";
+    startLog(missing);
+    logEvent(std::string("nowhere to go"));
+    stopLog();
+    EXPECT_FALSE(exists(missing));
+}
+
+TEST_F(LogWriter, DescribesWindowsWinsockAndWinHttpErrors) {
+    EXPECT_EQ(describeSystemError(ERROR_ACCESS_DENIED).rfind("code 5: ", 0), 0u);
+    EXPECT_EQ(describeSystemError(10048).rfind("code 10048", 0), 0u);  // WSAEADDRINUSE
+    LoadLibraryW(L"winhttp.dll");
+    const std::string timeout = describeSystemError(12002);  // ERROR_WINHTTP_TIMEOUT
+    EXPECT_EQ(timeout.rfind("code 12002", 0), 0u);
+    EXPECT_EQ(describeSystemError(0xFFFFFFF0u), "code 4294967280");
+}
+
+}  // namespace
