@@ -1,11 +1,11 @@
-#include "system/log.h"
+#include "system/log_win.h"
 
 #include <windows.h>
 
 #include <atomic>
 #include <thread>
 
-#include "sources/text_convert.h"
+#include "sources/text_convert_win.h"
 #include "system/log_rules.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The log writer against the real file system of the Wine prefix: order, format, turn-over
 // at the size limit, and files it cannot write.
-#include "system/log.h"
+#include "system/log_win.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
