@@ -72,11 +72,6 @@ struct AppState {
     bool trayIconAdded = false;
     std::vector<HWND> pageControls[kPageCount];
 
-    std::atomic<bool> updateCheckRunning{false};
-    std::mutex updateMutex;
-    std::wstring latestVersion;
-    std::wstring latestUrl;
-
     WorkerThread udpReceiver;
     WorkerThread hrdPoller;
 

@@ -10,6 +10,7 @@
 #include "sources/hrd_poller_win.h"
 #include "sources/text_convert_win.h"
 #include "sources/udp_receiver_win.h"
+#include "system/worker_start_win.h"
 #include "ui/ui_win.h"
 
 namespace {
@@ -29,7 +30,8 @@ void startUdpReceiver() {
     const int port = portOrDefault(readWindowText(appState.udpPortEdit), kDefaultUdpPort);
     joinIfJoinable(w);
     w.running.store(true);
-    w.thread = std::thread(udpReceiverThread, wideToUtf8(address), port);
+    if (!startWorkerThread(w.thread, L"UDP receiver", udpReceiverThread, wideToUtf8(address), port))
+        w.running.store(false);
 }
 
 void stopUdpReceiver() {
@@ -43,7 +45,7 @@ void startHrdPoller() {
     if (w.running.load()) return;
     joinIfJoinable(w);
     w.running.store(true);
-    w.thread = std::thread(hrdPollerThread);
+    if (!startWorkerThread(w.thread, L"HRD poller", hrdPollerThread)) w.running.store(false);
 }
 
 void stopHrdPoller() {
@@ -58,7 +60,7 @@ void startPoster() {
     if (w.running.load()) return;
     joinIfJoinable(w);
     w.running.store(true);
-    w.thread = std::thread(posterThread);
+    if (!startWorkerThread(w.thread, L"dashboard poster", posterThread)) w.running.store(false);
 }
 
 void stopPoster() {
@@ -74,7 +76,10 @@ void startDemoSource() {
     if (w.running.load()) return;
     joinIfJoinable(w);
     w.running.store(true);
-    w.thread = std::thread([] { runDemoSource(appState.status, appState.demoSource.running); });
+    if (!startWorkerThread(w.thread, L"test mode", [] {
+            runDemoSource(appState.status, appState.demoSource.running);
+        }))
+        w.running.store(false);
 }
 
 void stopDemoSource() {

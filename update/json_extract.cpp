@@ -18,5 +18,7 @@ std::string extractJsonString(const std::string& body, const std::string& name) 
         value.push_back(body[i]);
         ++i;
     }
+    // A reply cut off inside the string has no closing quote: it holds no string.
+    if (i >= body.size()) return {};
     return value;
 }

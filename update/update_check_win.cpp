@@ -3,6 +3,9 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <atomic>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -13,6 +16,7 @@
 #include "settings/settings_store_win.h"
 #include "sources/text_convert_win.h"
 #include "system/window_messages_win.h"
+#include "system/worker_start_win.h"
 #include "update/json_extract.h"
 #include "update/update_rules.h"
 #include "update/version.h"
@@ -22,23 +26,35 @@ namespace {
 constexpr int kDownloadButtonId = 6;
 constexpr int kLaterButtonId = 7;
 
-void runUpdateChecker(bool manual) {
+// What the checker thread and the window share. The thread holds a share of its own and is
+// not waited for, so a check still running at exit writes into memory that outlives the
+// process-wide state instead of into state being destroyed.
+struct UpdateCheckState {
+    std::atomic<bool> running{false};
+    std::mutex mutex;            // guards the two texts
+    std::wstring latestVersion;  // of the last check whose reply had a version
+    std::wstring latestUrl;
+};
+
+const std::shared_ptr<UpdateCheckState> updateCheck = std::make_shared<UpdateCheckState>();
+
+void runUpdateChecker(std::shared_ptr<UpdateCheckState> state, HWND window, bool manual) {
     UpdateResult result = kUpdateFailed;
     std::string body;
     if (httpGet(std::wstring(kCorvantaServiceUrl) + L"/api/vantrel/latest", body)) {
         const std::string version = extractJsonString(body, "version");
         const std::string url = extractJsonString(body, "url");
-        if (!version.empty()) {
-            {
-                std::lock_guard<std::mutex> lock(appState.updateMutex);
-                appState.latestVersion = utf8ToWide(version);
-                appState.latestUrl = utf8ToWide(url);
-            }
-            result = updateResultFor(version);
+        result = updateResultFor(version);
+        if (result != kUpdateFailed) {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->latestVersion = utf8ToWide(version);
+            state->latestUrl = utf8ToWide(url);
         }
     }
-    appState.updateCheckRunning = false;
-    postToMainWindow(WM_UPDATE_RESULT, manual ? kUpdateManual : kUpdateAutomatic, result);
+    state->running = false;
+    // A window destroyed meanwhile no longer takes messages; the result is then lost.
+    if (window)
+        PostMessageW(window, WM_UPDATE_RESULT, manual ? kUpdateManual : kUpdateAutomatic, result);
 }
 
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
@@ -100,19 +116,27 @@ std::wstring todayStamp() {
 }
 
 void startUpdateCheck(bool manual) {
-    if (appState.updateCheckRunning.exchange(true)) return;
+    if (updateCheck->running.exchange(true)) return;
     if (manual && appState.updateStatusLabel)
         SetWindowTextW(appState.updateStatusLabel, L"Checking...");
-    std::thread([manual] { runUpdateChecker(manual); }).detach();
+    std::thread checker;
+    if (startWorkerThread(checker, L"update check", runUpdateChecker, updateCheck,
+                          appState.mainWindow.load(), manual)) {
+        checker.detach();
+        return;
+    }
+    updateCheck->running = false;
+    if (appState.updateStatusLabel)
+        SetWindowTextW(appState.updateStatusLabel, updateStatusText(kUpdateFailed, L"").c_str());
 }
 
 void handleUpdateResult(WPARAM trigger, LPARAM result) {
     std::wstring version;
     std::wstring url;
     {
-        std::lock_guard<std::mutex> lock(appState.updateMutex);
-        version = appState.latestVersion;
-        url = appState.latestUrl;
+        std::lock_guard<std::mutex> lock(updateCheck->mutex);
+        version = updateCheck->latestVersion;
+        url = updateCheck->latestUrl;
     }
     if (result == kUpdateUpToDate || result == kUpdateNewer) {
         appState.settings.updateLast = todayStamp();

@@ -2,11 +2,21 @@
 
 const wchar_t* const kAppVersionText = L"1.7.2";
 
+namespace {
+
+// Where the numbers start: after one leading "v" or "V", as in "v1.9.0".
+size_t numbersStart(const std::string& text) {
+    return !text.empty() && (text[0] == 'v' || text[0] == 'V') ? 1 : 0;
+}
+
+}  // namespace
+
 int64_t versionNumber(const std::string& text) {
     // Unsigned counters so that an absurdly long digit run wraps instead of overflowing.
     uint64_t counters[3] = {0, 0, 0};
     int index = 0;
-    for (unsigned char c : text) {
+    for (size_t i = numbersStart(text); i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
         if (c >= '0' && c <= '9') {
             counters[index] = counters[index] * 10 + (c - '0');
         } else if (c == '.') {
@@ -20,6 +30,9 @@ int64_t versionNumber(const std::string& text) {
 }
 
 UpdateResult updateResultFor(const std::string& version) {
-    if (version.empty()) return kUpdateFailed;
+    // A text such as "latest" is no version: reading it as 0 would report "up to date".
+    const size_t start = numbersStart(version);
+    if (start >= version.size() || version[start] < '0' || version[start] > '9')
+        return kUpdateFailed;
     return versionNumber(version) > appVersionNumber ? kUpdateNewer : kUpdateUpToDate;
 }

@@ -8,7 +8,8 @@
 constexpr int64_t appVersionNumber = 1007002;
 extern const wchar_t* const kAppVersionText;
 
-// Reads up to three dot-separated decimal counters from the start of the text; the scan stops
+// Reads up to three dot-separated decimal counters from the start of the text (after one
+// leading "v" or "V"); the scan stops
 // at a fourth component or at any byte that is neither a digit nor a dot. A component of 1000
 // or more carries into the next one, as the plain formula gives.
 int64_t versionNumber(const std::string& text);
@@ -20,6 +21,6 @@ enum UpdateResult : int {
     kUpdateNewer = 2,
 };
 
-// Result for a reply's version text: failed when there is none, newer only when its number is
-// greater than this program's.
+// Result for a reply's version text: failed when it does not start with a digit (after an
+// optional "v" or "V"), newer only when its number is greater than this program's.
 UpdateResult updateResultFor(const std::string& version);

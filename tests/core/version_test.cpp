@@ -17,13 +17,18 @@ const VersionCase kVersionCases[] = {
     {"2", 2000000, kUpdateNewer},
     {"1.7.2-beta", 1007002, kUpdateUpToDate},
     {"1.6.1500", 1007500, kUpdateNewer},
-    {"v1.9.0", 0, kUpdateUpToDate},
+    {"v1.9.0", 1009000, kUpdateNewer},
+    {"V1.7.2", 1007002, kUpdateUpToDate},
+    {"latest", 0, kUpdateFailed},
+    {"v", 0, kUpdateFailed},
+    {"vv1.9", 0, kUpdateFailed},
+    {".9", 9000, kUpdateFailed},
     {"1.7.2.9", 1007002, kUpdateUpToDate},
     {"1.7.3.0", 1007003, kUpdateNewer},
     {"1.7.1", 1007001, kUpdateUpToDate},
     {"0.9", 9000, kUpdateUpToDate},
     {"1..5", 1000005, kUpdateUpToDate},
-    {" 1.9", 0, kUpdateUpToDate},
+    {" 1.9", 0, kUpdateFailed},
 };
 
 TEST(Version, NumbersAndResults) {

@@ -145,6 +145,7 @@ def test_up_to_date_records_the_day(session, service):
     (404, b'{"version":"9.9.9","url":"/x"}'),
     (200, b'{"version":1.9,"url":"/x"}'),
     (200, b'{"url":"/x"}'),
+    (200, b'{"version":"9.9.9'),
 ])
 def test_failed_checks_show_the_failure_and_keep_the_day(session, service, status, body):
     service.status, service.body = status, body
@@ -260,8 +261,9 @@ def test_automatic_check_runs_when_last_check_was_another_day(session, service):
 
 def test_two_quick_presses_make_one_request(session, service):
     service.reply(version="1.7.2")
-    # The reply is held back long enough for every press to land while the first check runs.
-    service.delay = 8.0
+    # The reply is held back long enough for every press to land while the first check runs,
+    # and less than the 5 s the program waits for it.
+    service.delay = 4.0
     app = start(session)
     check_now(app)
     check_now(app)
@@ -272,3 +274,14 @@ def test_two_quick_presses_make_one_request(session, service):
     time.sleep(3)
     assert len(service.gets()) == 1
     assert status_label(app) == UP_TO_DATE
+
+
+def test_exit_while_a_check_waits_for_the_service_ends_cleanly(session, service):
+    service.reply(version="1.8.0")
+    service.delay = 4.0
+    app = start(session)
+    check_now(app)
+    wait_until(lambda: len(service.gets()) == 1, 10, message="the request")
+    started = time.monotonic()
+    assert app.exit(timeout=15) == 0
+    assert time.monotonic() - started < 10
