@@ -8,8 +8,10 @@
 #include "app/window_proc_win.h"
 #include "app/workers_win.h"
 #include "settings/settings_store_win.h"
+#include "system/log_win.h"
 #include "system/start_with_windows_win.h"
 #include "update/update_check_win.h"
+#include "update/version.h"
 
 namespace {
 
@@ -33,6 +35,21 @@ void measureScreenDpi() {
         ReleaseDC(nullptr, screen);
     }
 }
+
+// The log runs from before the settings are read until every worker has stopped; each way
+// out of wWinMain ends it with a last line, so its writer never outlives the process state.
+struct LogSession {
+    explicit LogSession(const std::wstring& settingsPath) {
+        startLog(settingsPath.substr(0, settingsPath.find_last_of(L"\\/") + 1));
+        logEvent(std::wstring(L"Vantrel ") + kAppVersionText + L" started; settings " + settingsPath);
+    }
+    ~LogSession() {
+        logEvent(std::string("Vantrel exited"));
+        stopLog();
+    }
+    LogSession(const LogSession&) = delete;
+    LogSession& operator=(const LogSession&) = delete;
+};
 
 }  // namespace
 
@@ -58,6 +75,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
         wakePoster();
     };
 
+    const LogSession log(settingsFilePath());
     loadSettings();
     syncStartWithWindows();
 

@@ -2,7 +2,10 @@
 
 #include <shellapi.h>
 
+#include <string>
+
 #include "app/app_state_win.h"
+#include "system/log_win.h"
 #include "ui/control_ids.h"
 
 void addTrayIcon() {
@@ -36,6 +39,12 @@ void restoreMainWindow() {
     SetForegroundWindow(window);
 }
 
+void openLogFolder() {
+    const std::wstring folder = logFolder();
+    if (folder.empty()) return;
+    ShellExecuteW(appState.mainWindow.load(), L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
 void handleTrayMessage(LPARAM lParam) {
     switch (LOWORD(lParam)) {
         case WM_LBUTTONDBLCLK:
@@ -47,6 +56,7 @@ void handleTrayMessage(LPARAM lParam) {
             GetCursorPos(&cursor);
             HMENU menu = CreatePopupMenu();
             AppendMenuW(menu, MF_STRING, kIdTrayRestore, L"Restore");
+            AppendMenuW(menu, MF_STRING, kIdTrayOpenLogFolder, L"Open log folder");
             AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             AppendMenuW(menu, MF_STRING, kIdTrayExit, L"Exit");
             SetForegroundWindow(window);

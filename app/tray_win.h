@@ -5,4 +5,6 @@
 void addTrayIcon();
 void removeTrayIcon();
 void restoreMainWindow();
+// Opens the folder of vantrel.log in Explorer.
+void openLogFolder();
 void handleTrayMessage(LPARAM lParam);

@@ -25,6 +25,7 @@ const CommandEntry kCommands[] = {
     {kIdExit, [] { confirmExit(appState.mainWindow.load()); }},
     {kIdCheckUpdates, [] { startUpdateCheck(true); }},
     {kIdTrayRestore, restoreMainWindow},
+    {kIdTrayOpenLogFolder, openLogFolder},
     {kIdTrayExit, [] { confirmExit(appState.mainWindow.load()); }},
 };
 

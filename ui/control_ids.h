@@ -33,4 +33,5 @@ enum ControlId : int {
     kIdCheckUpdates = 1081,
     kIdTrayRestore = 2001,
     kIdTrayExit = 2002,
+    kIdTrayOpenLogFolder = 2003,
 };

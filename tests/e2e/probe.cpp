@@ -163,7 +163,7 @@ void printDroppedRect(HWND main, HWND combo) {
 
 int usage() {
     fprintf(stderr,
-            "commands: find | title | shown | text ID | settext ID TEXT | check ID | "
+            "commands: find | title | shown | clientrect | text ID | settext ID TEXT | check ID | "
             "visible ID | rect ID | click ID | tab N | curtab | combo ID | comboselect ID N | "
             "passwordchar ID | droppedrect ID | children | dialogs | dlgclick ID | "
             "dlgcommand ID | tray LPARAM | close | minimize | menu | menuchoose N | pid\n");
@@ -225,6 +225,15 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"shown") {
         print(IsWindowVisible(main) ? "1" : "0");
+        return 0;
+    }
+    if (command == L"clientrect") {
+        // The window's client area in screen coordinates (no frame: without a window manager
+        // the caption is not drawn).
+        RECT r = {};
+        GetClientRect(main, &r);
+        MapWindowPoints(main, nullptr, reinterpret_cast<POINT*>(&r), 2);
+        print(rectText(r));
         return 0;
     }
     if (command == L"children") {
