@@ -37,6 +37,11 @@ void showHrdState(const std::wstring& text) {
                         SMTO_ABORTIFHUNG, 250, &result);
 }
 
+const wchar_t kNotReachable[] = L"HRD not reachable \u2014 retrying";
+
+// The pause after any failed attempt: 3 s.
+constexpr int kRetrySlices = 30;
+
 // Sleeps in 100 ms slices so that a stop is noticed quickly.
 void waitWhileRunning(int slices) {
     for (int i = 0; i < slices && appState.hrdPoller.running.load(); ++i) Sleep(100);
@@ -81,28 +86,31 @@ bool connectWithTimeout(SOCKET s, const sockaddr_in& address) {
     return connected;
 }
 
-// One connection from set-up to the failed poll that ends it; the caller closes the socket.
-// False when HRD did not even answer "Get ID", which is retried without a "Reconnecting...".
-bool pollConnection(SOCKET s, const HrdConnectionSettings& settings) {
+// How a connection ended, which decides the label during the pause before the next attempt.
+enum class ConnectionEnd { kNoAnswer, kFailed };
+
+// One connection from set-up to the failed exchange that ends it; the caller closes the socket.
+// Once a command has gone unanswered, its reply may still arrive and would be read as the
+// answer to the next command, so every failed exchange ends the connection: a fresh set-up is
+// the only way to be in step again. The poll that failed writes nothing.
+ConnectionEnd pollConnection(SOCKET s, const HrdConnectionSettings& settings) {
     WorkerThread& worker = appState.hrdPoller;
     DWORD receiveTimeout = 4000;
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&receiveTimeout),
                sizeof receiveTimeout);
 
     std::wstring idReply;
-    if (!hrdExchange(s, L"Get ID", idReply)) return false;
+    if (!hrdExchange(s, L"Get ID", idReply)) return ConnectionEnd::kNoAnswer;
 
     std::wstring contextReply;
-    const std::wstring context =
-        hrdExchange(s, L"Get Context", contextReply) ? trimSpace(contextReply) : std::wstring();
     std::wstring radioReply;
-    const std::wstring radio =
-        hrdExchange(s, L"Get Radio", radioReply) ? trimSpace(radioReply) : std::wstring();
-
-    const std::wstring prefix = hrdCommandPrefix(context);
+    if (!hrdExchange(s, L"Get Context", contextReply)) return ConnectionEnd::kFailed;
+    if (!hrdExchange(s, L"Get Radio", radioReply)) return ConnectionEnd::kFailed;
+    const std::wstring radio = trimSpace(radioReply);
+    const std::wstring prefix = hrdCommandPrefix(trimSpace(contextReply));
     std::wstring probeReply;
-    const std::wstring probe =
-        hrdExchange(s, prefix + L"get mode", probeReply) ? trimSpace(probeReply) : std::wstring();
+    if (!hrdExchange(s, prefix + L"get mode", probeReply)) return ConnectionEnd::kFailed;
+    const std::wstring probe = trimSpace(probeReply);
     const std::wstring modeCommand = hrdModeCommand(prefix, probe);
 
     writeDumpFile(L"vantrel-hrd-controls.txt",
@@ -112,16 +120,16 @@ bool pollConnection(SOCKET s, const HrdConnectionSettings& settings) {
     const std::wstring frequencyCommand = prefix + L"get frequency";
     while (worker.running.load()) {
         std::wstring frequencyReply;
-        if (!hrdExchange(s, frequencyCommand, frequencyReply)) break;
         std::wstring modeReply;
-        hrdExchange(s, modeCommand, modeReply);
+        if (!hrdExchange(s, frequencyCommand, frequencyReply)) break;
+        if (!hrdExchange(s, modeCommand, modeReply)) break;
 
         replaceStatus(appState.status,
                       buildHrdStatus(parseHrdFrequency(frequencyReply), hrdModeText(modeReply),
                                      settings.mycall, settings.opcall, radio));
         waitWhileRunning(settings.interval * 10);
     }
-    return true;
+    return ConnectionEnd::kFailed;
 }
 
 }  // namespace
@@ -134,21 +142,27 @@ void hrdPollerThread() {
 
         const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         if (s == INVALID_SOCKET) {
-            Sleep(3000);
+            waitWhileRunning(kRetrySlices);
             continue;
         }
         worker.socket.exchange(s);
 
         if (!connectWithTimeout(s, hrdAddress(settings))) {
             closeWorkerSocket(worker);
-            showHrdState(L"HRD not reachable \u2014 retrying");
-            waitWhileRunning(30);
+            showHrdState(kNotReachable);
+            waitWhileRunning(kRetrySlices);
             continue;
         }
 
-        const bool wasSetUp = pollConnection(s, settings);
+        const ConnectionEnd end = pollConnection(s, settings);
+        // Saving the settings takes the socket away to make us reconnect with the new ones;
+        // that is no failure of HRD's and needs no pause.
+        const bool takenByUi = worker.socket.load() != s;
         closeWorkerSocket(worker);
-        if (wasSetUp && worker.running.load()) showHrdState(L"Reconnecting...");
+        if (!worker.running.load()) break;
+        showHrdState(end == ConnectionEnd::kNoAnswer ? kNotReachable : L"Reconnecting...");
+        // A server that accepts and fails at once must not be hammered with connections.
+        if (!takenByUi) waitWhileRunning(kRetrySlices);
     }
     showHrdState(L"Stopped");
 }

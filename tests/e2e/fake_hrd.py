@@ -35,6 +35,15 @@ class Raw:
         self.data = data
 
 
+class Delay:
+    """Sends the reply for this text only after a pause, on the same connection if it is still
+    open: a reply that comes later than the client waits."""
+
+    def __init__(self, seconds, text):
+        self.seconds = seconds
+        self.text = text
+
+
 class Trickle:
     """Sends the reply frame for this text one byte at a time."""
 
@@ -199,6 +208,10 @@ class FakeHrd:
             return False
         if isinstance(action, Raw):
             conn.sendall(action.data)
+            return True
+        if isinstance(action, Delay):
+            time.sleep(action.seconds)
+            conn.sendall(frame(action.text))
             return True
         if isinstance(action, Trickle):
             for byte in frame(action.text):

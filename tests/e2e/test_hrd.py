@@ -7,8 +7,8 @@ import time
 
 import pytest
 
-from fake_hrd import (FIRST_MARKER, SECOND_MARKER, Close, FakeHrd, Once, Raw, Trickle,
-                      Unreachable, Withhold, frame)
+from fake_hrd import (FIRST_MARKER, SECOND_MARKER, Close, Delay, FakeHrd, Once, Raw, Trickle,
+                      Unreachable, Withhold, default_replies, frame)
 from harness import (HRD_ENABLE, HRD_OPERATOR, IDOK, SAVE, Dashboard, base_settings, form_fields, free_port,
                      wait_until)
 
@@ -89,6 +89,15 @@ def test_unanswered_probe_chooses_drop_down_command(session, fake, probe_reply):
     fake.replies.update({"Get Context": "", "Get Radio": "FT-991", "[0] get mode": probe_reply,
                          dropdown: "Mode: USB", "[0] get frequency": "7074000"})
     app = start(session, fake.port)
+    if probe_reply is Withhold:
+        # An unanswered probe ends the connection before any poll: its late reply would
+        # otherwise be read as the first frequency. Each fresh set-up meets the same silence.
+        fake.wait_connections(2, timeout=30)
+        assert fake.texts(0) == ["Get ID", "Get Context", "Get Radio", "[0] get mode"]
+        assert fake.accept_times[1] - fake.commands_of(0)[-1].time >= 6.5
+        assert session.dump(CONTROLS_FILE) is None
+        assert live(app)["freq"] == "-" and live(app)["mode"] == "-"
+        return
     fake.wait_command(dropdown, count=2, timeout=30)
 
     texts = fake.texts(0)
@@ -216,8 +225,8 @@ def test_server_closing_between_polls_gives_a_fresh_set_up(session, fake):
     fake.drop_connections()
 
     fake.wait_connections(2)
-    # No pause: the failed poll goes straight to a new attempt.
-    assert fake.accept_times[1] - dropped < 2.8
+    # The failed poll (at most one interval after the drop) is followed by the 3 s pause.
+    assert 2.9 <= fake.accept_times[1] - dropped < 7.0
     fake.wait_for(lambda s: "[1] get frequency" in s.texts(1), message="polling again")
     assert fake.texts(1)[:5] == ["Get ID", "Get Context", "Get Radio", "[1] get mode",
                                  "[1] get frequency"]
@@ -236,8 +245,9 @@ def test_reply_that_never_comes_ends_after_the_receive_time_out(session, fake):
     app = start(session, fake.port)
     fake.wait_connections(2, timeout=30)
     withheld = [c for c in fake.commands_of(0) if c.text == "[1] get frequency"][2]
+    # The 4 s receive limit, then the 3 s pause before the next attempt.
     waited = fake.accept_times[1] - withheld.time
-    assert 3.5 <= waited <= 7.0, waited
+    assert 6.5 <= waited <= 11.0, waited
     assert fake.texts(0)[-1] == "[1] get frequency"
     fake.wait_for(lambda s: s.texts(1).count("[1] get frequency") >= 2, message="polling again")
     wait_state(app, f"Connected {DASH} IC-7300")
@@ -312,3 +322,91 @@ def test_stop_during_the_receive_wait_ends_at_once(session, fake):
     app.dialog_command(IDOK)
     wait_state(app, "Disabled")
     assert fake.connection_count() == 1
+
+
+# Frequency reply, mode reply, and the posted freq and band of each connection's polls.
+VALUES = [("14074000", "USB", "14.074", "20m"), ("7074000", "LSB", "7.074", "40m"),
+          ("21074000", "CW", "21.074", "15m"), ("3573000", "FT8", "3.573", "80m"),
+          ("28074000", "RTTY", "28.074", "10m")]
+# The exchange that fails on connection n, n being the row's place: set-up commands fail at
+# once, the mode read at the second poll, so that the connection has posted before.
+FAILURES = [
+    ("mode-late", "[1] get mode", Delay(5, "USB")),  # past the 4 s receive limit
+    ("mode-bad-size", "[1] get mode", Raw(struct.pack("<I", 15) + b"\0" * 11)),
+    ("context-withheld", "Get Context", Withhold),
+    ("radio-withheld", "Get Radio", Withhold),
+]
+
+
+def test_failed_exchanges_give_a_fresh_set_up_and_no_post_out_of_step(session, fake, dashboard):
+    def reply(command):
+        number = command.connection
+        if number < len(FAILURES):
+            _, failing, action = FAILURES[number]
+            sent = [c for c in fake.commands_of(number) if c.text == command.text]
+            # "[1] get mode" is the probe first, then the mode read of each poll.
+            if command.text == failing and (failing != "[1] get mode" or len(sent) >= 3):
+                return action
+        frequency, mode, _, _ = VALUES[min(number, len(VALUES) - 1)]
+        return {"[1] get frequency": frequency, "[1] get mode": mode}.get(
+            command.text, default_replies()[command.text])
+
+    for text in default_replies():
+        fake.set_reply(text, reply)
+    app = start(session, fake.port, dashboard)
+    last = len(FAILURES)
+    fake.wait_connections(last + 1, timeout=90)
+    fake.wait_for(lambda s: s.texts(last).count("[1] get frequency") >= 2, message="polling again")
+    wait_until(lambda: any(b"mode=RTTY" in p["body"] for p in dashboard.posts()), 15,
+               message="a post from the last connection")
+    wait_state(app, f"Connected {DASH} IC-7300")
+
+    for number, (name, failing, _) in enumerate(FAILURES):
+        commands = fake.commands_of(number)
+        assert commands[-1].text == failing, name
+        assert fake.texts(number + 1)[0] == "Get ID", name
+        # A fresh connection, and only after the pause that follows the failure.
+        assert fake.accept_times[number + 1] - commands[-1].time >= 2.8, name
+    assert fake.texts(2) == ["Get ID", "Get Context"]
+    assert fake.texts(3) == ["Get ID", "Get Context", "Get Radio"]
+
+    # Every post is one connection's whole answer: never a frequency read as a mode, never
+    # the empty mode of a failed read.
+    posted = [tuple(dict(form_fields(p["body"]))[k] for k in ("freq", "band", "mode"))
+              for p in dashboard.posts()]
+    allowed = {(freq, band, mode) for _, mode, freq, band in VALUES}
+    assert set(posted) <= allowed, posted
+    for number in (0, 1, last):
+        _, mode, freq, band = VALUES[number]
+        assert (freq, band, mode) in posted, number
+    assert posted[-1] == ("28.074", "10m", "RTTY")
+
+
+def test_server_closing_at_once_is_tried_every_three_seconds_and_a_stop_ends_the_pause(session, fake):
+    fake.set_reply("Get ID", Close)
+    app = start(session, fake.port)
+    fake.wait_connections(1, timeout=30)
+    first = fake.accept_times[0]
+    wait_state(app, f"HRD not reachable {DASH} retrying", timeout=10)
+    time.sleep(max(0.0, first + 10.5 - time.monotonic()))
+    times = [t for t in fake.accept_times if t - first <= 10.0]
+    # At 0, 3, 6 and 9 s; a storm would be hundreds.
+    assert 3 <= len(times) <= 5, times
+    gaps = [b - a for a, b in zip(times, times[1:])]
+    assert all(gap >= 2.8 for gap in gaps), gaps
+
+    # Switched off and saved right after an attempt, during its pause: the save does not wait
+    # for the pause to run out.
+    app.click(HRD_ENABLE)
+    wait_until(lambda: app.check(HRD_ENABLE) == 0, 5, message="HRD unticked")
+    count = fake.connection_count()
+    fake.wait_connections(count + 1, timeout=10)
+    accepted = fake.accept_times[count]
+    app.click(SAVE)
+    app.wait_dialog("Vantrel", timeout=10)
+    answered = time.monotonic()
+    assert answered - accepted < 2.8, answered - accepted
+    app.dialog_command(IDOK)
+    wait_state(app, "Disabled")
+    time.sleep(3.5)
+    assert fake.connection_count() == count + 1
