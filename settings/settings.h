@@ -11,6 +11,9 @@ struct DashboardTarget {
     std::wstring id;
     std::wstring apiKey;
     int32_t intervalSeconds = 30;
+    // The file held a protected key that does not unprotect here (copied from another user or
+    // PC): it loaded empty and the user has to enter it again.
+    bool apiKeyLost = false;
 };
 
 struct Settings {
@@ -69,6 +72,10 @@ struct IniWriter {
     // Protected text of a key, empty when it cannot be protected; an empty key is never passed.
     std::function<std::wstring(const std::wstring& clear)> protect;
 };
+
+// True when the text, Base64-decoded, starts with the header of a data-protection blob: a
+// protected key, never a clear-text one.
+bool looksLikeProtectedKey(const std::wstring& stored);
 
 void loadSettingsFrom(Settings& settings, const IniReader& reader);
 // Writes every key; false when any write failed or an API key could not be protected (that

@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include <climits>
+#include <cstring>
 
 #ifndef VANTREL_SERVICE_URL
 #define VANTREL_SERVICE_URL "https://corvanta.example"
@@ -56,13 +57,39 @@ std::wstring serviceHostName(const std::wstring& url) {
 
 namespace {
 
-std::wstring readApiKey(const IniReader& reader, const wchar_t* section) {
-    std::wstring stored = reader.readString(section, L"api_key", L"");
-    if (stored.empty()) return stored;
+// The value of one Base64 character, -1 for any other.
+int base64Value(wchar_t c) {
+    if (c >= L'A' && c <= L'Z') return c - L'A';
+    if (c >= L'a' && c <= L'z') return c - L'a' + 26;
+    if (c >= L'0' && c <= L'9') return c - L'0' + 52;
+    if (c == L'+') return 62;
+    if (c == L'/') return 63;
+    return -1;
+}
+
+// How a blob starts: its version (1), then the provider id: Windows' own, or the text that
+// Wine's implementation of the same functions writes there.
+constexpr size_t kBlobHeaderBytes = 20;
+const unsigned char kProtectedBlobHeaders[][kBlobHeaderBytes] = {
+    {0x01, 0x00, 0x00, 0x00, 0xD0, 0x8C, 0x9D, 0xDF, 0x01, 0x15,
+     0xD1, 0x11, 0x8C, 0x7A, 0x00, 0xC0, 0x4F, 0xC2, 0x97, 0xEB},
+    {0x01, 0x00, 0x00, 0x00, 'W', 'i', 'n', 'e', ' ', 'C', 'r', 'y', 'p', 't', '3', '2', ' ',
+     'o', 'k', 0x00},
+};
+
+void readApiKey(const IniReader& reader, const wchar_t* section, DashboardTarget& target) {
+    target.apiKeyLost = false;
+    target.apiKey = reader.readString(section, L"api_key", L"");
+    if (target.apiKey.empty()) return;
     std::wstring clear;
-    if (reader.unprotect && reader.unprotect(stored, clear)) return clear;
-    // A key written before protection existed, or typed into the file by hand.
-    return stored;
+    if (reader.unprotect && reader.unprotect(target.apiKey, clear)) {
+        target.apiKey = clear;
+    } else if (looksLikeProtectedKey(target.apiKey)) {
+        // Posting its Base64 text as the key, or protecting that again, would be wrong.
+        target.apiKey.clear();
+        target.apiKeyLost = true;
+    }
+    // Otherwise a key written before protection existed, or typed into the file by hand.
 }
 
 std::wstring boolText(bool value) { return value ? L"1" : L"0"; }
@@ -71,18 +98,42 @@ std::wstring intText(int32_t value) { return std::to_wstring(value); }
 
 }  // namespace
 
+bool looksLikeProtectedKey(const std::wstring& stored) {
+    unsigned char header[kBlobHeaderBytes];
+    size_t decoded = 0;
+    uint32_t bits = 0;
+    int bitCount = 0;
+    for (size_t i = 0; i < stored.size() && decoded < kBlobHeaderBytes; ++i) {
+        const wchar_t c = stored[i];
+        if (c == L' ' || c == L'\t' || c == L'\r' || c == L'\n') continue;
+        const int value = base64Value(c);
+        if (value < 0) return false;
+        bits = (bits << 6) | static_cast<uint32_t>(value);
+        bitCount += 6;
+        if (bitCount < 8) continue;
+        bitCount -= 8;
+        header[decoded++] = static_cast<unsigned char>(bits >> bitCount);
+        bits &= (1u << bitCount) - 1;
+    }
+    if (decoded < kBlobHeaderBytes) return false;
+    for (const auto& known : kProtectedBlobHeaders) {
+        if (std::memcmp(header, known, kBlobHeaderBytes) == 0) return true;
+    }
+    return false;
+}
+
 void loadSettingsFrom(Settings& s, const IniReader& r) {
     s.corvanta.url = kCorvantaServiceUrl;
     s.corvanta.enabled = r.readInt(L"corvanta", L"enabled", 1) != 0;
     s.corvanta.id = r.readString(L"corvanta", L"id", L"");
-    s.corvanta.apiKey = readApiKey(r, L"corvanta");
+    readApiKey(r, L"corvanta", s.corvanta);
     s.corvanta.intervalSeconds = snapInterval(r.readInt(L"corvanta", L"interval", 30));
     if (s.corvanta.intervalSeconds < 30) s.corvanta.intervalSeconds = 30;
 
     s.wp.enabled = r.readInt(L"wp", L"enabled", 0) != 0;
     s.wp.url = r.readString(L"wp", L"url", kDefaultWpUrl);
     s.wp.id = r.readString(L"wp", L"id", L"");
-    s.wp.apiKey = readApiKey(r, L"wp");
+    readApiKey(r, L"wp", s.wp);
     s.wp.intervalSeconds = snapInterval(r.readInt(L"wp", L"interval", 30));
 
     s.udpEnabled = r.readInt(L"udp", L"enabled", 1) != 0;

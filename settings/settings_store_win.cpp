@@ -7,8 +7,68 @@
 #include <vector>
 
 #include "app/app_state_win.h"
+#include "system/win_handles_win.h"
 
 namespace {
+
+const char kUtf16Mark[] = "\xFF\xFE";
+
+bool readWholeFile(const std::wstring& path, std::string& bytes) {
+    const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size = {};
+    if (!file.valid() || !GetFileSizeEx(file.handle, &size) || size.QuadPart > (1 << 24))
+        return false;
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    DWORD read = 0;
+    return bytes.empty() || (ReadFile(file.handle, &bytes[0], static_cast<DWORD>(bytes.size()),
+                                      &read, nullptr) &&
+                             read == bytes.size());
+}
+
+bool writeWholeFile(const std::wstring& path, const std::string& bytes, DWORD disposition) {
+    const FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    return file.valid() && WriteFile(file.handle, bytes.data(), static_cast<DWORD>(bytes.size()),
+                                     &written, nullptr) &&
+           written == bytes.size();
+}
+
+// The profile functions keep the encoding a file starts in, and a file in the ANSI code page
+// turns every character outside it into "?". So a new file starts with the UTF-16 byte-order
+// mark, and a file written by an older version (ANSI, or UTF-8 with its mark) is rewritten as
+// UTF-16 with the same keys and values before the first save into it.
+void makeUnicodeSettingsFile(const std::wstring& path) {
+    std::string bytes;
+    if (!readWholeFile(path, bytes)) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) writeWholeFile(path, kUtf16Mark, CREATE_NEW);
+        return;
+    }
+    if (bytes.compare(0, 2, kUtf16Mark) == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) return;
+    UINT codePage = CP_ACP;
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        codePage = CP_UTF8;
+        bytes.erase(0, 3);
+    }
+    std::wstring text;
+    if (!bytes.empty()) {
+        const int length = MultiByteToWideChar(codePage, 0, bytes.data(),
+                                               static_cast<int>(bytes.size()), nullptr, 0);
+        if (length <= 0) return;
+        text.resize(static_cast<size_t>(length));
+        MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0],
+                            length);
+    }
+    std::string unicode(kUtf16Mark);
+    unicode.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    // Written beside it first, so a failed write never leaves half a file.
+    const std::wstring fresh = path + L".new";
+    if (writeWholeFile(fresh, unicode, CREATE_ALWAYS)) {
+        if (!MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+            DeleteFileW(fresh.c_str());
+    }
+}
 
 // The folder of Vantrel.exe with its trailing backslash; empty when it cannot be read.
 std::wstring programFolder() {
@@ -124,6 +184,7 @@ void loadSettings() {
 }
 
 bool saveSettings() {
+    makeUnicodeSettingsFile(appState.settingsFilePath);
     IniWriter writer;
     writer.write = writeIniString;
     writer.protect = protectApiKey;

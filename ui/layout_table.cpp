@@ -2,6 +2,7 @@
 
 #include "settings/settings.h"
 #include "ui/control_ids.h"
+#include "ui/live_text.h"
 
 const wchar_t* const kTabTitles[kTabTitleCount] = {
     L"Corvanta Dashboard", L"WP Dashboard", L"UDP Receiver", L"HRD (TCP)",
@@ -63,7 +64,7 @@ void addDashboardRows(LayoutBuilder& b, int idEdit, int keyEdit, int showButton,
     b.button(showButton, L"Show", 358, 132, 52, 22);
     b.label(L"Update interval", 24, 162, 110, 18);
     b.intervalCombo(intervalCombo, 150, 160, intervalMinimum);
-    b.label(L"Last post: -", 24, 196, 380, 18, lastPostRole);
+    b.label(kNoPostYetText, 24, 196, 380, 18, lastPostRole);
 }
 
 void addCorvantaPage(LayoutBuilder& b, const std::wstring& serviceUrl) {

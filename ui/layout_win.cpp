@@ -11,6 +11,7 @@
 #include "system/start_with_windows_win.h"
 #include "ui/control_ids.h"
 #include "ui/layout_table.h"
+#include "ui/live_text.h"
 #include "ui/ui_win.h"
 
 int scaleForDpi(int value) { return MulDiv(value, uiDpi, 96); }
@@ -220,11 +221,14 @@ void fillFromSettings() {
     setChecked(appState.corvantaControls.enabledBox, s.corvanta.enabled);
     setText(appState.corvantaControls.idEdit, s.corvanta.id);
     setText(appState.corvantaControls.apiKeyEdit, s.corvanta.apiKey);
+    if (s.corvanta.apiKeyLost)
+        setText(appState.corvantaControls.lastPostLabel, lastPostText(false, true));
 
     setChecked(appState.wpControls.enabledBox, s.wp.enabled);
     setText(appState.wpControls.urlEdit, s.wp.url);
     setText(appState.wpControls.idEdit, s.wp.id);
     setText(appState.wpControls.apiKeyEdit, s.wp.apiKey);
+    if (s.wp.apiKeyLost) setText(appState.wpControls.lastPostLabel, lastPostText(false, true));
 
     setChecked(appState.udpEnableBox, s.udpEnabled);
     setText(appState.udpIpEdit, s.udpIp);

@@ -26,6 +26,11 @@ void refreshLiveStatus() {
 }
 
 void setUdpStateLabel(UdpState state, int port) {
+    // A receiver restarted by a save while test mode runs still has its datagrams dropped.
+    if (appState.demoSource.running.load()) {
+        setLabel(appState.udpStateLabel, kTestModeUdpText);
+        return;
+    }
     const std::wstring address = state == kUdpStopped ? std::wstring() : readWindowText(appState.udpIpEdit);
     setLabel(appState.udpStateLabel, udpStateText(state, port, address));
 }
@@ -33,5 +38,8 @@ void setUdpStateLabel(UdpState state, int port) {
 void handlePostResult(WPARAM target, LPARAM outcome) {
     HWND label = target == kPostCorvanta ? appState.corvantaControls.lastPostLabel
                              : appState.wpControls.lastPostLabel;
-    setLabel(label, lastPostText(outcome == kPostSucceeded));
+    // Only the UI thread writes Settings, so reading it here needs no lock.
+    const DashboardTarget& saved =
+        target == kPostCorvanta ? appState.settings.corvanta : appState.settings.wp;
+    setLabel(label, lastPostText(outcome == kPostSucceeded, saved.apiKeyLost));
 }

@@ -56,6 +56,10 @@ std::wstring udpStateText(int state, int port, const std::wstring& typedAddress)
     }
 }
 
-std::wstring lastPostText(bool succeeded) {
+const wchar_t* const kTestModeUdpText = L"Test mode ON \u2014 ignoring UDP";
+const wchar_t* const kNoPostYetText = L"Last post: -";
+
+std::wstring lastPostText(bool succeeded, bool apiKeyLost) {
+    if (apiKeyLost) return L"API key must be entered again";
     return succeeded ? L"Last post: OK" : L"Last post: FAILED";
 }

@@ -15,4 +15,11 @@ std::wstring liveRowText(const StationStatus& status, int row);
 // address, 2 bind failure (an address the receiver refuses is named), anything else stopped.
 std::wstring udpStateText(int state, int port, const std::wstring& typedAddress);
 
-std::wstring lastPostText(bool succeeded);
+// udpStateLabel while test mode runs: datagrams are dropped whatever the receiver does.
+extern const wchar_t* const kTestModeUdpText;
+
+// A target's "Last post" label before its first post.
+extern const wchar_t* const kNoPostYetText;
+// The label after a post; a target whose protected key did not load here says so instead,
+// until a key is saved.
+std::wstring lastPostText(bool succeeded, bool apiKeyLost = false);

@@ -13,6 +13,7 @@
 #include "settings/settings_store_win.h"
 #include "sources/listen_address.h"
 #include "ui/control_ids.h"
+#include "ui/live_text.h"
 #include "ui/ui_win.h"
 
 std::wstring readWindowText(HWND control) {
@@ -44,6 +45,13 @@ void readTarget(const TargetControls& controls, DashboardTarget& target, bool ha
     target.id = readWindowText(controls.idEdit);
     target.apiKey = readWindowText(controls.apiKeyEdit);
     target.intervalSeconds = readIntervalCombo(controls.intervalCombo);
+}
+
+// A key typed in replaces one that did not load; the label then waits for the next post.
+void acceptTypedKey(DashboardTarget& saved, const std::wstring& typedKey, HWND lastPostLabel) {
+    if (!saved.apiKeyLost || typedKey.empty()) return;
+    saved.apiKeyLost = false;
+    setLabel(lastPostLabel, kNoPostYetText);
 }
 
 void saveSettingsCommand() {
@@ -111,7 +119,7 @@ void udpEnableCommand() {
 void testModeCommand() {
     if (isChecked(appState.testModeBox)) {
         startDemoSource();
-        setLabel(appState.udpStateLabel, L"Test mode ON \u2014 ignoring UDP");
+        setLabel(appState.udpStateLabel, kTestModeUdpText);
     } else {
         stopDemoSource();
         const int port = portOrDefault(readWindowText(appState.udpPortEdit), kDefaultUdpPort);
@@ -167,6 +175,8 @@ bool readSettingsForm() {
         s.hrdInterval = hrdInterval;
         s.hrdMycall = hrdMycall;
         s.hrdOperator = hrdOperator;
+        acceptTypedKey(s.corvanta, corvanta.apiKey, appState.corvantaControls.lastPostLabel);
+        acceptTypedKey(s.wp, wp.apiKey, appState.wpControls.lastPostLabel);
     }
     return saveSettings();
 }

@@ -62,6 +62,8 @@ TEST(LiveText, LongAddressIsShortenedButKeepsThePort) {
 TEST(LiveText, LastPostTexts) {
     EXPECT_EQ(lastPostText(true), L"Last post: OK");
     EXPECT_EQ(lastPostText(false), L"Last post: FAILED");
+    EXPECT_EQ(lastPostText(false, true), L"API key must be entered again");
+    EXPECT_EQ(lastPostText(true, true), L"API key must be entered again");
 }
 
 }  // namespace

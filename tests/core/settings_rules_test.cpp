@@ -142,6 +142,40 @@ TEST(SettingsRules, ClearTextKeyLoadsAndIsSavedProtected) {
     EXPECT_EQ((ini.values[{L"wp", L"api_key"}]), L"P:already");
 }
 
+TEST(SettingsRules, ProtectedKeyThatDoesNotUnprotectLoadsEmptyAndLost) {
+    // A blob from another user or PC: its header, then anything.
+    const std::wstring foreignBlob =
+        L"AQAAANCMnd8BFdERjHoAwE/Cl+sBAAAAq2rnYcDZ0kyf0VSXHfy5ZwQAAAA=";
+    const struct {
+        const char* what;
+        std::wstring stored;
+        std::wstring key;
+        bool lost;
+    } cases[] = {
+        {"foreign blob", foreignBlob, L"", true},
+        {"blob as Wine writes it", L"AQAAAFdpbmUgQ3J5cHQzMiBvawABAAAAV2luZSBD", L"", true},
+        {"foreign blob with line breaks", L"AQAAANCMnd8B\r\nFdERjHoAwE/Cl+sBAAAA", L"", true},
+        {"header cut short", L"AQAAANCMnd8BFdERjHoAwE", L"AQAAANCMnd8BFdERjHoAwE", false},
+        {"one header byte differs", L"AQAAANCMnd8BFdERjHoAwE/Cl+oBAAAA",
+         L"AQAAANCMnd8BFdERjHoAwE/Cl+oBAAAA", false},
+        {"clear text", L"my-secret-key", L"my-secret-key", false},
+        {"clear text of Base64 letters", L"AQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA",
+         L"AQAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA", false},
+        {"protected here", L"P:mine", L"mine", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeIni ini;
+        ini.values[{L"wp", L"api_key"}] = c.stored;
+        Settings s;
+        s.wp.apiKeyLost = !c.lost;
+        loadSettingsFrom(s, ini.reader());
+        EXPECT_EQ(s.wp.apiKey, c.key);
+        EXPECT_EQ(s.wp.apiKeyLost, c.lost);
+        EXPECT_FALSE(s.corvanta.apiKeyLost);
+    }
+}
+
 TEST(SettingsRules, FailedWriteIsReported) {
     FakeIni ini;
     Settings s;

@@ -158,9 +158,15 @@ class WineSession:
             lines.extend(f"{k}={v}" for k, v in keys.items())
         self.settings_file.write_text("\r\n".join(lines) + "\r\n", encoding="latin-1")
 
+    def settings_text(self):
+        """The settings file's text: UTF-16 when it starts with its byte-order mark (as the
+        program writes it), otherwise the single-byte text an older version wrote."""
+        data = self.settings_file.read_bytes()
+        return data.decode("utf-16") if data.startswith(b"\xff\xfe") else data.decode("latin-1")
+
     def read_settings(self):
         parser = configparser.RawConfigParser(strict=False, interpolation=None)
-        parser.read_string(self.settings_file.read_bytes().decode("latin-1"))
+        parser.read_string(self.settings_text())
         return parser
 
     def dump(self, name):

@@ -19,7 +19,7 @@ def test_first_start_writes_every_key_and_starts_in_the_tray(session):
     # anything: the service URL is a loopback port nobody listens on here.
     app = session.start()
     assert app.title() == "Vantrel by QX7KB  v1.7.2"
-    text = session.settings_file.read_bytes().decode("latin-1")
+    text = session.settings_text()
     sections = re.findall(r"^\[(\w+)\]", text, re.M)
     assert sections == SECTION_ORDER
     parsed = session.read_settings()

@@ -1,8 +1,56 @@
-"""Saving when the settings file cannot be written: the user is told, not reassured."""
+"""The settings file: any text survives a restart, an older single-byte file is converted, a key
+protected elsewhere is asked for again, and a file that cannot be written is reported."""
 import shutil
 import socket
 
-from harness import IDOK, SAVE, UDP_PORT, base_settings, free_port, wait_until
+from harness import (HRD_OPERATOR, IDOK, SAVE, UDP_PORT, WP_ID, WP_KEY, base_settings, free_port,
+                     wait_until)
+
+# A protected key as another user's or PC's data protection would have written it: the blob
+# header, then data that does not unprotect here.
+FOREIGN_KEY = "AQAAAFdpbmUgQ3J5cHQzMiBvawABAAAAV2luZSBD" + "Q" * 48
+LOST = "API key must be entered again"
+
+
+def last_post_labels(app):
+    """The "Last post" label of the Corvanta and the WP page, in that order."""
+    return [c["text"] for c in app.children()
+            if c["text"].startswith("Last post:") or c["text"] == LOST]
+
+
+def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(session):
+    session.write_settings(base_settings(
+        free_port(), wp__enabled=1, wp__id="M\u00fcller", wp__api_key=FOREIGN_KEY,
+        corvanta__api_key="plain-key", hrd__mycall="QX7KB"))
+    raw = session.settings_file.read_bytes()
+    assert b"M\xfcller" in raw
+    app = session.start()
+    assert app.text(WP_ID) == "M\u00fcller"
+    assert app.text(WP_KEY) == ""
+    assert last_post_labels(app) == ["Last post: -", LOST]
+    # Starting alone changes nothing in the file.
+    assert session.settings_file.read_bytes() == raw
+
+    app.set_text(WP_ID, "\u00c6r\u00f8-7 \u65e5\u672c")
+    app.set_text(HRD_OPERATOR, "\u0141ukasz")
+    app.set_text(WP_KEY, "NEW KEY")
+    app.save()
+    assert last_post_labels(app) == ["Last post: -", "Last post: -"]
+    assert session.settings_file.read_bytes().startswith(b"\xff\xfe")
+    saved = session.read_settings()
+    assert saved["wp"]["id"] == "\u00c6r\u00f8-7 \u65e5\u672c"
+    assert saved["hrd"]["operator"] == "\u0141ukasz"
+    assert saved["hrd"]["mycall"] == "QX7KB"
+    assert saved["wp"]["api_key"] not in ("", FOREIGN_KEY, "NEW KEY")
+    assert saved["corvanta"]["api_key"] not in ("", "plain-key")
+    assert app.exit() == 0
+
+    app = session.start()
+    assert app.text(WP_ID) == "\u00c6r\u00f8-7 \u65e5\u672c"
+    assert app.text(HRD_OPERATOR) == "\u0141ukasz"
+    assert app.text(WP_KEY) == "NEW KEY"
+    assert last_post_labels(app) == ["Last post: -", "Last post: -"]
+    assert app.exit() == 0
 
 
 def test_unwritable_settings_file_is_reported_and_values_still_apply(session):

@@ -217,7 +217,7 @@ def test_save_writes_every_field_and_restarts_the_receiver(session):
     }
     for (section, key), value in expected.items():
         assert saved[section][key] == value, (section, key)
-    raw = session.settings_file.read_bytes().decode("latin-1")
+    raw = session.settings_text()
     for section, key in (("corvanta", "  cv key with blanks "), ("wp", "wp-key-9")):
         stored = saved[section]["api_key"]
         assert stored and stored != key.strip(), section

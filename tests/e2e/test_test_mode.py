@@ -117,8 +117,12 @@ def test_test_mode_is_off_after_a_restart(session):
     app.click(TEST_MODE)
     app.wait_label_at(*UDP_STATE, TEST_MODE_ON)
     assert app.check(TEST_MODE) == 1
+    # A save restarts the receiver; the label keeps saying that datagrams are dropped.
+    app.save()
+    time.sleep(2)
+    assert app.label_at(*UDP_STATE) == TEST_MODE_ON
     assert app.exit() == 0
-    assert "test" not in session.settings_file.read_text(encoding="latin-1").lower()
+    assert "test" not in session.settings_text().lower()
     session.processes.clear()
 
     app = session.start()

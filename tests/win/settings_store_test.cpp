@@ -26,7 +26,7 @@ TEST_F(SettingsStore, FirstLoadWritesEveryKeyInSectionOrder) {
     loadSettings();
     EXPECT_EQ(appState.settingsFilePath, path);
     EXPECT_NE(path.find(L"\\Vantrel\\settings.ini"), std::wstring::npos);
-    const std::string file = readFile(path);
+    const std::string file = readSettingsText(path);
     const char* sections[] = {"[corvanta]", "[wp]", "[udp]", "[app]", "[hrd]"};
     size_t last = 0;
     for (const char* section : sections) {
@@ -55,9 +55,9 @@ TEST_F(SettingsStore, LoadRulesOnTheRealFile) {
     EXPECT_EQ(appState.settings.hrdHost, L"");
     EXPECT_EQ(appState.settings.hrdMycall.size(), 1023u);
     // The file existed, so nothing was written back yet.
-    EXPECT_EQ(readFile(path).find("[app]"), std::string::npos);
+    EXPECT_EQ(readSettingsText(path).find("[app]"), std::string::npos);
     saveSettings();
-    EXPECT_NE(readFile(path).find("enabled=1"), std::string::npos);
+    EXPECT_NE(readSettingsText(path).find("enabled=1"), std::string::npos);
 }
 
 TEST_F(SettingsStore, ClearTextKeyIsStoredProtectedByTheNextSave) {
@@ -66,7 +66,7 @@ TEST_F(SettingsStore, ClearTextKeyIsStoredProtectedByTheNextSave) {
     EXPECT_EQ(appState.settings.corvanta.apiKey, L"my-secret-key-123");
     EXPECT_EQ(appState.settings.wp.apiKey, L"");
     saveSettings();
-    const std::string file = readFile(path);
+    const std::string file = readSettingsText(path);
     EXPECT_EQ(file.find("my-secret-key-123"), std::string::npos);
     EXPECT_NE(file.find("api_key=A"), std::string::npos);  // Base64 of a DPAPI blob
     appState.settings = Settings();
@@ -83,6 +83,73 @@ TEST_F(SettingsStore, ProtectRoundTripsUnicodeAndRejectsForeignText) {
     EXPECT_EQ(clear, key);
     EXPECT_FALSE(unprotectApiKey(L"bm90IGEgYmxvYg==", clear));
     EXPECT_FALSE(unprotectApiKey(L"plain key", clear));
+}
+
+TEST_F(SettingsStore, NewFileIsUtf16AndKeepsAnyText) {
+    loadSettings();
+    ASSERT_EQ(readFile(path).compare(0, 2, "\xFF\xFE"), 0);
+    appState.settings.wp.id = L"\u00c6r\u00f8-7 \u65e5\u672c \U0001F4E1";
+    appState.settings.hrdOperator = L"\u0141ukasz";
+    EXPECT_TRUE(saveSettings());
+    EXPECT_EQ(readFile(path).compare(0, 2, "\xFF\xFE"), 0);
+    appState.settings = Settings();
+    loadSettings();
+    EXPECT_EQ(appState.settings.wp.id, L"\u00c6r\u00f8-7 \u65e5\u672c \U0001F4E1");
+    EXPECT_EQ(appState.settings.hrdOperator, L"\u0141ukasz");
+}
+
+TEST_F(SettingsStore, AnsiFileIsReadAndConvertedAtItsNextSave) {
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"ANSI", "[wp]\r\nid=M\xFCller-7\r\nurl=http://x.example/\xE9\r\n[udp]\r\nport=5000\r\n"},
+        {"UTF-8 with its mark",
+         "\xEF\xBB\xBF[wp]\r\nid=M\xC3\xBCller-7\r\nurl=http://x.example/\xC3\xA9\r\n[udp]\r\n"
+         "port=5000\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(path, c.file);
+        appState.settings = Settings();
+        loadSettings();
+        if (c.file[0] == '[') {
+            EXPECT_EQ(appState.settings.wp.id, L"M\u00fcller-7");
+            EXPECT_EQ(appState.settings.wp.url, L"http://x.example/\u00e9");
+        }
+        EXPECT_EQ(appState.settings.udpPort, 5000);
+        EXPECT_EQ(readFile(path), c.file) << "loading alone leaves the file as it is";
+        appState.settings.wp.id = L"M\u00fcller-7";
+        appState.settings.wp.url = L"http://x.example/\u00e9";
+        appState.settings.hrdMycall = L"\u65e5\u672c";
+        EXPECT_TRUE(saveSettings());
+        const std::string saved = readFile(path);
+        EXPECT_EQ(saved.compare(0, 2, "\xFF\xFE"), 0);
+        const std::string text = readSettingsText(path);
+        EXPECT_EQ(text.find("[wp]\r\n"), 0u) << "converted in place, its order kept";
+        appState.settings = Settings();
+        loadSettings();
+        EXPECT_EQ(appState.settings.wp.id, L"M\u00fcller-7");
+        EXPECT_EQ(appState.settings.wp.url, L"http://x.example/\u00e9");
+        EXPECT_EQ(appState.settings.hrdMycall, L"\u65e5\u672c");
+        EXPECT_EQ(appState.settings.udpPort, 5000);
+        EXPECT_EQ(GetFileAttributesW((path + L".new").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+TEST_F(SettingsStore, ProtectedKeyFromElsewhereLoadsEmptyAndIsRecognised) {
+    const std::wstring mine = protectApiKey(L"k");
+    ASSERT_FALSE(mine.empty());
+    EXPECT_TRUE(looksLikeProtectedKey(mine)) << "this system's blobs carry the header";
+    // A blob whose encrypted part is garbage: the same header, but it cannot unprotect.
+    std::string foreign(mine.begin(), mine.begin() + 40);
+    foreign += std::string(40, 'Q');
+    writeFile(path, "[corvanta]\r\napi_key=" + foreign + "\r\n[wp]\r\napi_key=plain-key\r\n");
+    loadSettings();
+    EXPECT_EQ(appState.settings.corvanta.apiKey, L"");
+    EXPECT_TRUE(appState.settings.corvanta.apiKeyLost);
+    EXPECT_EQ(appState.settings.wp.apiKey, L"plain-key");
+    EXPECT_FALSE(appState.settings.wp.apiKeyLost);
 }
 
 TEST_F(SettingsStore, GarbageFileStillLoads) {
