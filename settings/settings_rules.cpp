@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstring>
 
+#include "status/number_text.h"
+
 #ifndef VANTREL_SERVICE_URL
 #define VANTREL_SERVICE_URL "https://corvanta.example"
 #endif
@@ -23,21 +25,7 @@ int32_t snapInterval(int32_t seconds) {
 }
 
 int32_t parseDecimalInt(const std::wstring& text) {
-    size_t i = 0;
-    while (i < text.size() && (text[i] == L' ' || text[i] == L'\t' || text[i] == L'\r' ||
-                               text[i] == L'\n' || text[i] == L'\v' || text[i] == L'\f'))
-        ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) {
-        negative = text[i] == L'-';
-        ++i;
-    }
-    int64_t value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
-        value = value * 10 + (text[i] - L'0');
-        if (value > static_cast<int64_t>(INT_MAX) + 1) value = static_cast<int64_t>(INT_MAX) + 1;
-    }
-    if (negative) value = -value;
+    const int64_t value = readLeadingInteger(text);
     if (value > INT_MAX) return INT_MAX;
     if (value < INT_MIN) return INT_MIN;
     return static_cast<int32_t>(value);

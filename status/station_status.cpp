@@ -4,12 +4,10 @@
 #include <iterator>
 
 bool operator==(const StationStatus& a, const StationStatus& b) {
-    return a.freq == b.freq && a.band == b.band && a.mode == b.mode && a.mycall == b.mycall &&
-           a.opcall == b.opcall && a.radio == b.radio && a.op_status == b.op_status &&
-           a.locator == b.locator && a.location == b.location && a.app == b.app &&
-           a.call == b.call && a.contestname == b.contestname && a.freq2 == b.freq2 &&
-           a.band2 == b.band2 && a.mode2 == b.mode2 && a.radio2 == b.radio2 &&
-           a.op_status2 == b.op_status2 && a.radios == b.radios;
+    for (const auto field : kStatusTextFields) {
+        if (a.*field != b.*field) return false;
+    }
+    return a.radios == b.radios;
 }
 
 int64_t steadyNowNanoseconds() {
@@ -26,6 +24,7 @@ void replaceStatus(StatusState& state, const StationStatus& record) {
     {
         std::lock_guard<std::mutex> lock(state.statusMutex);
         state.live = record;
+        state.liveBehindRadios = false;
         ++state.statusChangeCount;
     }
     notifyStatusChanged(state);
@@ -33,10 +32,26 @@ void replaceStatus(StatusState& state, const StationStatus& record) {
 
 namespace {
 
-// Composes the live record from the two lowest-numbered radios still in the table.
+// A copy into storage kept from earlier records; most fields of a radio record are empty, and
+// emptying a text needs no call into the string library.
+void copyRecord(StationStatus& to, const StationStatus& from) {
+    for (const auto field : kStatusTextFields) {
+        if ((from.*field).empty()) {
+            (to.*field).clear();
+        } else {
+            to.*field = from.*field;
+        }
+    }
+    to.radios = from.radios;
+}
+
+// Composes the live record from the two lowest-numbered radios still in the table, when the
+// table changed since the last time.
 void composeFromRadios(StatusState& state) {
+    if (!state.liveBehindRadios || state.radioTable.empty()) return;
+    state.liveBehindRadios = false;
     auto first = state.radioTable.begin();
-    state.live = first->second;
+    copyRecord(state.live, first->second);
     state.live.call = state.lastCall;
     state.live.contestname = state.lastContestName;
     state.live.radios = state.radioTable.size() >= 2 ? 2 : 1;
@@ -52,14 +67,14 @@ void composeFromRadios(StatusState& state) {
 
 }  // namespace
 
-void applyRadioUpdate(StatusState& state, int32_t radioNumber, const StationStatus& record,
+void storeRadioUpdate(StatusState& state, int32_t radioNumber, const StationStatus& record,
                       bool hasContestName) {
     {
         std::lock_guard<std::mutex> lock(state.statusMutex);
         if (!record.call.empty()) state.lastCall = record.call;
         if (hasContestName) state.lastContestName = record.contestname;
         const int64_t now = state.clock ? state.clock() : steadyNowNanoseconds();
-        state.radioTable[radioNumber] = record;
+        copyRecord(state.radioTable[radioNumber], record);
         state.radioLastSeen[radioNumber] = now;
         for (auto it = state.radioLastSeen.begin(); it != state.radioLastSeen.end();) {
             if (it->first != radioNumber && now - it->second > kRadioStaleNanoseconds) {
@@ -69,16 +84,22 @@ void applyRadioUpdate(StatusState& state, int32_t radioNumber, const StationStat
                 ++it;
             }
         }
-        composeFromRadios(state);
+        state.liveBehindRadios = true;
         ++state.statusChangeCount;
     }
+}
+
+void applyRadioUpdate(StatusState& state, int32_t radioNumber, const StationStatus& record,
+                      bool hasContestName) {
+    storeRadioUpdate(state, radioNumber, record, hasContestName);
     notifyStatusChanged(state);
 }
 
-void applyContactUpdate(StatusState& state, const std::wstring& call,
+void storeContactUpdate(StatusState& state, const std::wstring& call,
                         const std::wstring& contestName, const std::wstring& ownCall) {
     {
         std::lock_guard<std::mutex> lock(state.statusMutex);
+        composeFromRadios(state);
         state.lastCall = call;
         state.lastContestName = contestName;
         state.live.call = call;
@@ -87,10 +108,16 @@ void applyContactUpdate(StatusState& state, const std::wstring& call,
         if (state.live.app.empty()) state.live.app = L"N1MM";
         ++state.statusChangeCount;
     }
+}
+
+void applyContactUpdate(StatusState& state, const std::wstring& call,
+                        const std::wstring& contestName, const std::wstring& ownCall) {
+    storeContactUpdate(state, call, contestName, ownCall);
     notifyStatusChanged(state);
 }
 
 StatusSnapshot snapshotStatus(StatusState& state) {
     std::lock_guard<std::mutex> lock(state.statusMutex);
+    composeFromRadios(state);
     return StatusSnapshot{state.live, state.statusChangeCount};
 }

@@ -28,6 +28,15 @@ struct StationStatus {
     int32_t radios = 1;
 };
 
+// Every text field, for the code that treats them all alike.
+constexpr std::wstring StationStatus::*kStatusTextFields[] = {
+    &StationStatus::freq,     &StationStatus::band,        &StationStatus::mode,
+    &StationStatus::mycall,   &StationStatus::opcall,      &StationStatus::radio,
+    &StationStatus::op_status, &StationStatus::locator,    &StationStatus::location,
+    &StationStatus::app,      &StationStatus::call,        &StationStatus::contestname,
+    &StationStatus::freq2,    &StationStatus::band2,       &StationStatus::mode2,
+    &StationStatus::radio2,   &StationStatus::op_status2};
+
 bool operator==(const StationStatus& a, const StationStatus& b);
 inline bool operator!=(const StationStatus& a, const StationStatus& b) { return !(a == b); }
 
@@ -42,6 +51,9 @@ struct StatusState {
     std::map<int32_t, int64_t> radioLastSeen;
     std::wstring lastCall;
     std::wstring lastContestName;
+    // The radio table changed since live was composed from it. A burst of radio datagrams
+    // then composes live once, when it is next read, instead of once per datagram.
+    bool liveBehindRadios = false;
 
     // Steady clock in nanoseconds; replaceable so the 90 s rule can be tested without waiting.
     std::function<int64_t()> clock;
@@ -60,6 +72,11 @@ void replaceStatus(StatusState& state, const StationStatus& record);
 void applyRadioUpdate(StatusState& state, int32_t radioNumber, const StationStatus& record,
                       bool hasContestName);
 void applyContactUpdate(StatusState& state, const std::wstring& call,
+                        const std::wstring& contestName, const std::wstring& ownCall);
+// The same updates without onChanged, for a source that applies a batch and then notifies once.
+void storeRadioUpdate(StatusState& state, int32_t radioNumber, const StationStatus& record,
+                      bool hasContestName);
+void storeContactUpdate(StatusState& state, const std::wstring& call,
                         const std::wstring& contestName, const std::wstring& ownCall);
 StatusSnapshot snapshotStatus(StatusState& state);
 void notifyStatusChanged(StatusState& state);

@@ -565,18 +565,71 @@ TEST(DatagramParser, ContactDatagrams) {
     }
 }
 
-// Every text reaches the status through the converter the caller hands in, the frequency too.
-TEST(DatagramParser, ValuesGoThroughTheGivenConverter) {
+// Text beyond ASCII reaches the status through the converter the caller hands in; plain ASCII
+// and the frequency, which every UTF-8 decoder widens byte for byte, are widened directly.
+TEST(DatagramParser, TextBeyondAsciiGoesThroughTheGivenConverter) {
     StatusState state;
     state.clock = [] { return int64_t{0}; };
-    parseDatagram(state, radio("<Freq>1407400</Freq><RadioName>x</RadioName><Mode>FT8</Mode>"),
+    parseDatagram(state, radio("<Freq>1407400</Freq><RadioName>x\xc3\xa9</RadioName><Mode>FT8</Mode>"),
                   [](const std::string& bytes) { return std::wstring(L"[") + widenBytes(bytes) + L"]"; });
     const StatusSnapshot snap = snapshotStatus(state);
-    EXPECT_EQ(snap.status.freq, L"[14.074]");
-    EXPECT_EQ(snap.status.mode, L"[FT8]");
-    EXPECT_EQ(snap.status.radio, L"[x]");
+    EXPECT_EQ(snap.status.freq, L"14.074");
+    EXPECT_EQ(snap.status.mode, L"FT8");
+    EXPECT_EQ(snap.status.radio, L"[x\u00c3\u00a9]");
     EXPECT_EQ(snap.status.band, L"20m");
     EXPECT_EQ(snap.status.op_status, L"");
+}
+
+}  // namespace
+
+namespace {
+
+// A receiver applies a burst of datagrams with one scratch and notifies once: every datagram
+// is stored in order, none notifies by itself, and no value of one datagram leaks into the next.
+TEST(DatagramParser, BatchStoresEveryDatagramWithoutNotifyingAndReusesScratch) {
+    Station s;
+    DatagramScratch scratch;
+    const std::string full = radio(
+        "<Freq>1407400</Freq><Mode>USB</Mode><MyCall>QX7KB</MyCall><OpCall>QX7OP</OpCall>"
+        "<RadioName>IC-7610</RadioName><MyLocator>JO62</MyLocator><MyLocation>Berlin</MyLocation>"
+        "<App>Brindle</App><IsRunning>true</IsRunning><call>DL1ABC</call><contestname>CQ-WW</contestname>");
+    const struct {
+        std::string bytes;
+        bool stored;
+    } batch[] = {
+        {full, true},
+        {"<ContactInfo><call>W1AW</call></ContactInfo>", true},
+        {"<Other/>", false},
+        {radio("<Freq>703000</Freq>"), true},
+    };
+    uint64_t count = 0;
+    for (const auto& d : batch) {
+        EXPECT_EQ(applyDatagram(s.state, d.bytes, widenBytes, scratch), d.stored) << d.bytes;
+        if (d.stored) ++count;
+        EXPECT_EQ(s.snap().changeCount, count) << d.bytes;
+    }
+    EXPECT_EQ(s.notifications, 0);
+
+    // The last radio datagram carries only a frequency: everything else is empty again, and
+    // the call and contest are the ones the contact datagram set.
+    const StationStatus live = s.snap().status;
+    EXPECT_EQ(live.freq, L"7.030");
+    EXPECT_EQ(live.band, L"40m");
+    EXPECT_EQ(live.mode, L"");
+    EXPECT_EQ(live.mycall, L"");
+    EXPECT_EQ(live.opcall, L"");
+    EXPECT_EQ(live.radio, L"");
+    EXPECT_EQ(live.locator, L"");
+    EXPECT_EQ(live.location, L"");
+    EXPECT_EQ(live.app, L"N1MM");
+    EXPECT_EQ(live.op_status, L"");
+    EXPECT_EQ(live.call, L"W1AW");
+    EXPECT_EQ(live.contestname, L"");
+
+    // A single datagram on its own still notifies once.
+    s.parse(full);
+    EXPECT_EQ(s.notifications, 1);
+    EXPECT_EQ(s.snap().status.call, L"DL1ABC");
 }
 
 }  // namespace

@@ -55,16 +55,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(hasTag(bytes, name) == (lower.find(std::string("<") + lowerAll(name)) != std::string::npos));
     }
 
+    // The receiver's path, with scratch storage kept from every earlier input: nothing of an
+    // earlier datagram may show in this one's result.
+    static DatagramScratch scratch;
     StatusState state;
     state.clock = [] { return int64_t{0}; };
-    parseDatagram(state, bytes, widenBytes);
+    const bool stored = applyDatagram(state, bytes, widenBytes, scratch);
     const StatusSnapshot snap = snapshotStatus(state);
+    check(stored == (snap.changeCount == 1));
     const std::string root = rootElementName(bytes);
     check(root == lowerAll(root));
 
     if (root.compare(0, 5, "radio") == 0) {
-        const long long freq = leadingInteger(literalExtract(lower, bytes, "freq"));
-        const bool usable = freq > 0 && freq <= std::numeric_limits<int64_t>::max() / 10;
+        const std::string freqText = literalExtract(lower, bytes, "freq");
+        const long long freq = leadingInteger(freqText);
+        // Only blanks may follow the digits.
+        const char* const kBlanks = " \t\n\v\f\r";
+        size_t end = freqText.find_first_not_of(kBlanks);
+        if (end != std::string::npos && (freqText[end] == '+' || freqText[end] == '-')) ++end;
+        while (end < freqText.size() && freqText[end] >= '0' && freqText[end] <= '9') ++end;
+        const bool blankTail = end >= freqText.size() || freqText.find_first_not_of(kBlanks, end) == std::string::npos;
+        const bool usable = freq > 0 && freq <= std::numeric_limits<int64_t>::max() / 10 && blankTail;
         check(snap.changeCount == (usable ? 1u : 0u));
         if (!usable) return 0;
         check(snap.status.mode == widenBytes(literalExtract(lower, bytes, "mode")));
@@ -73,10 +84,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(snap.status.radio == widenBytes(literalExtract(lower, bytes, "radioname")));
         check(snap.status.call == widenBytes(literalExtract(lower, bytes, "call")));
         check(snap.status.contestname == widenBytes(literalExtract(lower, bytes, "contestname")));
+        std::string locator = literalExtract(lower, bytes, "mylocator");
+        if (locator.empty()) locator = literalExtract(lower, bytes, "locator");
+        check(snap.status.locator == widenBytes(locator));
+        std::string location = literalExtract(lower, bytes, "mylocation");
+        if (location.empty()) location = literalExtract(lower, bytes, "location");
+        check(snap.status.location == widenBytes(location));
         long long number = leadingInteger(literalExtract(lower, bytes, "radionr"));
         if (number > std::numeric_limits<int32_t>::max()) number = std::numeric_limits<int32_t>::max();
         if (number < 1) number = 1;
         check(state.radioTable.size() == 1 && state.radioTable.begin()->first == number);
+    } else if (root.compare(0, 13, "contactdelete") == 0) {
+        check(snap.changeCount == 0);
     } else if (root.compare(0, 7, "contact") == 0) {
         check(snap.changeCount == 1);
         check(snap.status.call == widenBytes(literalExtract(lower, bytes, "call")));
