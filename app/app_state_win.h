@@ -1,5 +1,5 @@
-// Process-wide state of the Win32 program: window and control handles, settings, workers,
-// station status and update-check state. Win32 only.
+// Process-wide state of the Win32 program: the window's controls, settings, workers, station
+// status and update-check state. Only app/ knows it; it hands each subsystem what it needs.
 #pragma once
 
 #include <winsock2.h>
@@ -7,70 +7,32 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "settings/settings.h"
+#include "sources/worker_signal_win.h"
 #include "status/station_status.h"
-#include "system/window_messages_win.h"
+#include "ui/ui_win.h"
+#include "update/update_check_win.h"
 
-struct WorkerThread {
+struct WorkerThread : WorkerSignal {
     std::thread thread;
-    std::atomic<bool> running{false};
-    std::atomic<SOCKET> socket{INVALID_SOCKET};
 };
-
-// Closes the worker's socket if it still holds one; whoever takes it first closes it.
-void closeWorkerSocket(WorkerThread& worker);
-
-// The controls of one dashboard page.
-struct TargetControls {
-    HWND enabledBox = nullptr;
-    HWND urlEdit = nullptr;  // WP page only; the Corvanta URL is not editable
-    HWND idEdit = nullptr;
-    HWND apiKeyEdit = nullptr;
-    HWND showButton = nullptr;
-    HWND intervalCombo = nullptr;
-    HWND lastPostLabel = nullptr;
-    bool apiKeyShown = false;
-};
-
-constexpr int kPageCount = 7;
-constexpr int kLiveRowCount = 11;
 
 struct AppState {
-    std::atomic<HWND> mainWindow{nullptr};
-    HWND tabControl = nullptr;
-
-    TargetControls corvantaControls;
-    TargetControls wpControls;
-    HWND udpEnableBox = nullptr;
-    HWND udpIpEdit = nullptr;
-    HWND udpPortEdit = nullptr;
-    HWND udpStateLabel = nullptr;
-    HWND hrdEnableBox = nullptr;
-    HWND hrdHostEdit = nullptr;
-    HWND hrdPortEdit = nullptr;
-    HWND hrdIntervalCombo = nullptr;
-    HWND hrdMycallEdit = nullptr;
-    HWND hrdOperatorEdit = nullptr;
-    std::atomic<HWND> hrdStateLabel{nullptr};
-    HWND liveValueLabels[kLiveRowCount] = {};
-    HWND startMinimizedBox = nullptr;
-    HWND startWithWindowsBox = nullptr;
-    HWND testModeBox = nullptr;
-    HWND updateCheckBox = nullptr;
-    HWND updateStatusLabel = nullptr;
+    std::atomic<HWND> mainWindow{nullptr};  // read by the status callback on worker threads
+    WindowControls controls;
 
     Settings settings;
     std::wstring settingsFilePath;
 
-    HFONT uiFont = nullptr;
     HICON appIcon = nullptr;
     bool trayIconAdded = false;
-    std::vector<HWND> pageControls[kPageCount];
+
+    std::shared_ptr<UpdateCheckState> updateCheck = std::make_shared<UpdateCheckState>();
 
     WorkerThread udpReceiver;
     WorkerThread hrdPoller;
@@ -86,7 +48,6 @@ struct AppState {
 };
 
 extern AppState appState;
-extern int uiDpi;
 
-// Posts a worker message to the main window, only while it exists.
-void postToMainWindow(UINT message, WPARAM wParam, LPARAM lParam);
+// What the update check needs from the program.
+UpdateCheckContext updateCheckContext();

@@ -3,6 +3,8 @@
 #include <commctrl.h>
 
 #include "app/app_state_win.h"
+#include "app/form_commands_win.h"
+#include "app/lifecycle_win.h"
 #include "app/tray_win.h"
 #include "app/workers_win.h"
 #include "system/start_with_windows_win.h"
@@ -18,19 +20,26 @@ struct CommandEntry {
     void (*run)();
 };
 
-// The form's own commands (save, show/hide, the UDP and test-mode boxes, the web-site
-// button) are dispatched to the settings form; these are the rest.
+// The form's own buttons (show/hide, the web-site button) are handled by the form; these are
+// the rest.
 const CommandEntry kCommands[] = {
-    {kIdStartWithWindows, handleStartWithWindowsCommand},
+    {kIdSave, saveSettingsCommand},
+    {kIdUdpEnable, udpEnableCommand},
+    {kIdTestMode, testModeCommand},
+    {kIdStartWithWindows,
+     [] {
+         handleStartWithWindowsCommand(appState.controls.startWithWindowsBox,
+                                       appState.mainWindow.load());
+     }},
     {kIdExit, [] { confirmExit(appState.mainWindow.load()); }},
-    {kIdCheckUpdates, [] { startUpdateCheck(true); }},
+    {kIdCheckUpdates, [] { startUpdateCheck(updateCheckContext(), kUpdateManual); }},
     {kIdTrayRestore, restoreMainWindow},
     {kIdTrayOpenLogFolder, openLogFolder},
     {kIdTrayExit, [] { confirmExit(appState.mainWindow.load()); }},
 };
 
 void dispatchCommand(int id) {
-    if (handleFormCommand(id)) return;
+    if (handleFormCommand(appState.controls, id)) return;
     for (const CommandEntry& entry : kCommands) {
         if (entry.id == id) {
             entry.run();
@@ -46,23 +55,38 @@ struct MessageEntry {
 
 const MessageEntry kWorkerMessages[] = {
     {WM_TRAYICON, [](WPARAM, LPARAM lParam) { handleTrayMessage(lParam); }},
-    {WM_STATUS_CHANGED, [](WPARAM, LPARAM) { refreshLiveStatus(); }},
+    {WM_STATUS_CHANGED,
+     [](WPARAM, LPARAM) {
+         // The copy is taken under the status lock; the labels are painted without holding it.
+         showLiveStatus(appState.controls, snapshotStatus(appState.status).status);
+     }},
     {WM_UDP_STATE,
-     [](WPARAM w, LPARAM l) { setUdpStateLabel(static_cast<UdpState>(w), static_cast<int>(l)); }},
-    {WM_POST_RESULT, handlePostResult},
-    {WM_UPDATE_RESULT, handleUpdateResult},
+     [](WPARAM w, LPARAM l) {
+         setUdpStateLabel(appState.controls, static_cast<UdpState>(w), static_cast<int>(l),
+                          appState.demoSource.running.load());
+     }},
+    {WM_POST_RESULT,
+     [](WPARAM w, LPARAM l) {
+         // Only the UI thread writes Settings, so reading it here needs no lock.
+         const Settings& s = appState.settings;
+         const bool keyLost = w == kPostCorvanta ? s.corvanta.apiKeyLost : s.wp.apiKeyLost;
+         handlePostResult(appState.controls, w, l, keyLost);
+     }},
+    {WM_UPDATE_RESULT,
+     [](WPARAM w, LPARAM l) { handleUpdateResult(updateCheckContext(), w, l); }},
 };
 
 void onCreate(HWND window) {
     appState.mainWindow.store(window);
     refreshDpi(window);
     createUiFont();
-    buildMainWindowControls(window);
+    buildMainWindowControls(window, appState.controls, appState.settings,
+                            isStartWithWindowsOn());
     startPoster();
     if (appState.settings.udpEnabled) {
-        startUdpReceiver();
-    } else if (appState.udpStateLabel) {
-        SetWindowTextW(appState.udpStateLabel, L"Stopped");
+        startUdpReceiverFromForm();
+    } else {
+        setControlText(appState.controls.udpStateLabel, L"Stopped");
     }
     if (appState.settings.hrdEnabled) startHrdPoller();
 }
@@ -84,17 +108,16 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             }
             break;
         case WM_DESTROY:
-            if (appState.uiFont) {
-                DeleteObject(appState.uiFont);
-                appState.uiFont = nullptr;
-            }
+            deleteUiFont();
             PostQuitMessage(0);
             return 0;
         case WM_NOTIFY: {
             const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-            if (header && header->hwndFrom == appState.tabControl &&
+            HWND tab = appState.controls.tabControl;
+            if (header && header->hwndFrom == tab &&
                 header->code == static_cast<UINT>(TCN_SELCHANGE)) {
-                showTabPage(static_cast<int>(SendMessageW(appState.tabControl, TCM_GETCURSEL, 0, 0)));
+                showTabPage(appState.controls,
+                            static_cast<int>(SendMessageW(tab, TCM_GETCURSEL, 0, 0)));
             }
             return 0;
         }

@@ -1,17 +1,20 @@
 #include "app/workers_win.h"
 
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <utility>
 
 #include "app/app_state_win.h"
-#include "app/tray_win.h"
-#include "posting/poster_thread_win.h"
+#include "posting/dashboard_request_win.h"
+#include "posting/poster.h"
 #include "settings/settings.h"
 #include "sources/demo_source.h"
 #include "sources/hrd_poller_win.h"
-#include "sources/text_convert_win.h"
 #include "sources/udp_receiver_win.h"
+#include "system/window_messages_win.h"
 #include "system/worker_start_win.h"
-#include "ui/ui_win.h"
 
 namespace {
 
@@ -21,71 +24,90 @@ void joinIfJoinable(WorkerThread& worker) {
     if (worker.thread.joinable()) worker.thread.join();
 }
 
+// The name is what the user is told when Windows cannot make the thread.
+void startWorker(WorkerThread& worker, const wchar_t* name, std::function<void()> body) {
+    if (worker.running.load()) return;
+    joinIfJoinable(worker);
+    worker.running.store(true);
+    if (!startWorkerThread(worker.thread, name, std::move(body))) worker.running.store(false);
+}
+
+// Clearing the flag ends a wait of at most a few hundred milliseconds; closing the socket
+// ends a blocking receive at once; a worker waiting on a condition gets it notified.
+void stopWorker(WorkerThread& worker, std::condition_variable* wakeUp = nullptr) {
+    const bool wasRunning = worker.running.exchange(false);
+    closeWorkerSocket(worker);
+    if (wasRunning && wakeUp != nullptr) wakeUp->notify_all();
+    joinIfJoinable(worker);
+}
+
+HrdConnectionSettings currentHrdSettings() {
+    std::lock_guard<std::mutex> lock(appState.settingsMutex);
+    const Settings& s = appState.settings;
+    return {s.hrdHost, s.hrdPort, s.hrdInterval, s.hrdMycall, s.hrdOperator};
+}
+
 }  // namespace
 
-void startUdpReceiver() {
-    WorkerThread& w = appState.udpReceiver;
-    if (w.running.load()) return;
-    const std::wstring address = readWindowText(appState.udpIpEdit);
-    const int port = portOrDefault(readWindowText(appState.udpPortEdit), kDefaultUdpPort);
-    joinIfJoinable(w);
-    w.running.store(true);
-    if (!startWorkerThread(w.thread, L"UDP receiver", udpReceiverThread, wideToUtf8(address), port))
-        w.running.store(false);
+void startUdpReceiver(const std::wstring& address, int port) {
+    UdpReceiverContext ctx;
+    ctx.address = address;
+    ctx.port = port;
+    ctx.signal = &appState.udpReceiver;
+    ctx.status = &appState.status;
+    ctx.window = appState.mainWindow.load();
+    ctx.settingsFilePath = appState.settingsFilePath;
+    ctx.testModeOn = &appState.demoSource.running;
+    startWorker(appState.udpReceiver, L"UDP receiver", [ctx] { udpReceiverThread(ctx); });
 }
 
-void stopUdpReceiver() {
-    WorkerThread& w = appState.udpReceiver;
-    if (w.running.exchange(false)) closeWorkerSocket(w);
-    joinIfJoinable(w);
-}
+void stopUdpReceiver() { stopWorker(appState.udpReceiver); }
 
 void startHrdPoller() {
-    WorkerThread& w = appState.hrdPoller;
-    if (w.running.load()) return;
-    joinIfJoinable(w);
-    w.running.store(true);
-    if (!startWorkerThread(w.thread, L"HRD poller", hrdPollerThread)) w.running.store(false);
+    HrdPollerContext ctx;
+    ctx.signal = &appState.hrdPoller;
+    ctx.status = &appState.status;
+    ctx.stateLabel = appState.controls.hrdStateLabel;
+    ctx.settingsFilePath = appState.settingsFilePath;
+    ctx.currentSettings = currentHrdSettings;
+    startWorker(appState.hrdPoller, L"HRD poller", [ctx] { hrdPollerThread(ctx); });
 }
 
-void stopHrdPoller() {
-    WorkerThread& w = appState.hrdPoller;
-    w.running.exchange(false);
-    closeWorkerSocket(w);
-    joinIfJoinable(w);
-}
+void stopHrdPoller() { stopWorker(appState.hrdPoller); }
 
 void startPoster() {
-    WorkerThread& w = appState.poster;
-    if (w.running.load()) return;
-    joinIfJoinable(w);
-    w.running.store(true);
-    if (!startWorkerThread(w.thread, L"dashboard poster", posterThread)) w.running.store(false);
-}
-
-void stopPoster() {
-    WorkerThread& w = appState.poster;
-    // The Poster's wait is bounded by 200 ms, so a notify without the mutex cannot be lost
-    // for longer than that.
-    if (w.running.exchange(false)) appState.posterCondition.notify_all();
-    joinIfJoinable(w);
+    PosterContext ctx;
+    ctx.status = &appState.status;
+    ctx.settingsMutex = &appState.settingsMutex;
+    ctx.posterCondition = &appState.posterCondition;
+    ctx.posterWake = &appState.posterWake;
+    ctx.running = &appState.poster.running;
+    ctx.targets[kPostCorvanta] = &appState.settings.corvanta;
+    ctx.targets[kPostWp] = &appState.settings.wp;
+    ctx.clock = steadyNowNanoseconds;
+    ctx.post = postStationUpdate;
+    HWND window = appState.mainWindow.load();
+    ctx.report = [window](int target, bool ok) {
+        postToWindow(window, WM_POST_RESULT, static_cast<WPARAM>(target),
+                     ok ? kPostSucceeded : kPostFailed);
+    };
+    startWorker(appState.poster, L"dashboard poster", [ctx]() mutable { runPoster(ctx); });
 }
 
 void startDemoSource() {
-    WorkerThread& w = appState.demoSource;
-    if (w.running.load()) return;
-    joinIfJoinable(w);
-    w.running.store(true);
-    if (!startWorkerThread(w.thread, L"test mode", [] {
-            runDemoSource(appState.status, appState.demoSource.running);
-        }))
-        w.running.store(false);
+    startWorker(appState.demoSource, L"test mode",
+                [] { runDemoSource(appState.status, appState.demoSource.running); });
 }
 
-void stopDemoSource() {
-    WorkerThread& w = appState.demoSource;
-    w.running.exchange(false);
-    joinIfJoinable(w);
+void stopDemoSource() { stopWorker(appState.demoSource); }
+
+void stopAllWorkers() {
+    stopWorker(appState.demoSource);
+    stopWorker(appState.hrdPoller);
+    stopWorker(appState.udpReceiver);
+    // The Poster's wait is bounded by 200 ms, so a notify without the mutex cannot be lost
+    // for longer than that.
+    stopWorker(appState.poster, &appState.posterCondition);
 }
 
 void wakePoster() {
@@ -94,19 +116,4 @@ void wakePoster() {
         appState.posterWake = true;
     }
     appState.posterCondition.notify_one();
-}
-
-void confirmExit(HWND owner) {
-    const int answer = MessageBoxW(
-        owner,
-        L"This will fully close the Vantrel and stop posting your station.\n\nDo you want to "
-        L"continue?",
-        L"Exit Vantrel", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
-    if (answer != IDYES) return;
-    stopDemoSource();
-    stopHrdPoller();
-    stopUdpReceiver();
-    stopPoster();
-    removeTrayIcon();
-    DestroyWindow(appState.mainWindow.load());
 }

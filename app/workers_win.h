@@ -1,16 +1,16 @@
 // Start and stop of every worker; all called on the UI thread only.
 #pragma once
 
-#include <windows.h>
+#include <string>
 
-void startUdpReceiver();
+// The receiver listens on the address and port given, as typed on the UDP page.
+void startUdpReceiver(const std::wstring& address, int port);
 void stopUdpReceiver();
 void startHrdPoller();
 void stopHrdPoller();
 void startPoster();
-void stopPoster();
 void startDemoSource();
 void stopDemoSource();
-void startUpdateCheck(bool manual);
+// Ends every worker and waits for each; used by every way out of the program.
+void stopAllWorkers();
 void wakePoster();
-void confirmExit(HWND owner);

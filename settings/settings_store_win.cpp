@@ -6,7 +6,6 @@
 
 #include <vector>
 
-#include "app/app_state_win.h"
 #include "system/win_handles_win.h"
 
 namespace {
@@ -108,16 +107,16 @@ std::wstring settingsFilePath() {
     return path + L"\\settings.ini";
 }
 
-std::wstring readIniString(const wchar_t* section, const wchar_t* key, const wchar_t* def) {
+std::wstring readIniString(const std::wstring& path, const wchar_t* section, const wchar_t* key,
+                           const wchar_t* def) {
     wchar_t buffer[1024] = {};
-    GetPrivateProfileStringW(section, key, def, buffer, 1024,
-                             appState.settingsFilePath.c_str());
+    GetPrivateProfileStringW(section, key, def, buffer, 1024, path.c_str());
     return buffer;
 }
 
-bool writeIniString(const wchar_t* section, const wchar_t* key, const std::wstring& value) {
-    return WritePrivateProfileStringW(section, key, value.c_str(),
-                                      appState.settingsFilePath.c_str()) != FALSE;
+bool writeIniString(const std::wstring& path, const wchar_t* section, const wchar_t* key,
+                    const std::wstring& value) {
+    return WritePrivateProfileStringW(section, key, value.c_str(), path.c_str()) != FALSE;
 }
 
 std::wstring protectApiKey(const std::wstring& clear) {
@@ -168,25 +167,26 @@ bool unprotectApiKey(const std::wstring& stored, std::wstring& clear) {
     return true;
 }
 
-void loadSettings() {
-    appState.settingsFilePath = settingsFilePath();
-    const bool existed =
-        GetFileAttributesW(appState.settingsFilePath.c_str()) != INVALID_FILE_ATTRIBUTES;
+void loadSettings(const std::wstring& path, Settings& settings) {
+    const bool existed = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     IniReader reader;
-    reader.readInt = [](const wchar_t* section, const wchar_t* key, int32_t def) {
-        return static_cast<int32_t>(
-            GetPrivateProfileIntW(section, key, def, appState.settingsFilePath.c_str()));
+    reader.readInt = [&path](const wchar_t* section, const wchar_t* key, int32_t def) {
+        return static_cast<int32_t>(GetPrivateProfileIntW(section, key, def, path.c_str()));
     };
-    reader.readString = readIniString;
+    reader.readString = [&path](const wchar_t* section, const wchar_t* key, const wchar_t* def) {
+        return readIniString(path, section, key, def);
+    };
     reader.unprotect = unprotectApiKey;
-    loadSettingsFrom(appState.settings, reader);
-    if (!existed) saveSettings();
+    loadSettingsFrom(settings, reader);
+    if (!existed) saveSettings(path, settings);
 }
 
-bool saveSettings() {
-    makeUnicodeSettingsFile(appState.settingsFilePath);
+bool saveSettings(const std::wstring& path, const Settings& settings) {
+    makeUnicodeSettingsFile(path);
     IniWriter writer;
-    writer.write = writeIniString;
+    writer.write = [&path](const wchar_t* section, const wchar_t* key, const std::wstring& value) {
+        return writeIniString(path, section, key, value);
+    };
     writer.protect = protectApiKey;
-    return saveSettingsTo(appState.settings, writer);
+    return saveSettingsTo(settings, writer);
 }

@@ -4,13 +4,19 @@
 
 #include <string>
 
+#include "settings/settings.h"
+
+// The file's path; creates the Vantrel folder when it is missing.
 std::wstring settingsFilePath();
-void loadSettings();
+// Reads every setting from the file; a file that did not exist is written with the defaults.
+void loadSettings(const std::wstring& path, Settings& settings);
 // False when the file could not be written completely.
-bool saveSettings();
-std::wstring readIniString(const wchar_t* section, const wchar_t* key, const wchar_t* def);
+bool saveSettings(const std::wstring& path, const Settings& settings);
+std::wstring readIniString(const std::wstring& path, const wchar_t* section, const wchar_t* key,
+                           const wchar_t* def);
 // Writes one key of the settings file at once.
-bool writeIniString(const wchar_t* section, const wchar_t* key, const std::wstring& value);
+bool writeIniString(const std::wstring& path, const wchar_t* section, const wchar_t* key,
+                    const std::wstring& value);
 
 // Current-user DPAPI protection of an API key, as Base64 text.
 std::wstring protectApiKey(const std::wstring& clear);

@@ -2,10 +2,8 @@
 
 #include <windows.h>
 
-#include "app/app_state_win.h"
-
-void writeDumpFile(const std::wstring& fileName, const std::string& bytes) {
-    const std::wstring& settingsPath = appState.settingsFilePath;
+void writeDumpFile(const std::wstring& settingsPath, const std::wstring& fileName,
+                   const std::string& bytes) {
     if (settingsPath.empty()) return;
     const size_t slash = settingsPath.find_last_of(L"\\/");
     const std::wstring folder =

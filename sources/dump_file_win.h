@@ -2,5 +2,7 @@
 
 #include <string>
 
-// Writes bytes unchanged to a file beside the settings file, replacing it.
-void writeDumpFile(const std::wstring& fileName, const std::string& bytes);
+// Writes bytes unchanged to a file in the folder of the settings file, replacing it; nothing
+// when there is no settings file path.
+void writeDumpFile(const std::wstring& settingsFilePath, const std::wstring& fileName,
+                   const std::string& bytes);

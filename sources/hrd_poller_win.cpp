@@ -5,7 +5,6 @@
 
 #include <string>
 
-#include "app/app_state_win.h"
 #include "sources/dump_file_win.h"
 #include "sources/hrd_exchange_win.h"
 #include "sources/hrd_replies.h"
@@ -13,24 +12,9 @@
 
 namespace {
 
-struct HrdConnectionSettings {
-    std::wstring host;
-    int32_t port = 0;
-    int32_t interval = 0;
-    std::wstring mycall;
-    std::wstring opcall;
-};
-
-HrdConnectionSettings copyHrdSettings() {
-    std::lock_guard<std::mutex> lock(appState.settingsMutex);
-    const Settings& s = appState.settings;
-    return {s.hrdHost, s.hrdPort, s.hrdInterval, s.hrdMycall, s.hrdOperator};
-}
-
 // The UI thread may be joining this thread, so the label is written with a bounded wait.
-void showHrdState(const std::wstring& text) {
-    if (!appState.mainWindow.load()) return;
-    HWND label = appState.hrdStateLabel.load();
+void showHrdState(const HrdPollerContext& ctx, const std::wstring& text) {
+    HWND label = ctx.stateLabel;
     if (!label) return;
     DWORD_PTR result = 0;
     SendMessageTimeoutW(label, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
@@ -43,8 +27,8 @@ const wchar_t kNotReachable[] = L"HRD not reachable \u2014 retrying";
 constexpr int kRetrySlices = 30;
 
 // Sleeps in 100 ms slices so that a stop is noticed quickly.
-void waitWhileRunning(int slices) {
-    for (int i = 0; i < slices && appState.hrdPoller.running.load(); ++i) Sleep(100);
+void waitWhileRunning(const HrdPollerContext& ctx, int slices) {
+    for (int i = 0; i < slices && ctx.signal->running.load(); ++i) Sleep(100);
 }
 
 sockaddr_in hrdAddress(const HrdConnectionSettings& settings) {
@@ -93,8 +77,9 @@ enum class ConnectionEnd { kNoAnswer, kFailed };
 // Once a command has gone unanswered, its reply may still arrive and would be read as the
 // answer to the next command, so every failed exchange ends the connection: a fresh set-up is
 // the only way to be in step again. The poll that failed writes nothing.
-ConnectionEnd pollConnection(SOCKET s, const HrdConnectionSettings& settings) {
-    WorkerThread& worker = appState.hrdPoller;
+ConnectionEnd pollConnection(const HrdPollerContext& ctx, SOCKET s,
+                             const HrdConnectionSettings& settings) {
+    WorkerSignal& worker = *ctx.signal;
     DWORD receiveTimeout = 4000;
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&receiveTimeout),
                sizeof receiveTimeout);
@@ -113,9 +98,9 @@ ConnectionEnd pollConnection(SOCKET s, const HrdConnectionSettings& settings) {
     const std::wstring probe = trimSpace(probeReply);
     const std::wstring modeCommand = hrdModeCommand(prefix, probe);
 
-    writeDumpFile(L"vantrel-hrd-controls.txt",
+    writeDumpFile(ctx.settingsFilePath, L"vantrel-hrd-controls.txt",
                   wideToUtf8(hrdControlsReport(radio, probe, modeCommand)));
-    showHrdState(L"Connected \u2014 " + radio);
+    showHrdState(ctx, L"Connected \u2014 " + radio);
 
     const std::wstring frequencyCommand = prefix + L"get frequency";
     while (worker.running.load()) {
@@ -124,45 +109,45 @@ ConnectionEnd pollConnection(SOCKET s, const HrdConnectionSettings& settings) {
         if (!hrdExchange(s, frequencyCommand, frequencyReply)) break;
         if (!hrdExchange(s, modeCommand, modeReply)) break;
 
-        replaceStatus(appState.status,
+        replaceStatus(*ctx.status,
                       buildHrdStatus(parseHrdFrequency(frequencyReply), hrdModeText(modeReply),
                                      settings.mycall, settings.opcall, radio));
-        waitWhileRunning(settings.interval * 10);
+        waitWhileRunning(ctx, settings.interval * 10);
     }
     return ConnectionEnd::kFailed;
 }
 
 }  // namespace
 
-void hrdPollerThread() {
-    WorkerThread& worker = appState.hrdPoller;
+void hrdPollerThread(HrdPollerContext ctx) {
+    WorkerSignal& worker = *ctx.signal;
     while (worker.running.load()) {
-        const HrdConnectionSettings settings = copyHrdSettings();
-        showHrdState(L"Connecting...");
+        const HrdConnectionSettings settings = ctx.currentSettings();
+        showHrdState(ctx, L"Connecting...");
 
         const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
         if (s == INVALID_SOCKET) {
-            waitWhileRunning(kRetrySlices);
+            waitWhileRunning(ctx, kRetrySlices);
             continue;
         }
         worker.socket.exchange(s);
 
         if (!connectWithTimeout(s, hrdAddress(settings))) {
             closeWorkerSocket(worker);
-            showHrdState(kNotReachable);
-            waitWhileRunning(kRetrySlices);
+            showHrdState(ctx, kNotReachable);
+            waitWhileRunning(ctx, kRetrySlices);
             continue;
         }
 
-        const ConnectionEnd end = pollConnection(s, settings);
+        const ConnectionEnd end = pollConnection(ctx, s, settings);
         // Saving the settings takes the socket away to make us reconnect with the new ones;
         // that is no failure of HRD's and needs no pause.
         const bool takenByUi = worker.socket.load() != s;
         closeWorkerSocket(worker);
         if (!worker.running.load()) break;
-        showHrdState(end == ConnectionEnd::kNoAnswer ? kNotReachable : L"Reconnecting...");
+        showHrdState(ctx, end == ConnectionEnd::kNoAnswer ? kNotReachable : L"Reconnecting...");
         // A server that accepts and fails at once must not be hammered with connections.
-        if (!takenByUi) waitWhileRunning(kRetrySlices);
+        if (!takenByUi) waitWhileRunning(ctx, kRetrySlices);
     }
-    showHrdState(L"Stopped");
+    showHrdState(ctx, L"Stopped");
 }

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/app_state_win.h"
 #include "sources/datagram_parser.h"
 #include "sources/dump_file_win.h"
 #include "sources/listen_address.h"
@@ -23,19 +22,20 @@ bool isTransientReceiveError(int error) {
 
 }  // namespace
 
-void udpReceiverThread(std::string address, int port) {
-    WorkerThread& worker = appState.udpReceiver;
+void udpReceiverThread(UdpReceiverContext ctx) {
+    WorkerSignal& worker = *ctx.signal;
+    const int port = ctx.port;
     // A mistyped address must not quietly open the port on every interface.
     uint32_t listenAddress = 0;
-    if (!parseListenAddress(listenAddressText(utf8ToWide(address)), listenAddress)) {
+    if (!parseListenAddress(listenAddressText(ctx.address), listenAddress)) {
         worker.running.store(false);
-        postToMainWindow(WM_UDP_STATE, kUdpBindFailed, port);
+        postToWindow(ctx.window, WM_UDP_STATE, kUdpBindFailed, port);
         return;
     }
     SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (sock == INVALID_SOCKET) {
         worker.running.store(false);
-        postToMainWindow(WM_UDP_STATE, kUdpBindFailed, port);
+        postToWindow(ctx.window, WM_UDP_STATE, kUdpBindFailed, port);
         return;
     }
     BOOL reuse = TRUE;
@@ -49,12 +49,12 @@ void udpReceiverThread(std::string address, int port) {
     if (bind(sock, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == SOCKET_ERROR) {
         closesocket(sock);
         worker.running.store(false);
-        postToMainWindow(WM_UDP_STATE, kUdpBindFailed, port);
+        postToWindow(ctx.window, WM_UDP_STATE, kUdpBindFailed, port);
         return;
     }
 
     worker.socket.store(sock);
-    postToMainWindow(WM_UDP_STATE, kUdpListening, port);
+    postToWindow(ctx.window, WM_UDP_STATE, kUdpListening, port);
 
     std::vector<char> buffer(65536);
     while (worker.running.load()) {
@@ -66,12 +66,12 @@ void udpReceiverThread(std::string address, int port) {
             if (worker.running.load() && isTransientReceiveError(WSAGetLastError())) continue;
             break;
         }
-        if (appState.demoSource.running.load()) continue;
+        if (ctx.testModeOn && ctx.testModeOn->load()) continue;
         const std::string datagram(buffer.data(), static_cast<size_t>(received));
-        writeDumpFile(L"vantrel-udp-last.xml", datagram);
-        parseDatagram(appState.status, datagram, utf8ToWide);
+        writeDumpFile(ctx.settingsFilePath, L"vantrel-udp-last.xml", datagram);
+        parseDatagram(*ctx.status, datagram, utf8ToWide);
     }
 
     closeWorkerSocket(worker);
-    postToMainWindow(WM_UDP_STATE, kUdpStopped, port);
+    postToWindow(ctx.window, WM_UDP_STATE, kUdpStopped, port);
 }

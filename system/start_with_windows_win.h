@@ -1,6 +1,8 @@
 // Start with Windows through the current user's Run key. Win32 only.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
 
 std::wstring readRunValue();
@@ -8,4 +10,5 @@ bool legacyShortcutExists();
 bool setStartWithWindows(bool on);
 bool isStartWithWindowsOn();
 void syncStartWithWindows();
-void handleStartWithWindowsCommand();
+// The check box was clicked: the registry follows it, or the box goes back with a warning.
+void handleStartWithWindowsCommand(HWND box, HWND owner);

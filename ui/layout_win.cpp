@@ -6,15 +6,25 @@
 #include <cwchar>
 #include <string>
 
-#include "app/app_state_win.h"
 #include "settings/settings.h"
-#include "system/start_with_windows_win.h"
 #include "ui/control_ids.h"
 #include "ui/layout_table.h"
 #include "ui/live_text.h"
 #include "ui/ui_win.h"
 
-int scaleForDpi(int value) { return MulDiv(value, uiDpi, 96); }
+namespace {
+
+// Drawing state of the one main window, set on the UI thread before its controls are made.
+int screenDpi = 96;
+HFONT controlFont = nullptr;
+
+}  // namespace
+
+int uiDpi() { return screenDpi; }
+
+void setUiDpi(int dpi) { screenDpi = dpi; }
+
+int scaleForDpi(int value) { return MulDiv(value, screenDpi, 96); }
 
 void refreshDpi(HWND window) {
     using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
@@ -26,7 +36,7 @@ void refreshDpi(HWND window) {
     if (getDpiForWindow != nullptr && IsWindow(window)) {
         const UINT dpi = getDpiForWindow(window);
         if (dpi != 0) {
-            uiDpi = static_cast<int>(dpi);
+            screenDpi = static_cast<int>(dpi);
             return;
         }
     }
@@ -34,14 +44,21 @@ void refreshDpi(HWND window) {
     if (dc != nullptr) {
         const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
         ReleaseDC(window, dc);
-        if (dpi > 0) uiDpi = dpi;
+        if (dpi > 0) screenDpi = dpi;
     }
 }
 
+HFONT uiFont() { return controlFont; }
+
+void deleteUiFont() {
+    if (controlFont) DeleteObject(controlFont);
+    controlFont = nullptr;
+}
+
 void createUiFont() {
-    appState.uiFont = CreateFontW(-scaleForDpi(12), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                  DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                  CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
+    controlFont = CreateFontW(-scaleForDpi(12), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                              CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
 }
 
 namespace {
@@ -53,7 +70,7 @@ HWND createControl(HWND parent, DWORD exStyle, const wchar_t* className, const w
         scaleForDpi(h), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
     if (control != nullptr) {
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(appState.uiFont), TRUE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), TRUE);
     }
     return control;
 }
@@ -113,11 +130,11 @@ HWND createTabControl(HWND parent, const ControlEntry& entry) {
     return tab;
 }
 
-int intervalSettingFor(int id) {
+int intervalSettingFor(const Settings& settings, int id) {
     switch (id) {
-        case kIdCorvantaInterval: return appState.settings.corvanta.intervalSeconds;
-        case kIdWpInterval: return appState.settings.wp.intervalSeconds;
-        case kIdHrdInterval: return appState.settings.hrdInterval;
+        case kIdCorvantaInterval: return settings.corvanta.intervalSeconds;
+        case kIdWpInterval: return settings.wp.intervalSeconds;
+        case kIdHrdInterval: return settings.hrdInterval;
         default: return 0;
     }
 }
@@ -130,7 +147,7 @@ DWORD editStyleBits(EditStyle style) {
     }
 }
 
-HWND createFromEntry(HWND parent, const ControlEntry& entry) {
+HWND createFromEntry(HWND parent, const ControlEntry& entry, const Settings& settings) {
     switch (entry.kind) {
         case ControlKind::TabControl:
             return createTabControl(parent, entry);
@@ -148,32 +165,32 @@ HWND createFromEntry(HWND parent, const ControlEntry& entry) {
                               editStyleBits(entry.editStyle));
         case ControlKind::IntervalCombo:
             return createIntervalCombo(parent, entry.id, entry.x, entry.y,
-                                       intervalSettingFor(entry.id), entry.intervalMinimum);
+                                       intervalSettingFor(settings, entry.id), entry.intervalMinimum);
     }
     return nullptr;
 }
 
-void keepLabelHandle(const ControlEntry& entry, HWND label) {
+void keepLabelHandle(WindowControls& c, const ControlEntry& entry, HWND label) {
     switch (entry.role) {
-        case LabelRole::CorvantaLastPost: appState.corvantaControls.lastPostLabel = label; break;
-        case LabelRole::WpLastPost: appState.wpControls.lastPostLabel = label; break;
-        case LabelRole::UdpState: appState.udpStateLabel = label; break;
-        case LabelRole::HrdState: appState.hrdStateLabel = label; break;
-        case LabelRole::UpdateStatus: appState.updateStatusLabel = label; break;
+        case LabelRole::CorvantaLastPost: c.corvanta.lastPostLabel = label; break;
+        case LabelRole::WpLastPost: c.wp.lastPostLabel = label; break;
+        case LabelRole::UdpState: c.udpStateLabel = label; break;
+        case LabelRole::HrdState: c.hrdStateLabel = label; break;
+        case LabelRole::UpdateStatus: c.updateStatusLabel = label; break;
         case LabelRole::LiveValue:
             if (entry.liveRow >= 0 && entry.liveRow < kLiveRowCount) {
-                appState.liveValueLabels[entry.liveRow] = label;
+                c.liveValueLabels[entry.liveRow] = label;
             }
             break;
         case LabelRole::None: break;
     }
 }
 
-void keepControlHandle(int id, HWND control) {
-    TargetControls& corvanta = appState.corvantaControls;
-    TargetControls& wp = appState.wpControls;
+void keepControlHandle(WindowControls& c, int id, HWND control) {
+    TargetControls& corvanta = c.corvanta;
+    TargetControls& wp = c.wp;
     switch (id) {
-        case kIdTabControl: appState.tabControl = control; break;
+        case kIdTabControl: c.tabControl = control; break;
         case kIdCorvantaEnable: corvanta.enabledBox = control; break;
         case kIdCorvantaId: corvanta.idEdit = control; break;
         case kIdCorvantaApiKey: corvanta.apiKeyEdit = control; break;
@@ -185,19 +202,19 @@ void keepControlHandle(int id, HWND control) {
         case kIdWpApiKey: wp.apiKeyEdit = control; break;
         case kIdWpShow: wp.showButton = control; break;
         case kIdWpInterval: wp.intervalCombo = control; break;
-        case kIdUdpEnable: appState.udpEnableBox = control; break;
-        case kIdUdpIp: appState.udpIpEdit = control; break;
-        case kIdUdpPort: appState.udpPortEdit = control; break;
-        case kIdHrdEnable: appState.hrdEnableBox = control; break;
-        case kIdHrdHost: appState.hrdHostEdit = control; break;
-        case kIdHrdPort: appState.hrdPortEdit = control; break;
-        case kIdHrdInterval: appState.hrdIntervalCombo = control; break;
-        case kIdHrdMycall: appState.hrdMycallEdit = control; break;
-        case kIdHrdOperator: appState.hrdOperatorEdit = control; break;
-        case kIdStartMinimized: appState.startMinimizedBox = control; break;
-        case kIdStartWithWindows: appState.startWithWindowsBox = control; break;
-        case kIdTestMode: appState.testModeBox = control; break;
-        case kIdUpdateCheck: appState.updateCheckBox = control; break;
+        case kIdUdpEnable: c.udpEnableBox = control; break;
+        case kIdUdpIp: c.udpIpEdit = control; break;
+        case kIdUdpPort: c.udpPortEdit = control; break;
+        case kIdHrdEnable: c.hrdEnableBox = control; break;
+        case kIdHrdHost: c.hrdHostEdit = control; break;
+        case kIdHrdPort: c.hrdPortEdit = control; break;
+        case kIdHrdInterval: c.hrdIntervalCombo = control; break;
+        case kIdHrdMycall: c.hrdMycallEdit = control; break;
+        case kIdHrdOperator: c.hrdOperatorEdit = control; break;
+        case kIdStartMinimized: c.startMinimizedBox = control; break;
+        case kIdStartWithWindows: c.startWithWindowsBox = control; break;
+        case kIdTestMode: c.testModeBox = control; break;
+        case kIdUpdateCheck: c.updateCheckBox = control; break;
         default: break;
     }
 }
@@ -206,69 +223,68 @@ void setChecked(HWND box, bool checked) {
     if (box != nullptr && checked) SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
 }
 
-void setText(HWND control, const std::wstring& text) {
-    if (control != nullptr) SetWindowTextW(control, text.c_str());
-}
-
 std::wstring portText(int port) {
     wchar_t buffer[16];
     swprintf(buffer, 16, L"%d", port);
     return buffer;
 }
 
-void fillFromSettings() {
-    const Settings& s = appState.settings;
-    setChecked(appState.corvantaControls.enabledBox, s.corvanta.enabled);
-    setText(appState.corvantaControls.idEdit, s.corvanta.id);
-    setText(appState.corvantaControls.apiKeyEdit, s.corvanta.apiKey);
-    if (s.corvanta.apiKeyLost)
-        setText(appState.corvantaControls.lastPostLabel, lastPostText(false, true));
+void fillFromSettings(const WindowControls& c, const Settings& s, bool startWithWindowsOn) {
+    setChecked(c.corvanta.enabledBox, s.corvanta.enabled);
+    setControlText(c.corvanta.idEdit, s.corvanta.id);
+    setControlText(c.corvanta.apiKeyEdit, s.corvanta.apiKey);
+    if (s.corvanta.apiKeyLost) setControlText(c.corvanta.lastPostLabel, lastPostText(false, true));
 
-    setChecked(appState.wpControls.enabledBox, s.wp.enabled);
-    setText(appState.wpControls.urlEdit, s.wp.url);
-    setText(appState.wpControls.idEdit, s.wp.id);
-    setText(appState.wpControls.apiKeyEdit, s.wp.apiKey);
-    if (s.wp.apiKeyLost) setText(appState.wpControls.lastPostLabel, lastPostText(false, true));
+    setChecked(c.wp.enabledBox, s.wp.enabled);
+    setControlText(c.wp.urlEdit, s.wp.url);
+    setControlText(c.wp.idEdit, s.wp.id);
+    setControlText(c.wp.apiKeyEdit, s.wp.apiKey);
+    if (s.wp.apiKeyLost) setControlText(c.wp.lastPostLabel, lastPostText(false, true));
 
-    setChecked(appState.udpEnableBox, s.udpEnabled);
-    setText(appState.udpIpEdit, s.udpIp);
-    setText(appState.udpPortEdit, portText(s.udpPort));
+    setChecked(c.udpEnableBox, s.udpEnabled);
+    setControlText(c.udpIpEdit, s.udpIp);
+    setControlText(c.udpPortEdit, portText(s.udpPort));
 
-    setChecked(appState.hrdEnableBox, s.hrdEnabled);
-    setText(appState.hrdHostEdit, s.hrdHost);
-    setText(appState.hrdPortEdit, portText(s.hrdPort));
-    setText(appState.hrdMycallEdit, s.hrdMycall);
-    setText(appState.hrdOperatorEdit, s.hrdOperator);
-    setText(appState.hrdStateLabel.load(), s.hrdEnabled ? L"Enabled" : L"Disabled");
+    setChecked(c.hrdEnableBox, s.hrdEnabled);
+    setControlText(c.hrdHostEdit, s.hrdHost);
+    setControlText(c.hrdPortEdit, portText(s.hrdPort));
+    setControlText(c.hrdMycallEdit, s.hrdMycall);
+    setControlText(c.hrdOperatorEdit, s.hrdOperator);
+    setControlText(c.hrdStateLabel, s.hrdEnabled ? L"Enabled" : L"Disabled");
 
-    setChecked(appState.startMinimizedBox, s.startMinimized);
-    setChecked(appState.startWithWindowsBox, isStartWithWindowsOn());
-    setChecked(appState.updateCheckBox, s.updateCheck);
+    setChecked(c.startMinimizedBox, s.startMinimized);
+    setChecked(c.startWithWindowsBox, startWithWindowsOn);
+    setChecked(c.updateCheckBox, s.updateCheck);
     // Test mode is not a setting: it starts unchecked on every run.
 }
 
 }  // namespace
 
-void buildMainWindowControls(HWND window) {
-    for (const ControlEntry& entry : mainWindowLayout(kCorvantaServiceUrl)) {
-        HWND control = createFromEntry(window, entry);
-        if (control == nullptr) continue;
-        if (entry.kind == ControlKind::Label) {
-            keepLabelHandle(entry, control);
-        } else {
-            keepControlHandle(entry.id, control);
-        }
-        if (entry.page >= 0 && entry.page < kPageCount) {
-            appState.pageControls[entry.page].push_back(control);
-        }
-    }
-    fillFromSettings();
-    showTabPage(0);
+void setControlText(HWND control, const std::wstring& text) {
+    if (control != nullptr) SetWindowTextW(control, text.c_str());
 }
 
-void showTabPage(int index) {
+void buildMainWindowControls(HWND window, WindowControls& controls, const Settings& settings,
+                             bool startWithWindowsOn) {
+    for (const ControlEntry& entry : mainWindowLayout(kCorvantaServiceUrl)) {
+        HWND control = createFromEntry(window, entry, settings);
+        if (control == nullptr) continue;
+        if (entry.kind == ControlKind::Label) {
+            keepLabelHandle(controls, entry, control);
+        } else {
+            keepControlHandle(controls, entry.id, control);
+        }
+        if (entry.page >= 0 && entry.page < kPageCount) {
+            controls.pageControls[entry.page].push_back(control);
+        }
+    }
+    fillFromSettings(controls, settings, startWithWindowsOn);
+    showTabPage(controls, 0);
+}
+
+void showTabPage(const WindowControls& controls, int index) {
     for (int page = 0; page < kPageCount; ++page) {
-        for (HWND control : appState.pageControls[page]) {
+        for (HWND control : controls.pageControls[page]) {
             ShowWindow(control, page == index ? SW_SHOW : SW_HIDE);
         }
     }

@@ -4,14 +4,66 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
+#include "settings/settings.h"
+#include "status/station_status.h"
 #include "system/window_messages_win.h"
 
+// The controls of one dashboard page.
+struct TargetControls {
+    HWND enabledBox = nullptr;
+    HWND urlEdit = nullptr;  // WP page only; the Corvanta URL is not editable
+    HWND idEdit = nullptr;
+    HWND apiKeyEdit = nullptr;
+    HWND showButton = nullptr;
+    HWND intervalCombo = nullptr;
+    HWND lastPostLabel = nullptr;
+    bool apiKeyShown = false;
+};
+
+constexpr int kPageCount = 7;
+constexpr int kLiveRowCount = 11;
+
+// The handles the program keeps of the main window's controls.
+struct WindowControls {
+    HWND tabControl = nullptr;
+    TargetControls corvanta;
+    TargetControls wp;
+    HWND udpEnableBox = nullptr;
+    HWND udpIpEdit = nullptr;
+    HWND udpPortEdit = nullptr;
+    HWND udpStateLabel = nullptr;
+    HWND hrdEnableBox = nullptr;
+    HWND hrdHostEdit = nullptr;
+    HWND hrdPortEdit = nullptr;
+    HWND hrdIntervalCombo = nullptr;
+    HWND hrdMycallEdit = nullptr;
+    HWND hrdOperatorEdit = nullptr;
+    HWND hrdStateLabel = nullptr;
+    HWND liveValueLabels[kLiveRowCount] = {};
+    HWND startMinimizedBox = nullptr;
+    HWND startWithWindowsBox = nullptr;
+    HWND testModeBox = nullptr;
+    HWND updateCheckBox = nullptr;
+    HWND updateStatusLabel = nullptr;
+    std::vector<HWND> pageControls[kPageCount];
+};
+
+// The screen's dots per inch that every size is scaled by, 96 until measured.
+int uiDpi();
+void setUiDpi(int dpi);
 int scaleForDpi(int value);
 void refreshDpi(HWND window);
+// The font every control gets; made by createUiFont, freed by deleteUiFont.
 void createUiFont();
-void buildMainWindowControls(HWND window);
-void showTabPage(int index);
+HFONT uiFont();
+void deleteUiFont();
+
+// Creates every control, keeps their handles and fills the form from the settings.
+void buildMainWindowControls(HWND window, WindowControls& controls, const Settings& settings,
+                             bool startWithWindowsOn);
+void showTabPage(const WindowControls& controls, int index);
 
 // Control factories; each sets uiFont on the new control and returns it, null on failure.
 HWND createLabel(HWND parent, const wchar_t* text, int x, int y, int w, int h);
@@ -22,14 +74,25 @@ HWND createIntervalCombo(HWND parent, int id, int x, int y, int currentSeconds,
                          int minimumSeconds);
 
 std::wstring readWindowText(HWND control);
+bool isChecked(HWND box);
+// Sets the text of a control that may be missing.
+void setControlText(HWND control, const std::wstring& text);
 // The selected item's seconds; 5 when nothing usable is selected.
 int readIntervalCombo(HWND combo);
-// Applies the form to Settings and saves them; false when the file could not be written.
-bool readSettingsForm();
-// WM_COMMAND handlers of the settings form; each returns true when it handled the id.
-bool handleFormCommand(int id);
 
-void refreshLiveStatus();
-void setUdpStateLabel(UdpState state, int port);
+// Applies the form's fields to settings (the rest of them stays as it is).
+void readSettingsForm(const WindowControls& controls, Settings& settings);
+// The UDP page's address and port as typed; the port's default when it is not a port.
+std::wstring formUdpAddress(const WindowControls& controls);
+int formUdpPort(const WindowControls& controls);
+// The form's own buttons (Show/Hide, the service's web site); true when it handled the id.
+bool handleFormCommand(WindowControls& controls, int id);
+
+void showLiveStatus(const WindowControls& controls, const StationStatus& status);
+// While test mode runs the label says so, whatever the receiver does.
+void setUdpStateLabel(const WindowControls& controls, UdpState state, int port,
+                      bool testModeOn = false);
 // The post-result message: wParam a PostTarget, lParam a PostOutcome.
-void handlePostResult(WPARAM target, LPARAM outcome);
+// apiKeyLost: the target's saved key did not load, which the label then says.
+void handlePostResult(const WindowControls& controls, WPARAM target, LPARAM outcome,
+                      bool apiKeyLost = false);

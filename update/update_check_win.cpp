@@ -9,8 +9,6 @@
 #include <string>
 #include <thread>
 
-#include "app/app_state_win.h"
-#include "app/workers_win.h"
 #include "posting/http_client_win.h"
 #include "settings/settings.h"
 #include "settings/settings_store_win.h"
@@ -26,19 +24,8 @@ namespace {
 constexpr int kDownloadButtonId = 6;
 constexpr int kLaterButtonId = 7;
 
-// What the checker thread and the window share. The thread holds a share of its own and is
-// not waited for, so a check still running at exit writes into memory that outlives the
-// process-wide state instead of into state being destroyed.
-struct UpdateCheckState {
-    std::atomic<bool> running{false};
-    std::mutex mutex;            // guards the two texts
-    std::wstring latestVersion;  // of the last check whose reply had a version
-    std::wstring latestUrl;
-};
-
-const std::shared_ptr<UpdateCheckState> updateCheck = std::make_shared<UpdateCheckState>();
-
-void runUpdateChecker(std::shared_ptr<UpdateCheckState> state, HWND window, bool manual) {
+void runUpdateChecker(std::shared_ptr<UpdateCheckState> state, HWND window,
+                      UpdateTrigger trigger) {
     UpdateResult result = kUpdateFailed;
     std::string body;
     if (httpGet(std::wstring(kCorvantaServiceUrl) + L"/api/vantrel/latest", body)) {
@@ -53,8 +40,7 @@ void runUpdateChecker(std::shared_ptr<UpdateCheckState> state, HWND window, bool
     }
     state->running = false;
     // A window destroyed meanwhile no longer takes messages; the result is then lost.
-    if (window)
-        PostMessageW(window, WM_UPDATE_RESULT, manual ? kUpdateManual : kUpdateAutomatic, result);
+    postToWindow(window, WM_UPDATE_RESULT, trigger, result);
 }
 
 using TaskDialogIndirectFn = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
@@ -69,8 +55,7 @@ TaskDialogIndirectFn findTaskDialogIndirect() {
 }
 
 // Asks whether to download the newest version; gives the button id and the check box state.
-void askAboutUpdate(const std::wstring& version, int& button, bool& skipChecked) {
-    HWND owner = appState.mainWindow.load();
+void askAboutUpdate(HWND owner, const std::wstring& version, int& button, bool& skipChecked) {
     const std::wstring content = updateDialogContent(version);
     TASKDIALOG_BUTTON buttons[] = {
         {kDownloadButtonId, L"Download now"},
@@ -115,44 +100,46 @@ std::wstring todayStamp() {
     return dateStamp(now.wYear, now.wMonth, now.wDay);
 }
 
-void startUpdateCheck(bool manual) {
-    if (updateCheck->running.exchange(true)) return;
-    if (manual && appState.updateStatusLabel)
-        SetWindowTextW(appState.updateStatusLabel, L"Checking...");
+void startUpdateCheck(const UpdateCheckContext& ctx, UpdateTrigger trigger) {
+    const std::shared_ptr<UpdateCheckState>& state = ctx.state;
+    if (state->running.exchange(true)) return;
+    if (trigger == kUpdateManual && ctx.statusLabel)
+        SetWindowTextW(ctx.statusLabel, L"Checking...");
     std::thread checker;
-    if (startWorkerThread(checker, L"update check", runUpdateChecker, updateCheck,
-                          appState.mainWindow.load(), manual)) {
+    if (startWorkerThread(checker, L"update check", runUpdateChecker, state, ctx.window,
+                          trigger)) {
         checker.detach();
         return;
     }
-    updateCheck->running = false;
-    if (appState.updateStatusLabel)
-        SetWindowTextW(appState.updateStatusLabel, updateStatusText(kUpdateFailed, L"").c_str());
+    state->running = false;
+    if (ctx.statusLabel)
+        SetWindowTextW(ctx.statusLabel, updateStatusText(kUpdateFailed, L"").c_str());
 }
 
-void handleUpdateResult(WPARAM trigger, LPARAM result) {
+void handleUpdateResult(const UpdateCheckContext& ctx, WPARAM trigger, LPARAM result) {
+    Settings& settings = *ctx.settings;
     std::wstring version;
     std::wstring url;
     {
-        std::lock_guard<std::mutex> lock(updateCheck->mutex);
-        version = updateCheck->latestVersion;
-        url = updateCheck->latestUrl;
+        std::lock_guard<std::mutex> lock(ctx.state->mutex);
+        version = ctx.state->latestVersion;
+        url = ctx.state->latestUrl;
     }
     if (result == kUpdateUpToDate || result == kUpdateNewer) {
-        appState.settings.updateLast = todayStamp();
-        writeIniString(L"app", L"update_last", appState.settings.updateLast);
+        settings.updateLast = todayStamp();
+        writeIniString(ctx.settingsFilePath, L"app", L"update_last", settings.updateLast);
     }
-    if (appState.updateStatusLabel)
-        SetWindowTextW(appState.updateStatusLabel,
+    if (ctx.statusLabel)
+        SetWindowTextW(ctx.statusLabel,
                        updateStatusText(static_cast<int>(result), version).c_str());
     if (result != kUpdateNewer) return;
-    if (!updateDialogWanted(trigger == kUpdateManual, version, appState.settings.updateSkip)) return;
+    if (!updateDialogWanted(trigger == kUpdateManual, version, settings.updateSkip)) return;
 
     int button = 0;
     bool skipChecked = false;
-    askAboutUpdate(version, button, skipChecked);
-    appState.settings.updateSkip = skipChecked ? version : std::wstring();
-    writeIniString(L"app", L"update_skip", appState.settings.updateSkip);
+    askAboutUpdate(ctx.window, version, button, skipChecked);
+    settings.updateSkip = skipChecked ? version : std::wstring();
+    writeIniString(ctx.settingsFilePath, L"app", L"update_skip", settings.updateSkip);
     if (button == kDownloadButtonId) {
         const std::wstring target = downloadTarget(kCorvantaServiceUrl, url);
         ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/app_state_win.h"
+#include "settings/settings.h"
 #include "tests/win/test_files.h"
 
 namespace {
@@ -16,15 +16,15 @@ protected:
     void SetUp() override {
         path = settingsFilePath();
         DeleteFileW(path.c_str());
-        appState.settings = Settings();
+        settings = Settings();
     }
     void TearDown() override { DeleteFileW(path.c_str()); }
     std::wstring path;
+    Settings settings;
 };
 
 TEST_F(SettingsStore, FirstLoadWritesEveryKeyInSectionOrder) {
-    loadSettings();
-    EXPECT_EQ(appState.settingsFilePath, path);
+    loadSettings(path, settings);
     EXPECT_NE(path.find(L"\\Vantrel\\settings.ini"), std::wstring::npos);
     const std::string file = readSettingsText(path);
     const char* sections[] = {"[corvanta]", "[wp]", "[udp]", "[app]", "[hrd]"};
@@ -47,31 +47,31 @@ TEST_F(SettingsStore, LoadRulesOnTheRealFile) {
     writeFile(path,
               "[corvanta]\r\ninterval=10\r\n[wp]\r\ninterval=45\r\n[udp]\r\nenabled=2\r\n"
               "[hrd]\r\nhost=\r\ninterval=0\r\nmycall=" + longValue + "\r\n");
-    loadSettings();
-    EXPECT_EQ(appState.settings.corvanta.intervalSeconds, 30);
-    EXPECT_EQ(appState.settings.wp.intervalSeconds, 5);
-    EXPECT_EQ(appState.settings.hrdInterval, 5);
-    EXPECT_TRUE(appState.settings.udpEnabled);
-    EXPECT_EQ(appState.settings.hrdHost, L"");
-    EXPECT_EQ(appState.settings.hrdMycall.size(), 1023u);
+    loadSettings(path, settings);
+    EXPECT_EQ(settings.corvanta.intervalSeconds, 30);
+    EXPECT_EQ(settings.wp.intervalSeconds, 5);
+    EXPECT_EQ(settings.hrdInterval, 5);
+    EXPECT_TRUE(settings.udpEnabled);
+    EXPECT_EQ(settings.hrdHost, L"");
+    EXPECT_EQ(settings.hrdMycall.size(), 1023u);
     // The file existed, so nothing was written back yet.
     EXPECT_EQ(readSettingsText(path).find("[app]"), std::string::npos);
-    saveSettings();
+    saveSettings(path, settings);
     EXPECT_NE(readSettingsText(path).find("enabled=1"), std::string::npos);
 }
 
 TEST_F(SettingsStore, ClearTextKeyIsStoredProtectedByTheNextSave) {
     writeFile(path, "[corvanta]\r\napi_key=my-secret-key-123\r\n[wp]\r\napi_key=\r\n");
-    loadSettings();
-    EXPECT_EQ(appState.settings.corvanta.apiKey, L"my-secret-key-123");
-    EXPECT_EQ(appState.settings.wp.apiKey, L"");
-    saveSettings();
+    loadSettings(path, settings);
+    EXPECT_EQ(settings.corvanta.apiKey, L"my-secret-key-123");
+    EXPECT_EQ(settings.wp.apiKey, L"");
+    saveSettings(path, settings);
     const std::string file = readSettingsText(path);
     EXPECT_EQ(file.find("my-secret-key-123"), std::string::npos);
     EXPECT_NE(file.find("api_key=A"), std::string::npos);  // Base64 of a DPAPI blob
-    appState.settings = Settings();
-    loadSettings();
-    EXPECT_EQ(appState.settings.corvanta.apiKey, L"my-secret-key-123");
+    settings = Settings();
+    loadSettings(path, settings);
+    EXPECT_EQ(settings.corvanta.apiKey, L"my-secret-key-123");
 }
 
 TEST_F(SettingsStore, ProtectRoundTripsUnicodeAndRejectsForeignText) {
@@ -86,16 +86,16 @@ TEST_F(SettingsStore, ProtectRoundTripsUnicodeAndRejectsForeignText) {
 }
 
 TEST_F(SettingsStore, NewFileIsUtf16AndKeepsAnyText) {
-    loadSettings();
+    loadSettings(path, settings);
     ASSERT_EQ(readFile(path).compare(0, 2, "\xFF\xFE"), 0);
-    appState.settings.wp.id = L"\u00c6r\u00f8-7 \u65e5\u672c \U0001F4E1";
-    appState.settings.hrdOperator = L"\u0141ukasz";
-    EXPECT_TRUE(saveSettings());
+    settings.wp.id = L"\u00c6r\u00f8-7 \u65e5\u672c \U0001F4E1";
+    settings.hrdOperator = L"\u0141ukasz";
+    EXPECT_TRUE(saveSettings(path, settings));
     EXPECT_EQ(readFile(path).compare(0, 2, "\xFF\xFE"), 0);
-    appState.settings = Settings();
-    loadSettings();
-    EXPECT_EQ(appState.settings.wp.id, L"\u00c6r\u00f8-7 \u65e5\u672c \U0001F4E1");
-    EXPECT_EQ(appState.settings.hrdOperator, L"\u0141ukasz");
+    settings = Settings();
+    loadSettings(path, settings);
+    EXPECT_EQ(settings.wp.id, L"\u00c6r\u00f8-7 \u65e5\u672c \U0001F4E1");
+    EXPECT_EQ(settings.hrdOperator, L"\u0141ukasz");
 }
 
 TEST_F(SettingsStore, AnsiFileIsReadAndConvertedAtItsNextSave) {
@@ -111,28 +111,28 @@ TEST_F(SettingsStore, AnsiFileIsReadAndConvertedAtItsNextSave) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(path, c.file);
-        appState.settings = Settings();
-        loadSettings();
+        settings = Settings();
+        loadSettings(path, settings);
         if (c.file[0] == '[') {
-            EXPECT_EQ(appState.settings.wp.id, L"M\u00fcller-7");
-            EXPECT_EQ(appState.settings.wp.url, L"http://x.example/\u00e9");
+            EXPECT_EQ(settings.wp.id, L"M\u00fcller-7");
+            EXPECT_EQ(settings.wp.url, L"http://x.example/\u00e9");
         }
-        EXPECT_EQ(appState.settings.udpPort, 5000);
+        EXPECT_EQ(settings.udpPort, 5000);
         EXPECT_EQ(readFile(path), c.file) << "loading alone leaves the file as it is";
-        appState.settings.wp.id = L"M\u00fcller-7";
-        appState.settings.wp.url = L"http://x.example/\u00e9";
-        appState.settings.hrdMycall = L"\u65e5\u672c";
-        EXPECT_TRUE(saveSettings());
+        settings.wp.id = L"M\u00fcller-7";
+        settings.wp.url = L"http://x.example/\u00e9";
+        settings.hrdMycall = L"\u65e5\u672c";
+        EXPECT_TRUE(saveSettings(path, settings));
         const std::string saved = readFile(path);
         EXPECT_EQ(saved.compare(0, 2, "\xFF\xFE"), 0);
         const std::string text = readSettingsText(path);
         EXPECT_EQ(text.find("[wp]\r\n"), 0u) << "converted in place, its order kept";
-        appState.settings = Settings();
-        loadSettings();
-        EXPECT_EQ(appState.settings.wp.id, L"M\u00fcller-7");
-        EXPECT_EQ(appState.settings.wp.url, L"http://x.example/\u00e9");
-        EXPECT_EQ(appState.settings.hrdMycall, L"\u65e5\u672c");
-        EXPECT_EQ(appState.settings.udpPort, 5000);
+        settings = Settings();
+        loadSettings(path, settings);
+        EXPECT_EQ(settings.wp.id, L"M\u00fcller-7");
+        EXPECT_EQ(settings.wp.url, L"http://x.example/\u00e9");
+        EXPECT_EQ(settings.hrdMycall, L"\u65e5\u672c");
+        EXPECT_EQ(settings.udpPort, 5000);
         EXPECT_EQ(GetFileAttributesW((path + L".new").c_str()), INVALID_FILE_ATTRIBUTES);
     }
 }
@@ -145,18 +145,18 @@ TEST_F(SettingsStore, ProtectedKeyFromElsewhereLoadsEmptyAndIsRecognised) {
     std::string foreign(mine.begin(), mine.begin() + 40);
     foreign += std::string(40, 'Q');
     writeFile(path, "[corvanta]\r\napi_key=" + foreign + "\r\n[wp]\r\napi_key=plain-key\r\n");
-    loadSettings();
-    EXPECT_EQ(appState.settings.corvanta.apiKey, L"");
-    EXPECT_TRUE(appState.settings.corvanta.apiKeyLost);
-    EXPECT_EQ(appState.settings.wp.apiKey, L"plain-key");
-    EXPECT_FALSE(appState.settings.wp.apiKeyLost);
+    loadSettings(path, settings);
+    EXPECT_EQ(settings.corvanta.apiKey, L"");
+    EXPECT_TRUE(settings.corvanta.apiKeyLost);
+    EXPECT_EQ(settings.wp.apiKey, L"plain-key");
+    EXPECT_FALSE(settings.wp.apiKeyLost);
 }
 
 TEST_F(SettingsStore, GarbageFileStillLoads) {
     writeFile(path, std::string("\x00\xff[[[=\r\n==\r\n[udp\r\nport=abc\r\n", 26));
-    loadSettings();
-    EXPECT_EQ(appState.settings.corvanta.intervalSeconds, 30);
-    EXPECT_EQ(appState.settings.hrdPort, 7809);
+    loadSettings(path, settings);
+    EXPECT_EQ(settings.corvanta.intervalSeconds, 30);
+    EXPECT_EQ(settings.hrdPort, 7809);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 
 #include <string>
 
-#include "app/app_state_win.h"
 #include "ui/ui_win.h"
 
 namespace {
@@ -17,25 +16,18 @@ namespace {
 class UiControls : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedDpi = uiDpi;
-        uiDpi = 96;
+        savedDpi = uiDpi();
+        setUiDpi(96);
         // Message-only windows need no display, so the tests also run where there is none.
         parent = HWND_MESSAGE;
     }
     void TearDown() override {
-        appState.udpStateLabel = nullptr;
-        appState.udpIpEdit = nullptr;
-        appState.corvantaControls = TargetControls();
-        appState.wpControls = TargetControls();
-        for (auto& page : appState.pageControls) page.clear();
-        if (appState.uiFont) {
-            DeleteObject(appState.uiFont);
-            appState.uiFont = nullptr;
-        }
-        uiDpi = savedDpi;
+        deleteUiFont();
+        setUiDpi(savedDpi);
     }
 
     HWND parent = nullptr;
+    WindowControls controls;
     int savedDpi = 96;
 };
 
@@ -48,30 +40,29 @@ TEST_F(UiControls, ScaleForDpiRoundsToNearest) {
     const Case cases[] = {{96, 444, 444}, {144, 444, 666}, {144, 45, 68}, {144, 23, 35},
                           {120, 22, 28},  {192, 378, 756}};
     for (const Case& c : cases) {
-        uiDpi = c.dpi;
+        setUiDpi(c.dpi);
         EXPECT_EQ(scaleForDpi(c.value), c.scaled) << c.dpi << " " << c.value;
     }
 }
 
 TEST_F(UiControls, FontIsSegoeUiTwelvePixelsScaled) {
     for (int dpi : {96, 144}) {
-        uiDpi = dpi;
+        setUiDpi(dpi);
         createUiFont();
-        ASSERT_NE(appState.uiFont, nullptr);
+        ASSERT_NE(uiFont(), nullptr);
         LOGFONTW font = {};
-        ASSERT_EQ(GetObjectW(appState.uiFont, sizeof(font), &font), static_cast<int>(sizeof(font)));
+        ASSERT_EQ(GetObjectW(uiFont(), sizeof(font), &font), static_cast<int>(sizeof(font)));
         EXPECT_EQ(std::wstring(font.lfFaceName), L"Segoe UI");
         EXPECT_EQ(font.lfHeight, -MulDiv(12, dpi, 96));
         EXPECT_EQ(font.lfWeight, FW_NORMAL);
         EXPECT_EQ(font.lfQuality, CLEARTYPE_QUALITY);
         EXPECT_FALSE(font.lfItalic || font.lfUnderline || font.lfStrikeOut);
-        DeleteObject(appState.uiFont);
-        appState.uiFont = nullptr;
+        deleteUiFont();
     }
 }
 
 TEST_F(UiControls, FactoriesScaleAndSetTheFont) {
-    uiDpi = 144;
+    setUiDpi(144);
     createUiFont();
     HWND box = createCheckbox(parent, 1050, L"Enable", 24, 48, 320);
     ASSERT_NE(box, nullptr);
@@ -82,7 +73,7 @@ TEST_F(UiControls, FactoriesScaleAndSetTheFont) {
     EXPECT_EQ(r.top, 72);
     EXPECT_EQ(r.right - r.left, 480);
     EXPECT_EQ(r.bottom - r.top, 30);
-    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)), appState.uiFont);
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)), uiFont());
     EXPECT_EQ(GetDlgCtrlID(box), 1050);
 }
 
@@ -96,8 +87,8 @@ TEST_F(UiControls, ReadWindowTextTakesTheWholeText) {
 }
 
 TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
-    appState.udpStateLabel = createLabel(parent, L"Stopped", 24, 180, 400, 18);
-    appState.udpIpEdit = createEdit(parent, 1010, 150, 76, 140, 22, 0);
+    controls.udpStateLabel = createLabel(parent, L"Stopped", 24, 180, 400, 18);
+    controls.udpIpEdit = createEdit(parent, 1010, 150, 76, 140, 22, 0);
     struct Case {
         const wchar_t* typed;
         int state;
@@ -116,42 +107,43 @@ TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
         {L"127.0.0.1", 5, 12060, L"Stopped"},
     };
     for (const Case& c : cases) {
-        SetWindowTextW(appState.udpIpEdit, c.typed);
-        setUdpStateLabel(static_cast<UdpState>(c.state), c.port);
-        EXPECT_EQ(readWindowText(appState.udpStateLabel), c.shown);
+        SetWindowTextW(controls.udpIpEdit, c.typed);
+        setUdpStateLabel(controls, static_cast<UdpState>(c.state), c.port);
+        EXPECT_EQ(readWindowText(controls.udpStateLabel), c.shown);
     }
-    appState.udpStateLabel = nullptr;
-    setUdpStateLabel(kUdpListening, 12060);  // no label: nothing to write, nothing fails
+    controls.udpStateLabel = nullptr;
+    // No label: nothing to write, nothing fails.
+    setUdpStateLabel(controls, kUdpListening, 12060);
 }
 
 TEST_F(UiControls, PostResultWritesOnlyItsTargetsLabel) {
-    HWND& corvanta = appState.corvantaControls.lastPostLabel;
-    HWND& wp = appState.wpControls.lastPostLabel;
+    HWND& corvanta = controls.corvanta.lastPostLabel;
+    HWND& wp = controls.wp.lastPostLabel;
     corvanta = createLabel(parent, L"Last post: -", 24, 196, 380, 18);
     wp = createLabel(parent, L"Last post: -", 24, 196, 380, 18);
-    handlePostResult(1, 0);
+    handlePostResult(controls, 1, 0);
     EXPECT_EQ(readWindowText(wp), L"Last post: FAILED");
     EXPECT_EQ(readWindowText(corvanta), L"Last post: -");
-    handlePostResult(0, 1);
+    handlePostResult(controls, 0, 1);
     EXPECT_EQ(readWindowText(corvanta), L"Last post: OK");
-    handlePostResult(7, 1);
+    handlePostResult(controls, 7, 1);
     EXPECT_EQ(readWindowText(wp), L"Last post: OK");
     // Without a WP label a WP result changes nothing, in particular not the Corvanta label.
     wp = nullptr;
-    handlePostResult(1, 0);
+    handlePostResult(controls, 1, 0);
     EXPECT_EQ(readWindowText(corvanta), L"Last post: OK");
 }
 
 TEST_F(UiControls, ShowTabPageShowsOnlyThatPage) {
-    HWND controls[kPageCount];
+    HWND labels[kPageCount];
     for (int page = 0; page < kPageCount; ++page) {
-        controls[page] = createLabel(parent, L"x", 24, 48, 100, 18);
-        appState.pageControls[page].push_back(controls[page]);
+        labels[page] = createLabel(parent, L"x", 24, 48, 100, 18);
+        controls.pageControls[page].push_back(labels[page]);
     }
     for (int shown : {4, 0, 6}) {
-        showTabPage(shown);
+        showTabPage(controls, shown);
         for (int page = 0; page < kPageCount; ++page) {
-            const bool visible = (GetWindowLongW(controls[page], GWL_STYLE) & WS_VISIBLE) != 0;
+            const bool visible = (GetWindowLongW(labels[page], GWL_STYLE) & WS_VISIBLE) != 0;
             EXPECT_EQ(visible, page == shown) << shown << " " << page;
         }
     }
@@ -160,22 +152,22 @@ TEST_F(UiControls, ShowTabPageShowsOnlyThatPage) {
 TEST_F(UiControls, ShowButtonTogglesTheMaskAndItsText) {
     struct Page {
         int buttonId;
-        TargetControls* controls;
+        TargetControls* target;
     };
-    const Page pages[] = {{1053, &appState.corvantaControls}, {1064, &appState.wpControls}};
+    const Page pages[] = {{1053, &controls.corvanta}, {1064, &controls.wp}};
     for (const Page& page : pages) {
-        TargetControls& c = *page.controls;
+        TargetControls& c = *page.target;
         c.apiKeyEdit = createEdit(parent, 1052, 150, 132, 200, 22, ES_PASSWORD);
         c.showButton = createButton(parent, page.buttonId, L"Show", 358, 132, 52, 22);
         SetWindowTextW(c.apiKeyEdit, L"secret");
         EXPECT_NE(SendMessageW(c.apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
 
-        EXPECT_TRUE(handleFormCommand(page.buttonId));
+        EXPECT_TRUE(handleFormCommand(controls, page.buttonId));
         EXPECT_EQ(SendMessageW(c.apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
         EXPECT_EQ(readWindowText(c.showButton), L"Hide");
         EXPECT_TRUE(c.apiKeyShown);
 
-        EXPECT_TRUE(handleFormCommand(page.buttonId));
+        EXPECT_TRUE(handleFormCommand(controls, page.buttonId));
         EXPECT_EQ(SendMessageW(c.apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), L'*');
         EXPECT_EQ(readWindowText(c.showButton), L"Show");
         EXPECT_FALSE(c.apiKeyShown);
@@ -185,7 +177,7 @@ TEST_F(UiControls, ShowButtonTogglesTheMaskAndItsText) {
 
 TEST_F(UiControls, CommandsOfOtherOwnersAreLeftAlone) {
     for (int id : {1, 2, 1031, 1041, 1081, 2001, 2002, 9999}) {
-        EXPECT_FALSE(handleFormCommand(id)) << id;
+        EXPECT_FALSE(handleFormCommand(controls, id)) << id;
     }
 }
 

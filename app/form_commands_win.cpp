@@ -1,0 +1,94 @@
+#include "app/form_commands_win.h"
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+
+#include "app/app_state_win.h"
+#include "app/workers_win.h"
+#include "settings/settings_store_win.h"
+#include "system/window_messages_win.h"
+#include "ui/live_text.h"
+#include "ui/ui_win.h"
+
+namespace {
+
+void showSaveOutcome(bool saved) {
+    HWND owner = appState.mainWindow.load();
+    if (saved) {
+        MessageBoxW(owner, L"Settings saved.", L"Vantrel", MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    // The new values are in use until the program ends, but they would be lost then.
+    const std::wstring text = L"Settings could not be written to\n" + appState.settingsFilePath +
+                              L"\n\nThey apply until Vantrel is closed.";
+    MessageBoxW(owner, text.c_str(), L"Vantrel", MB_OK | MB_ICONWARNING);
+}
+
+}  // namespace
+
+void saveSettingsCommand() {
+    const WindowControls& c = appState.controls;
+    const bool udpWasRunning = appState.udpReceiver.running.load();
+    const bool hrdWasRunning = appState.hrdPoller.running.load();
+
+    // Only the UI thread writes Settings, so reading it here needs no lock.
+    Settings next = appState.settings;
+    readSettingsForm(c, next);
+    {
+        std::lock_guard<std::mutex> lock(appState.settingsMutex);
+        appState.settings = next;
+    }
+    const bool saved = saveSettings(appState.settingsFilePath, next);
+
+    if (next.udpEnabled) {
+        if (udpWasRunning) {
+            stopUdpReceiver();
+        } else {
+            setControlText(c.udpStateLabel, L"Starting...");
+        }
+        startUdpReceiverFromForm();
+    } else if (udpWasRunning) {
+        stopUdpReceiver();
+    }
+
+    if (next.hrdEnabled) {
+        if (hrdWasRunning) {
+            // The poller reconnects by itself with the new host and port.
+            closeWorkerSocket(appState.hrdPoller);
+        } else {
+            startHrdPoller();
+        }
+    } else {
+        if (hrdWasRunning) stopHrdPoller();
+        setControlText(c.hrdStateLabel, L"Disabled");
+    }
+
+    showSaveOutcome(saved);
+}
+
+void startUdpReceiverFromForm() {
+    startUdpReceiver(formUdpAddress(appState.controls), formUdpPort(appState.controls));
+}
+
+void udpEnableCommand() {
+    if (isChecked(appState.controls.udpEnableBox)) {
+        setControlText(appState.controls.udpStateLabel, L"Starting...");
+        startUdpReceiverFromForm();
+    } else {
+        stopUdpReceiver();
+    }
+}
+
+void testModeCommand() {
+    const WindowControls& c = appState.controls;
+    if (isChecked(c.testModeBox)) {
+        startDemoSource();
+        setControlText(c.udpStateLabel, kTestModeUdpText);
+    } else {
+        stopDemoSource();
+        setUdpStateLabel(c, appState.udpReceiver.running.load() ? kUdpListening : kUdpStopped,
+                         formUdpPort(c));
+    }
+}

@@ -1,0 +1,9 @@
+// The form's commands that start or stop workers; called on the UI thread.
+#pragma once
+
+// Save: the form into Settings and the file, then each worker follows its new settings.
+void saveSettingsCommand();
+void udpEnableCommand();
+// Starts the receiver on the address and port the UDP page shows now.
+void startUdpReceiverFromForm();
+void testModeCommand();
