@@ -8,6 +8,33 @@
 #include "system/log_win.h"
 #include "ui/control_ids.h"
 
+namespace {
+
+constexpr UINT_PTR kTrayRetryTimer = 1;
+constexpr UINT kTrayRetryMilliseconds = 10000;
+int trayRetriesLeft = 6;
+
+}  // namespace
+
+UINT taskbarCreatedMessage() {
+    static const UINT message = RegisterWindowMessageW(L"TaskbarCreated");
+    return message;
+}
+
+void addTrayIconAgain() {
+    // Whatever the shell still knows of the old icon goes first, so the add cannot fail on it.
+    appState.trayIconAdded = true;
+    removeTrayIcon();
+    addTrayIcon();
+}
+
+bool handleTrayTimer(WPARAM timerId) {
+    if (timerId != kTrayRetryTimer) return false;
+    KillTimer(appState.mainWindow.load(), kTrayRetryTimer);
+    addTrayIcon();
+    return true;
+}
+
 void addTrayIcon() {
     if (appState.trayIconAdded) return;
     NOTIFYICONDATAW data = {};
@@ -18,8 +45,14 @@ void addTrayIcon() {
     data.uCallbackMessage = WM_TRAYICON;
     data.hIcon = appState.appIcon;
     lstrcpynW(data.szTip, L"Vantrel", ARRAYSIZE(data.szTip));
-    Shell_NotifyIconW(NIM_ADD, &data);
-    appState.trayIconAdded = true;
+    if (Shell_NotifyIconW(NIM_ADD, &data)) {
+        appState.trayIconAdded = true;
+        return;
+    }
+    if (trayRetriesLeft > 0) {
+        --trayRetriesLeft;
+        SetTimer(data.hWnd, kTrayRetryTimer, kTrayRetryMilliseconds, nullptr);
+    }
 }
 
 void removeTrayIcon() {

@@ -127,7 +127,14 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_COMMAND:
             dispatchCommand(LOWORD(wParam));
             return 0;
+        case WM_TIMER:
+            if (handleTrayTimer(wParam)) return 0;
+            break;
         default:
+            if (message == taskbarCreatedMessage()) {
+                addTrayIconAgain();
+                return 0;
+            }
             for (const MessageEntry& entry : kWorkerMessages) {
                 if (entry.message == message) {
                     entry.run(wParam, lParam);

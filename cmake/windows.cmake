@@ -37,7 +37,13 @@ endif()
 add_executable(vantrel_probe "${CMAKE_SOURCE_DIR}/tests/e2e/probe.cpp")
 target_compile_options(vantrel_probe PRIVATE ${VANTREL_WARNINGS})
 target_link_options(vantrel_probe PRIVATE -municode ${VANTREL_STATIC_LINK})
-target_link_libraries(vantrel_probe PRIVATE user32 gdi32 comctl32)
+target_link_libraries(vantrel_probe PRIVATE user32 gdi32 comctl32 shell32)
+
+# And the one that makes a test certificate authority trusted in the prefix.
+add_executable(vantrel_add_root_cert "${CMAKE_SOURCE_DIR}/tests/e2e/add_root_cert.cpp")
+target_compile_options(vantrel_add_root_cert PRIVATE ${VANTREL_WARNINGS})
+target_link_options(vantrel_add_root_cert PRIVATE -municode ${VANTREL_STATIC_LINK})
+target_link_libraries(vantrel_add_root_cert PRIVATE crypt32)
 
 # Debian's interpreter, which has Debian's pytest, whatever else comes first on PATH.
 set(VANTREL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with pytest for the end-to-end tests")
@@ -61,7 +67,7 @@ foreach(test_file IN LISTS e2e_tests)
     set_tests_properties(e2e_${name} PROPERTIES
         FIXTURES_REQUIRED wine
         TIMEOUT 900
-        ENVIRONMENT "VANTREL_EXE=$<TARGET_FILE:Vantrel>;VANTREL_PROBE=$<TARGET_FILE:vantrel_probe>;VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTREL_SERVICE_URL=${VANTREL_SERVICE_URL};VANTREL_SETUP=${VANTREL_SETUP};VANTREL_PORTABLE_ZIP=${VANTREL_PORTABLE_ZIP}")
+        ENVIRONMENT "VANTREL_EXE=$<TARGET_FILE:Vantrel>;VANTREL_PROBE=$<TARGET_FILE:vantrel_probe>;VANTREL_ADD_ROOT_CERT=$<TARGET_FILE:vantrel_add_root_cert>;VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTREL_SERVICE_URL=${VANTREL_SERVICE_URL};VANTREL_SETUP=${VANTREL_SETUP};VANTREL_PORTABLE_ZIP=${VANTREL_PORTABLE_ZIP}")
 endforeach()
 
 add_test(NAME vantrel_imports COMMAND "${CMAKE_SOURCE_DIR}/scripts/check-imports.sh" "$<TARGET_FILE:Vantrel>")

@@ -17,6 +17,7 @@ from pathlib import Path
 BUILD_DIR = Path(os.environ.get("VANTREL_BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
 EXE = os.environ.get("VANTREL_EXE", str(BUILD_DIR / "Vantrel.exe"))
 PROBE = os.environ.get("VANTREL_PROBE", str(BUILD_DIR / "vantrel_probe.exe"))
+ADD_ROOT_CERT = os.environ.get("VANTREL_ADD_ROOT_CERT", str(BUILD_DIR / "vantrel_add_root_cert.exe"))
 SERVICE_URL = os.environ.get("VANTREL_SERVICE_URL", "http://127.0.0.1:18080")
 SERVICE_PORT = int(SERVICE_URL.rsplit(":", 1)[1].split("/")[0])
 TEMPLATE_PREFIX = BUILD_DIR / "wine" / "unit-prefix"
@@ -414,9 +415,10 @@ def unescape(text):
 
 
 class Dashboard:
-    """A loopback HTTP server that records every request and answers with a chosen status."""
+    """A loopback HTTP server that records every request and answers with a chosen status;
+    with a server-side TLS context it is an https server named "localhost"."""
 
-    def __init__(self, port=0, status=200, body=b"ok"):
+    def __init__(self, port=0, status=200, body=b"ok", tls=None):
         self.requests = []
         self.status = status
         self.body = body
@@ -458,6 +460,10 @@ class Dashboard:
         self.server.daemon_threads = True
         self.port = self.server.server_address[1]
         self.url = f"http://127.0.0.1:{self.port}"
+        if tls is not None:
+            # A failed handshake ends in accept, which the server skips.
+            self.server.socket = tls.wrap_socket(self.server.socket, server_side=True)
+            self.url = f"https://localhost:{self.port}"
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 

@@ -4,6 +4,7 @@
 // window or control is not there, 1 on a usage error.
 #include <windows.h>
 #include <commctrl.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -166,7 +167,8 @@ int usage() {
             "commands: find | title | shown | clientrect | text ID | settext ID TEXT | check ID | "
             "visible ID | rect ID | click ID | tab N | curtab | combo ID | comboselect ID N | "
             "passwordchar ID | droppedrect ID | children | dialogs | dlgclick ID | "
-            "dlgcommand ID | tray LPARAM | close | minimize | menu | menuchoose N | pid\n");
+            "dlgcommand ID | tray LPARAM | traydelete | taskbarcreated | close | minimize | menu | "
+            "menuchoose N | pid\n");
     return 1;
 }
 
@@ -242,6 +244,18 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (command == L"tray") {
         PostMessageW(main, kTrayMessage, 1, intArg(args, 1));
+        return 0;
+    }
+    // The shell forgetting the icon (as when Explorer restarts) and announcing itself again.
+    if (command == L"traydelete") {
+        NOTIFYICONDATAW data = {};
+        data.cbSize = sizeof(data);
+        data.hWnd = main;
+        data.uID = 1;
+        return Shell_NotifyIconW(NIM_DELETE, &data) ? 0 : 2;
+    }
+    if (command == L"taskbarcreated") {
+        PostMessageW(main, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
         return 0;
     }
     if (command == L"close") {

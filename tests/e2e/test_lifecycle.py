@@ -91,6 +91,20 @@ def test_tray_menu_exit_asks_and_ends_the_process(session):
     assert app.tray_icon_count() == 0
 
 
+def test_tray_icon_comes_back_when_the_shell_starts_again(session):
+    session.write_settings(base_settings(free_port(), app__start_minimized=1))
+    app = session.start()
+    wait_until(lambda: app.tray_icon_count() == 1, 10, message="the tray icon")
+    # The shell loses the icon, as when Explorer restarts.
+    app.probe("traydelete")
+    wait_until(lambda: app.tray_icon_count() == 0, 10, message="the icon gone")
+    app.probe("taskbarcreated")
+    wait_until(lambda: app.tray_icon_count() == 1, 10, message="the icon added again")
+    app.tray(WM_LBUTTONDBLCLK)
+    wait_until(app.shown, 10, message="restored from the icon")
+    assert app.exit() == 0
+
+
 def test_garbage_settings_file_never_stops_the_start(session):
     session.write_settings(b"\x00\xff\xfe garbage [[[ \r\n=\r\n[udp\r\nport=99999999999\r\n"
                            b"[corvanta]\r\ninterval=-5\r\nenabled=yes\r\n[app]\r\nstart_minimized=0\r\n"
