@@ -8,8 +8,15 @@ target_link_libraries(core_tests PRIVATE vantrel_core gtest_main)
 gtest_discover_tests(core_tests DISCOVERY_TIMEOUT 60)
 
 if(VANTREL_FUZZ)
+    # The code under test needs coverage feedback of its own; instrumenting only the harness
+    # leaves libFuzzer nearly blind.
+    target_compile_options(vantrel_core PRIVATE -fsanitize=fuzzer-no-link)
+    target_link_options(core_tests PRIVATE -fsanitize=fuzzer-no-link)
     file(GLOB fuzz_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/fuzz/*_fuzz.cpp")
     set(VANTREL_FUZZ_SECONDS 30 CACHE STRING "How long each fuzz target runs in the test command")
+    # The receiver hands the parser datagrams of up to 64 KiB; without these the inputs never
+    # grow much past the seeds.
+    set(fuzz_args_datagram_fuzz "-max_len=65536 -len_control=0")
     foreach(src IN LISTS fuzz_sources)
         get_filename_component(name "${src}" NAME_WE)
         add_executable(${name} "${src}")
@@ -19,7 +26,7 @@ if(VANTREL_FUZZ)
         set(corpus "${CMAKE_SOURCE_DIR}/tests/fuzz/corpus/${name}")
         set(work "${CMAKE_BINARY_DIR}/fuzz-corpus/${name}")
         add_test(NAME ${name}
-                 COMMAND sh -c "mkdir -p '${work}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${VANTREL_FUZZ_SECONDS} -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 '${work}' '${corpus}'")
+                 COMMAND sh -c "mkdir -p '${work}' && exec '$<TARGET_FILE:${name}>' -max_total_time=${VANTREL_FUZZ_SECONDS} ${fuzz_args_${name}} -timeout=5 -rss_limit_mb=2048 -print_final_stats=1 '${work}' '${corpus}'")
     endforeach()
 endif()
 

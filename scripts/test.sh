@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the platform-free core natively (g++), again under
-# AddressSanitizer/UBSan with the fuzz targets (clang), and the Windows program and its
-# end-to-end tests under Wine. Ends with one line: "N passed, N failed".
+# AddressSanitizer/UBSan with the fuzz targets (clang), once more under ThreadSanitizer, and the
+# Windows program and its end-to-end tests under Wine. Ends with one line: "N passed, N failed".
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -44,6 +44,8 @@ run_suite native build/test-native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_B
 run_suite sanitize build/test-sanitize -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DCMAKE_BUILD_TYPE=Debug \
     -DVANTREL_SANITIZE=ON -DVANTREL_FUZZ=ON
+run_suite tsan build/test-tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_TSAN=ON
 run_suite windows build/test-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DVANTREL_SERVICE_URL=http://127.0.0.1:18080
 

@@ -35,7 +35,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!version.empty()) check(bytes.find("\"version\"") != std::string::npos);
 
     const UpdateResult result = updateResultFor(version);
-    check(version.empty() ? result == kUpdateFailed : result != kUpdateFailed);
+    // A version must start with a digit, after an optional "v" or "V".
+    const size_t first = !version.empty() && (version[0] == 'v' || version[0] == 'V') ? 1 : 0;
+    const bool startsWithDigit = first < version.size() && version[first] >= '0' && version[first] <= '9';
+    check(startsWithDigit ? result != kUpdateFailed : result == kUpdateFailed);
     (void)versionNumber(bytes);
 
     const std::string wrapped = "{\"version\" :\n \"" + escapeForJson(bytes) + "\", \"x\": 1}";
