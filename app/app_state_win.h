@@ -38,6 +38,10 @@ struct AppState {
     WorkerThread hrdPoller;
 
     StatusState status;
+    // A WM_STATUS_CHANGED is on its way and the window has not read the status since: further
+    // changes need no message of their own, so a flood of datagrams cannot fill the window's
+    // message queue.
+    std::atomic<bool> statusRefreshPending{false};
 
     WorkerThread poster;
     std::mutex settingsMutex;

@@ -70,8 +70,12 @@ HWND startUp(HINSTANCE instance, const std::wstring& settingsPath) {
     InitCommonControlsEx(&controls);
 
     // Every status change reaches the window and wakes the Poster, outside the status lock.
+    // One message stands for every change until the window reads the status.
     appState.status.onChanged = [] {
-        postToWindow(appState.mainWindow.load(), WM_STATUS_CHANGED, 0, 0);
+        if (!appState.statusRefreshPending.exchange(true) &&
+            !postToWindow(appState.mainWindow.load(), WM_STATUS_CHANGED, 0, 0)) {
+            appState.statusRefreshPending.store(false);
+        }
         wakePoster();
     };
 

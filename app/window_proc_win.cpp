@@ -57,6 +57,8 @@ const MessageEntry kWorkerMessages[] = {
     {WM_TRAYICON, [](WPARAM, LPARAM lParam) { handleTrayMessage(lParam); }},
     {WM_STATUS_CHANGED,
      [](WPARAM, LPARAM) {
+         // Cleared before the read, so that a change made during it posts a message again.
+         appState.statusRefreshPending.store(false);
          // The copy is taken under the status lock; the labels are painted without holding it.
          showLiveStatus(appState.controls, snapshotStatus(appState.status).status);
      }},

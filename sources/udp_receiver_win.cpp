@@ -4,20 +4,62 @@
 #include <ws2tcpip.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "sources/datagram_parser.h"
 #include "sources/dump_file_win.h"
 #include "sources/listen_address.h"
 #include "sources/text_convert_win.h"
+#include "system/log_win.h"
 #include "system/window_messages_win.h"
 
 namespace {
+
+// Room for a burst of a few thousand typical datagrams while the loop is held up (a loaded
+// machine, or Wine, where every receive is a round trip to its server).
+constexpr int kReceiveBufferBytes = 4 << 20;
+// A batch also ends after this many datagrams, so that during a flood that never pauses the
+// dump file, the window and the Poster still hear of the newest state every few milliseconds.
+constexpr int kMaxBatchDatagrams = 256;
 
 // A stray empty packet, an ICMP port-unreachable echo or an oversized datagram says
 // nothing about our socket; ending the loop on them would switch the receiver off silently.
 bool isTransientReceiveError(int error) {
     return error == WSAECONNRESET || error == WSAEMSGSIZE;
+}
+
+// The system may grant less than asked (Wine passes the request to a host that caps it); the
+// receiver works with what it got, and the log says so.
+void enlargeReceiveBuffer(SOCKET sock) {
+    const int wanted = kReceiveBufferBytes;
+    setsockopt(sock, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&wanted), sizeof(wanted));
+    int granted = 0;
+    int length = sizeof(granted);
+    if (getsockopt(sock, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &length) ==
+            SOCKET_ERROR ||
+        granted < wanted) {
+        logEvent("UDP receive buffer: " + std::to_string(granted) + " bytes granted of " +
+                 std::to_string(wanted) + " asked for");
+    }
+}
+
+// Whether another datagram waits, without blocking.
+bool datagramQueued(SOCKET sock) {
+    u_long queued = 0;
+    return ioctlsocket(sock, FIONREAD, &queued) == 0 && queued > 0;
+}
+
+enum class Received { kDatagram, kNothing, kStop };
+
+// One datagram into buffer; kNothing for an empty packet or a transient error, kStop when a
+// stop closed the socket under us or the socket failed.
+Received receiveOne(WorkerSignal& worker, SOCKET sock, std::vector<char>& buffer, int& size) {
+    size = recvfrom(sock, buffer.data(), static_cast<int>(buffer.size()), 0, nullptr, nullptr);
+    if (size == 0) return Received::kNothing;
+    if (size != SOCKET_ERROR) return Received::kDatagram;
+    if (worker.running.load() && isTransientReceiveError(WSAGetLastError())) return Received::kNothing;
+    return Received::kStop;
 }
 
 }  // namespace
@@ -53,23 +95,37 @@ void udpReceiverThread(UdpReceiverContext ctx) {
         return;
     }
 
+    enlargeReceiveBuffer(sock);
     worker.socket.store(sock);
     postToWindow(ctx.window, WM_UDP_STATE, kUdpListening, port);
 
+    // Waits for a datagram, then drains what is already queued: every datagram is parsed and
+    // applied in order (every contact counts), but the slow steps run once per batch. The dump
+    // file gets the newest datagram byte for byte, and one notice tells the window and the
+    // Poster, which read the final state of every change.
     std::vector<char> buffer(65536);
-    while (worker.running.load()) {
-        const int received = recvfrom(sock, buffer.data(), static_cast<int>(buffer.size()), 0,
-                                      nullptr, nullptr);
-        if (received == 0) continue;
-        if (received == SOCKET_ERROR) {
-            // A stop closes the socket under us: leave whatever the error says.
-            if (worker.running.load() && isTransientReceiveError(WSAGetLastError())) continue;
-            break;
-        }
-        if (ctx.testModeOn && ctx.testModeOn->load()) continue;
-        const std::string datagram(buffer.data(), static_cast<size_t>(received));
-        writeDumpFile(ctx.settingsFilePath, L"vantrel-udp-last.xml", datagram);
-        parseDatagram(*ctx.status, datagram, utf8ToWide);
+    std::string newest;
+    DatagramScratch scratch;
+    bool stop = false;
+    while (!stop && worker.running.load()) {
+        bool received = false;
+        bool applied = false;
+        int taken = 0;
+        do {
+            int size = 0;
+            const Received outcome = receiveOne(worker, sock, buffer, size);
+            if (outcome == Received::kStop) {
+                stop = true;
+                break;
+            }
+            ++taken;
+            if (outcome == Received::kNothing || (ctx.testModeOn && ctx.testModeOn->load())) continue;
+            newest.assign(buffer.data(), static_cast<size_t>(size));
+            received = true;
+            applied = applyDatagram(*ctx.status, newest, utf8ToWide, scratch) || applied;
+        } while (taken < kMaxBatchDatagrams && datagramQueued(sock));
+        if (received) writeDumpFile(ctx.settingsFilePath, L"vantrel-udp-last.xml", newest);
+        if (applied) notifyStatusChanged(*ctx.status);
     }
 
     closeWorkerSocket(worker);

@@ -27,6 +27,7 @@ enum PostOutcome : int { kPostFailed = 0, kPostSucceeded = 1 };
 enum UpdateTrigger : int { kUpdateAutomatic = 0, kUpdateManual = 1 };
 
 // Posts to the window when there is one; a null window would post to the calling thread.
-inline void postToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (window) PostMessageW(window, message, wParam, lParam);
+// False when nothing was posted.
+inline bool postToWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    return window && PostMessageW(window, message, wParam, lParam);
 }

@@ -1,0 +1,126 @@
+#!/usr/bin/env python3
+"""Floods the real Vantrel.exe under Wine with radio datagrams on loopback and reports, per rate:
+the rate the sender sustained, datagrams the kernel dropped at Vantrel's socket, which datagram
+the dump file holds 2 s after the flood (and whether the live status and the next post show the
+last one), the process CPU time per datagram, how long a probe took to read a label during the
+flood, and the process's memory. One program start serves every rate.
+
+Usage: scripts/bench_udp_flood.py BUILD_DIR RATES DURATION PORT
+  BUILD_DIR  a Windows build, e.g. build/test-windows
+  RATES      datagrams a second, one or several separated by commas, e.g. 1000,2500,5000,20000
+  DURATION   seconds of each flood (at most 60)
+  PORT       Vantrel's UDP port on 127.0.0.1 (0: any free port)
+Run it inside a network namespace of its own on a shared machine:
+  unshare -n sh -c 'ip link set lo up && python3 scripts/bench_udp_flood.py build/test-windows 5000 5 0'
+"""
+import os
+import socket
+import sys
+import threading
+import time
+from pathlib import Path
+
+if len(sys.argv) != 5:
+    sys.exit(__doc__)
+build = Path(sys.argv[1]).resolve()
+rates = [int(r) for r in sys.argv[2].split(",")]
+duration = float(sys.argv[3])
+udp_port = int(sys.argv[4])
+if not (0 < duration <= 60) or any(not (0 < r <= 200000) for r in rates):
+    sys.exit("DURATION must be in (0, 60] and every rate in (0, 200000]")
+os.environ.setdefault("VANTREL_BUILD_DIR", str(build))
+os.environ.setdefault("VANTREL_EXE", str(build / "Vantrel.exe"))
+os.environ.setdefault("VANTREL_PROBE", str(build / "vantrel_probe.exe"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+
+from flood import datagram, datagram_number, send_flood, udp_drops  # noqa: E402
+from harness import Dashboard, WineSession, base_settings, form_fields, free_port, wait_until  # noqa: E402
+
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+def program_pid(session):
+    """The Linux process running this session's Vantrel.exe (matched by its Wine prefix)."""
+    wanted = f"WINEPREFIX={session.prefix}".encode()
+    for entry in Path("/proc").iterdir():
+        if not entry.name.isdigit():
+            continue
+        try:
+            if b"Vantrel.exe" in (entry / "cmdline").read_bytes() and \
+                    wanted in (entry / "environ").read_bytes().split(b"\0"):
+                return int(entry.name)
+        except OSError:
+            continue
+    return None
+
+
+def cpu_seconds(pid):
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS  # utime + stime
+
+
+def rss_kib(pid):
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith("VmRSS:"):
+            return int(line.split()[1])
+    return 0
+
+
+def timed_probe(app, result):
+    started = time.monotonic()
+    try:
+        app.label_at(24, 180)
+        result.append(time.monotonic() - started)
+    except Exception as error:  # reported, not raised: the flood goes on
+        result.append(f"failed: {error}")
+
+
+def main():
+    session = WineSession("bench-flood")
+    dashboard = Dashboard()
+    try:
+        port = udp_port or free_port(socket.SOCK_DGRAM)
+        session.write_settings(base_settings(port, wp__enabled=1, wp__url=dashboard.url, wp__id="flood",
+                                             wp__api_key="k", wp__interval=300))
+        app = session.start()
+        wait_until(lambda: app.label_at(24, 180).startswith("Listening"), 30, message="listening")
+        pid = program_pid(session)
+        if pid is None:
+            sys.exit("cannot find the Vantrel.exe process")
+        rss_start = rss_kib(pid)
+        print(f"datagram size: {len(datagram(0))} bytes; "
+              f"flood {duration:g} s per rate; port {port}")
+        print("| rate/s | sent | sustained/s | dropped by kernel | dump holds | live status | next post "
+              "| CPU/datagram | probe during flood |")
+        print("|---|---|---|---|---|---|---|---|---|")
+        for index, rate in enumerate(rates):
+            last_call = f"QX{index}END"
+            drops_before = udp_drops(port)
+            cpu_before = cpu_seconds(pid)
+            posts_before = len(dashboard.posts())
+            probe_times = []
+            prober = threading.Timer(duration / 2, timed_probe, (app, probe_times))
+            prober.start()
+            sent, took = send_flood(port, rate, duration, last_call)
+            time.sleep(2.0)
+            prober.join(timeout=60)
+            held = datagram_number(session.dump("vantrel-udp-last.xml"))
+            dropped = udp_drops(port) - drops_before
+            handled = max(1, sent - dropped)
+            cpu = cpu_seconds(pid) - cpu_before
+            live = app.live_status().get("call") == last_call
+            posted = [dict(form_fields(p["body"])).get("call") for p in dashboard.posts()[posts_before:]]
+            behind = "none" if held is None else ("the last" if held == sent - 1 else f"{sent - 1 - held} before the last")
+            probe = probe_times[0] if probe_times else "none"
+            probe_text = f"{probe:.2f} s" if isinstance(probe, float) else probe
+            print(f"| {rate} | {sent} | {sent / took:.0f} | {dropped} | {behind} | "
+                  f"{'last' if live else 'not last'} | {'last' if last_call in posted else 'not last'} | "
+                  f"{cpu / handled * 1e6:.1f} us | {probe_text} |", flush=True)
+        print(f"memory (VmRSS): {rss_start} KiB at start, {rss_kib(pid)} KiB after the floods")
+    finally:
+        dashboard.close()
+        session.close()
+
+
+if __name__ == "__main__":
+    main()

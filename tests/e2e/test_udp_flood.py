@@ -1,0 +1,45 @@
+"""A flood of radio datagrams: the newest one wins everywhere (dump file, live status, next
+post) and the window keeps answering while the flood runs."""
+import socket
+import threading
+
+from flood import FLOOD_CALL, datagram, datagram_number, send_flood
+from harness import Dashboard, base_settings, form_fields, free_port, wait_until
+
+UDP_STATE = (24, 180)
+DUMP = "vantrel-udp-last.xml"
+RATE = 1000
+SECONDS = 2
+LAST_CALL = "QX9END"
+
+
+def test_newest_datagram_wins_a_flood_and_the_window_answers(session):
+    dashboard = Dashboard()
+    try:
+        port = free_port(socket.SOCK_DGRAM)
+        session.write_settings(base_settings(port, wp__enabled=1, wp__url=dashboard.url, wp__id="flood",
+                                             wp__api_key="k", wp__interval=300))
+        app = session.start()
+        wait_until(lambda: app.label_at(*UDP_STATE).startswith("Listening"), 30, message="listening")
+
+        # The probe reads a label while the flood runs: the window thread must not be buried.
+        answers = []
+        prober = threading.Timer(0.5, lambda: answers.append(app.label_at(*UDP_STATE)))
+        prober.start()
+        sent, _ = send_flood(port, RATE, SECONDS, LAST_CALL)
+        prober.join(timeout=60)
+        assert sent == RATE * SECONDS
+        assert answers == [f"Listening on 127.0.0.1:{port}"]
+
+        last = datagram(sent - 1, LAST_CALL)
+        wait_until(lambda: session.dump(DUMP) == last, 15,
+                   message=f"the dump to hold the last datagram (holds {datagram_number(session.dump(DUMP))})")
+        wait_until(lambda: app.live_status().get("call") == LAST_CALL, 10, message="the live status")
+        wait_until(lambda: any(dict(form_fields(p["body"])).get("call") == LAST_CALL for p in dashboard.posts()),
+                   10, message="a post of the last call")
+        # Every flood datagram before the last carried the same call: one post for it at most.
+        calls = [dict(form_fields(p["body"])).get("call") for p in dashboard.posts()]
+        assert calls.count(FLOOD_CALL) <= 1 and calls[-1] == LAST_CALL
+        assert app.exit() == 0
+    finally:
+        dashboard.close()
