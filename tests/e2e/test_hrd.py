@@ -9,7 +9,7 @@ import pytest
 
 from fake_hrd import (FIRST_MARKER, SECOND_MARKER, Close, Delay, FakeHrd, Once, Raw, Trickle,
                       Unreachable, Withhold, default_replies, frame)
-from harness import (HRD_ENABLE, HRD_OPERATOR, IDOK, SAVE, Dashboard, base_settings, form_fields, free_port,
+from harness import (EXIT, IDYES, HRD_ENABLE, HRD_OPERATOR, IDOK, SAVE, Dashboard, base_settings, form_fields, free_port,
                      wait_until)
 
 HRD_STATE = (24, 222)  # the HRD page's state label, which has no control id
@@ -171,6 +171,11 @@ def test_one_post_per_poll_interval(session, fake, dashboard):
     assert all(1.6 <= gap <= 4.0 for gap in gaps), gaps
     polls = fake.texts().count("[1] get frequency")
     assert len(dashboard.posts()) <= polls
+    # A confirmed exit while connected ends within the time limits, with code 0.
+    app.click(EXIT)
+    app.wait_dialog("Exit Vantrel")
+    app.dialog_command(IDYES)
+    assert app.proc.wait(timeout=10) == 0
 
 
 @pytest.mark.parametrize("host", ["localhost", ""])
