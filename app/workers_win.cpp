@@ -8,6 +8,7 @@
 
 #include "app/app_state_win.h"
 #include "posting/dashboard_request_win.h"
+#include "posting/logged_post_win.h"
 #include "posting/poster.h"
 #include "settings/settings.h"
 #include "sources/demo_source.h"
@@ -85,12 +86,12 @@ void startPoster() {
     ctx.targets[kPostCorvanta] = &appState.settings.corvanta;
     ctx.targets[kPostWp] = &appState.settings.wp;
     ctx.clock = steadyNowNanoseconds;
-    ctx.post = postStationUpdate;
     HWND window = appState.mainWindow.load();
     ctx.report = [window](int target, bool ok) {
         postToWindow(window, WM_POST_RESULT, static_cast<WPARAM>(target),
                      ok ? kPostSucceeded : kPostFailed);
     };
+    useLoggedPosts(ctx);
     startWorker(appState.poster, L"dashboard poster", [ctx]() mutable { runPoster(ctx); });
 }
 

@@ -38,7 +38,11 @@ bool splitUrl(const std::wstring& url, UrlParts& parts) {
     parts.host.assign(host, uc.dwHostNameLength);
     parts.port = uc.nPort;
     parts.pathAndQuery.assign(path, uc.dwUrlPathLength);
-    return !parts.host.empty();
+    if (parts.host.empty()) {
+        SetLastError(ERROR_WINHTTP_INVALID_URL);
+        return false;
+    }
+    return true;
 }
 
 // Reads the reply body until it ends, a read fails, or the next piece would pass the cap.
@@ -56,31 +60,43 @@ void readReplyBody(HINTERNET request, std::size_t maxBytes, std::string& body) {
     }
 }
 
+// The calling thread's error of its last failed exchange, taken at the failing call, before
+// the handles' clean-up can overwrite it.
+thread_local unsigned long lastExchangeError = 0;
+
+bool failed() {
+    lastExchangeError = GetLastError();
+    return false;
+}
+
 }  // namespace
+
+unsigned long httpLastError() { return lastExchangeError; }
 
 bool httpExchange(const std::wstring& url, const wchar_t* verb, unsigned long timeoutMs,
                   Redirects redirects, const wchar_t* headers, const std::string& requestBody,
                   std::size_t maxReplyBytes, unsigned long& status, std::string& replyBody) {
     status = 0;
     replyBody.clear();
+    lastExchangeError = 0;
     UrlParts parts;
-    if (!splitUrl(url, parts)) return false;
+    if (!splitUrl(url, parts)) return failed();
 
     const InternetHandle session(WinHttpOpen(L"Vantrel/1.0", WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
                                              WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0));
-    if (!session.valid()) return false;
+    if (!session.valid()) return failed();
     const int limit = static_cast<int>(timeoutMs);
     WinHttpSetTimeouts(session.handle, limit, limit, limit, limit);
 
     const InternetHandle connection(
         WinHttpConnect(session.handle, parts.host.c_str(), parts.port, 0));
-    if (!connection.valid()) return false;
+    if (!connection.valid()) return failed();
     const DWORD flags = parts.scheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
     const InternetHandle request(WinHttpOpenRequest(connection.handle, verb,
                                                     parts.pathAndQuery.c_str(), nullptr,
                                                     WINHTTP_NO_REFERER,
                                                     WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
-    if (!request.valid()) return false;
+    if (!request.valid()) return failed();
     // The receive limit above does not bound the wait for the reply's headers everywhere
     // (a server that accepts and stays silent held the request for minutes); this one does.
     DWORD headerLimit = timeoutMs;
@@ -96,13 +112,13 @@ bool httpExchange(const std::wstring& url, const wchar_t* verb, unsigned long ti
     if (!WinHttpSendRequest(request.handle, headers ? headers : WINHTTP_NO_ADDITIONAL_HEADERS,
                             headers ? static_cast<DWORD>(-1) : 0, bodyData, bodyLength,
                             bodyLength, 0))
-        return false;
-    if (!WinHttpReceiveResponse(request.handle, nullptr)) return false;
+        return failed();
+    if (!WinHttpReceiveResponse(request.handle, nullptr)) return failed();
     DWORD code = 0;
     DWORD size = sizeof(code);
     if (!WinHttpQueryHeaders(request.handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                              WINHTTP_HEADER_NAME_BY_INDEX, &code, &size, WINHTTP_NO_HEADER_INDEX))
-        return false;
+        return failed();
     status = code;
     if (maxReplyBytes > 0) readReplyBody(request.handle, maxReplyBytes, replyBody);
     return true;

@@ -17,5 +17,8 @@ bool httpExchange(const std::wstring& url, const wchar_t* verb, unsigned long ti
                   Redirects redirects, const wchar_t* headers, const std::string& requestBody,
                   std::size_t maxReplyBytes, unsigned long& status, std::string& replyBody);
 
+// The Windows (WinHTTP) error code of this thread's last httpExchange that returned false.
+unsigned long httpLastError();
+
 // GET of a URL; true with a non-empty body when the reply's status is 200.
 bool httpGet(const std::wstring& url, std::string& body);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "system/log_win.h"
 #include "system/win_handles_win.h"
 
 namespace {
@@ -188,5 +189,7 @@ bool saveSettings(const std::wstring& path, const Settings& settings) {
         return writeIniString(path, section, key, value);
     };
     writer.protect = protectApiKey;
-    return saveSettingsTo(settings, writer);
+    const bool saved = saveSettingsTo(settings, writer);
+    logEvent((saved ? L"settings saved to " : L"settings could not be saved to ") + path);
+    return saved;
 }

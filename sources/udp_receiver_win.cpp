@@ -11,6 +11,7 @@
 #include "sources/dump_file_win.h"
 #include "sources/listen_address.h"
 #include "sources/text_convert_win.h"
+#include "system/log_rules.h"
 #include "system/log_win.h"
 #include "system/window_messages_win.h"
 
@@ -44,6 +45,20 @@ void enlargeReceiveBuffer(SOCKET sock) {
     }
 }
 
+std::string endpointText(const std::string& address, int port) {
+    return address + ":" + std::to_string(port);
+}
+
+// The first datagram after start or after a quiet minute says where the logger sends from.
+void logDatagram(DatagramLogGate& gate, const sockaddr_in& from, int bytes, bool ignored) {
+    if (!shouldLogDatagram(gate, static_cast<int64_t>(GetTickCount64()))) return;
+    char sender[INET_ADDRSTRLEN] = "?";
+    inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
+    logEvent("UDP datagram from " + endpointText(sender, ntohs(from.sin_port)) + ", " +
+             std::to_string(bytes) + " bytes (first after start or a quiet minute)" +
+             (ignored ? "; ignored while test mode is on" : ""));
+}
+
 // Whether another datagram waits, without blocking.
 bool datagramQueued(SOCKET sock) {
     u_long queued = 0;
@@ -52,13 +67,18 @@ bool datagramQueued(SOCKET sock) {
 
 enum class Received { kDatagram, kNothing, kStop };
 
-// One datagram into buffer; kNothing for an empty packet or a transient error, kStop when a
-// stop closed the socket under us or the socket failed.
-Received receiveOne(WorkerSignal& worker, SOCKET sock, std::vector<char>& buffer, int& size) {
-    size = recvfrom(sock, buffer.data(), static_cast<int>(buffer.size()), 0, nullptr, nullptr);
+// One datagram into buffer, with its sender; kNothing for an empty packet or a transient
+// error, kStop when a stop closed the socket under us or the socket failed (error then holds
+// the Winsock error).
+Received receiveOne(WorkerSignal& worker, SOCKET sock, std::vector<char>& buffer, int& size,
+                    sockaddr_in& from, int& error) {
+    int fromLength = sizeof from;
+    size = recvfrom(sock, buffer.data(), static_cast<int>(buffer.size()), 0,
+                    reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (size == 0) return Received::kNothing;
     if (size != SOCKET_ERROR) return Received::kDatagram;
-    if (worker.running.load() && isTransientReceiveError(WSAGetLastError())) return Received::kNothing;
+    error = WSAGetLastError();
+    if (worker.running.load() && isTransientReceiveError(error)) return Received::kNothing;
     return Received::kStop;
 }
 
@@ -67,15 +87,18 @@ Received receiveOne(WorkerSignal& worker, SOCKET sock, std::vector<char>& buffer
 void udpReceiverThread(UdpReceiverContext ctx) {
     WorkerSignal& worker = *ctx.signal;
     const int port = ctx.port;
+    const std::string address = wideToUtf8(ctx.address);
     // A mistyped address must not quietly open the port on every interface.
     uint32_t listenAddress = 0;
     if (!parseListenAddress(listenAddressText(ctx.address), listenAddress)) {
+        logEvent("UDP receiver not started: \"" + address + "\" is not an IPv4 address");
         worker.running.store(false);
         postToWindow(ctx.window, WM_UDP_STATE, kUdpBindFailed, port);
         return;
     }
     SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (sock == INVALID_SOCKET) {
+        logEvent("UDP receiver cannot create its socket: " + describeSystemError(WSAGetLastError()));
         worker.running.store(false);
         postToWindow(ctx.window, WM_UDP_STATE, kUdpBindFailed, port);
         return;
@@ -89,6 +112,8 @@ void udpReceiverThread(UdpReceiverContext ctx) {
     local.sin_port = htons(static_cast<u_short>(port));
     local.sin_addr.s_addr = htonl(listenAddress);
     if (bind(sock, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == SOCKET_ERROR) {
+        logEvent("UDP receiver cannot bind " + endpointText(address, port) + ": " +
+                 describeSystemError(WSAGetLastError()));
         closesocket(sock);
         worker.running.store(false);
         postToWindow(ctx.window, WM_UDP_STATE, kUdpBindFailed, port);
@@ -98,6 +123,9 @@ void udpReceiverThread(UdpReceiverContext ctx) {
     enlargeReceiveBuffer(sock);
     worker.socket.store(sock);
     postToWindow(ctx.window, WM_UDP_STATE, kUdpListening, port);
+    logEvent("UDP receiver listening on " + endpointText(address, port));
+    DatagramLogGate datagramLog;
+    std::string stopReason;
 
     // Waits for a datagram, then drains what is already queued: every datagram is parsed and
     // applied in order (every contact counts), but the slow steps run once per batch. The dump
@@ -113,13 +141,19 @@ void udpReceiverThread(UdpReceiverContext ctx) {
         int taken = 0;
         do {
             int size = 0;
-            const Received outcome = receiveOne(worker, sock, buffer, size);
+            int error = 0;
+            sockaddr_in from = {};
+            const Received outcome = receiveOne(worker, sock, buffer, size, from, error);
             if (outcome == Received::kStop) {
+                if (worker.running.load()) stopReason = ": receive failed, " + describeSystemError(error);
                 stop = true;
                 break;
             }
             ++taken;
-            if (outcome == Received::kNothing || (ctx.testModeOn && ctx.testModeOn->load())) continue;
+            if (outcome == Received::kNothing) continue;
+            const bool testMode = ctx.testModeOn && ctx.testModeOn->load();
+            logDatagram(datagramLog, from, size, testMode);
+            if (testMode) continue;
             newest.assign(buffer.data(), static_cast<size_t>(size));
             received = true;
             applied = applyDatagram(*ctx.status, newest, utf8ToWide, scratch) || applied;
@@ -130,4 +164,5 @@ void udpReceiverThread(UdpReceiverContext ctx) {
 
     closeWorkerSocket(worker);
     postToWindow(ctx.window, WM_UDP_STATE, kUdpStopped, port);
+    logEvent("UDP receiver stopped" + stopReason);
 }

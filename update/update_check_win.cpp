@@ -13,6 +13,7 @@
 #include "settings/settings.h"
 #include "settings/settings_store_win.h"
 #include "sources/text_convert_win.h"
+#include "system/log_win.h"
 #include "system/window_messages_win.h"
 #include "system/worker_start_win.h"
 #include "update/json_extract.h"
@@ -28,8 +29,10 @@ void runUpdateChecker(std::shared_ptr<UpdateCheckState> state, HWND window,
                       UpdateTrigger trigger) {
     UpdateResult result = kUpdateFailed;
     std::string body;
+    std::string version;
+    std::string failure;
     if (httpGet(std::wstring(kCorvantaServiceUrl) + L"/api/vantrel/latest", body)) {
-        const std::string version = extractJsonString(body, "version");
+        version = extractJsonString(body, "version");
         const std::string url = extractJsonString(body, "url");
         result = updateResultFor(version);
         if (result != kUpdateFailed) {
@@ -37,7 +40,10 @@ void runUpdateChecker(std::shared_ptr<UpdateCheckState> state, HWND window,
             state->latestVersion = utf8ToWide(version);
             state->latestUrl = utf8ToWide(url);
         }
+    } else if (httpLastError() != 0) {
+        failure = describeSystemError(httpLastError());
     }
+    logEvent(updateCheckLogLine(manual, result, version, failure));
     state->running = false;
     // A window destroyed meanwhile no longer takes messages; the result is then lost.
     postToWindow(window, WM_UPDATE_RESULT, trigger, result);

@@ -34,3 +34,17 @@ std::wstring dateStamp(unsigned year, unsigned month, unsigned day) {
     std::swprintf(text, sizeof text / sizeof text[0], L"%04u%02u%02u", year, month, day);
     return text;
 }
+
+std::string updateCheckLogLine(bool manual, int result, const std::string& version,
+                               const std::string& failure) {
+    std::string line = manual ? "update check (asked for): " : "update check (daily): ";
+    switch (result) {
+        case kUpdateUpToDate:
+            return line + "up to date, newest is " + version;
+        case kUpdateNewer:
+            return line + "version " + version + " is available";
+        default:
+            if (!failure.empty()) return line + "failed, no reply (" + failure + ")";
+            return line + "failed, the reply had no usable version";
+    }
+}

@@ -22,3 +22,7 @@ bool updateDialogWanted(bool manual, const std::wstring& latestVersion,
 
 // The local date as eight digits, year, month and day ("20240305").
 std::wstring dateStamp(unsigned year, unsigned month, unsigned day);
+
+// The log's line for one finished check. failure describes the network error when no reply came.
+std::string updateCheckLogLine(bool manual, int result, const std::string& version,
+                               const std::string& failure);

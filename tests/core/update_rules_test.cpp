@@ -47,3 +47,22 @@ TEST(UpdateRules, DateStamp) {
 }
 
 }  // namespace
+
+TEST(UpdateCheckLogLine, NamesTheTriggerAndTheOutcome) {
+    struct {
+        bool manual;
+        int result;
+        const char* version;
+        const char* failure;
+        const char* line;
+    } cases[] = {
+        {false, kUpdateUpToDate, "1.7.2", "", "update check (daily): up to date, newest is 1.7.2"},
+        {true, kUpdateNewer, "1.8.0", "", "update check (asked for): version 1.8.0 is available"},
+        {false, kUpdateFailed, "", "code 12029: cannot connect",
+         "update check (daily): failed, no reply (code 12029: cannot connect)"},
+        {true, kUpdateFailed, "", "", "update check (asked for): failed, the reply had no usable version"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(updateCheckLogLine(c.manual, c.result, c.version, c.failure), c.line);
+    }
+}

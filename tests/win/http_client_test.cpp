@@ -286,6 +286,30 @@ TEST(PostStationUpdate, RefusedConnectionFails) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
+TEST(PostStationUpdate, AttemptTellsStatusErrorAndDurationForTheLog) {
+    LoopbackServer server(401, "no");
+    PostAttempt attempt;
+    EXPECT_FALSE(postStationUpdate(sampleStatus(1), server.base(), L"id", L"key", &attempt));
+    EXPECT_TRUE(attempt.sent && attempt.replied);
+    EXPECT_EQ(attempt.httpStatus, 401u);
+    EXPECT_GE(attempt.milliseconds, 0);
+
+    const int port = unusedPort();
+    EXPECT_FALSE(postStationUpdate(sampleStatus(1), L"http://127.0.0.1:" + std::to_wstring(port),
+                                   L"id", L"key", &attempt));
+    EXPECT_TRUE(attempt.sent);
+    EXPECT_FALSE(attempt.replied);
+    // ERROR_WINHTTP_CANNOT_CONNECT, with its text.
+    EXPECT_EQ(attempt.failure.rfind("code 12029", 0), 0u) << attempt.failure;
+
+    EXPECT_FALSE(postStationUpdate(sampleStatus(1), L"not a url", L"id", L"key", &attempt));
+    EXPECT_FALSE(attempt.replied);
+    EXPECT_EQ(attempt.failure.rfind("code 1200", 0), 0u) << attempt.failure;  // an unusable URL
+
+    EXPECT_FALSE(postStationUpdate(sampleStatus(1), server.base(), L"id", L"", &attempt));
+    EXPECT_FALSE(attempt.sent);
+}
+
 TEST(PostStationUpdate, MissingUrlIdOrKeyNeverConnects) {
     LoopbackServer server(200, "ok");
     EXPECT_FALSE(postStationUpdate(sampleStatus(1), server.base(), L"", L"key"));

@@ -1,0 +1,21 @@
+// What became of one dashboard post, and its line in the diagnostics log. Platform-free.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct PostAttempt {
+    bool sent = false;             // false: the URL, ID or API key is empty or the URL unusable
+    bool replied = false;          // a reply with an HTTP status arrived
+    unsigned long httpStatus = 0;  // when replied
+    std::string failure;           // when sent without a reply: the Windows error, described
+    int64_t milliseconds = 0;      // from the start of the request to its end
+};
+
+// A 2xx reply: the only outcome that counts as posted.
+bool postSucceeded(const PostAttempt& outcome);
+
+// "WP dashboard post: HTTP 200 in 143 ms", "... post failed: HTTP 401 in 80 ms",
+// "... post failed after 2003 ms: no reply (code 12002: ...)", "... post not sent: ...".
+// Never the request's body or the API key: neither is in the outcome.
+std::string postAttemptLine(const std::string& target, const PostAttempt& outcome);

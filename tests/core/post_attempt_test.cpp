@@ -1,0 +1,41 @@
+#include "posting/post_attempt.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct AttemptCase {
+    const char* name;
+    PostAttempt outcome;
+    bool succeeded;
+    std::string line;
+};
+
+class PostAttemptLine : public ::testing::TestWithParam<AttemptCase> {};
+
+TEST_P(PostAttemptLine, StatusOrErrorAndTheTimeItTook) {
+    const AttemptCase& c = GetParam();
+    EXPECT_EQ(postSucceeded(c.outcome), c.succeeded);
+    EXPECT_EQ(postAttemptLine("WP dashboard", c.outcome), c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PostAttemptLine,
+    ::testing::Values(
+        AttemptCase{"ok", {true, true, 200, "", 143}, true, "WP dashboard post: HTTP 200 in 143 ms"},
+        AttemptCase{"no_content", {true, true, 204, "", 9}, true, "WP dashboard post: HTTP 204 in 9 ms"},
+        AttemptCase{"refused_key", {true, true, 401, "", 80}, false,
+                    "WP dashboard post failed: HTTP 401 in 80 ms"},
+        AttemptCase{"server_error", {true, true, 503, "", 12}, false,
+                    "WP dashboard post failed: HTTP 503 in 12 ms"},
+        AttemptCase{"redirect", {true, true, 301, "", 20}, false,
+                    "WP dashboard post failed: HTTP 301 in 20 ms (a redirect: use the address it points to)"},
+        AttemptCase{"informational", {true, true, 199, "", 1}, false,
+                    "WP dashboard post failed: HTTP 199 in 1 ms"},
+        AttemptCase{"timeout", {true, false, 0, "code 12002: The operation timed out", 2003}, false,
+                    "WP dashboard post failed after 2003 ms: no reply (code 12002: The operation timed out)"},
+        AttemptCase{"not_sent", {false, false, 0, "", 0}, false,
+                    "WP dashboard post not sent: its URL, dashboard ID or API key is empty"}),
+    [](const ::testing::TestParamInfo<AttemptCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
