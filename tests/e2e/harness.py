@@ -159,10 +159,10 @@ class WineSession:
             lines.extend(f"{k}={v}" for k, v in keys.items())
         self.settings_file.write_text("\r\n".join(lines) + "\r\n", encoding="latin-1")
 
-    def settings_text(self):
+    def settings_text(self, path=None):
         """The settings file's text: UTF-16 when it starts with its byte-order mark (as the
         program writes it), otherwise the single-byte text an older version wrote."""
-        data = self.settings_file.read_bytes()
+        data = Path(path or self.settings_file).read_bytes()
         return data.decode("utf-16") if data.startswith(b"\xff\xfe") else data.decode("latin-1")
 
     def read_settings(self):

@@ -69,9 +69,9 @@ def test_portable_zip_keeps_settings_and_dumps_beside_the_exe(wine):
         z.extractall(target)
     folder = target / "Vantrel"
     app = wine.start(exe=folder / "Vantrel.exe")
-    settings = wait_until(lambda: (folder / "settings.ini").exists() and folder / "settings.ini",
-                          15, message="settings.ini beside the exe")
-    assert "[udp]" in settings.read_text(encoding="latin-1")
+    settings = folder / "settings.ini"
+    wait_until(lambda: settings.exists() and "[hrd]" in wine.settings_text(settings), 15,
+               message="settings.ini beside the exe")
     # The default UDP port, which this file holds alone; the dump file follows the settings.
     wait_until(lambda: send_udp(12060, RADIO) or (folder / "vantrel-udp-last.xml").exists(), 15,
                message="the dump file beside the exe")
