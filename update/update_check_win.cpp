@@ -43,7 +43,7 @@ void runUpdateChecker(std::shared_ptr<UpdateCheckState> state, HWND window,
     } else if (httpLastError() != 0) {
         failure = describeSystemError(httpLastError());
     }
-    logEvent(updateCheckLogLine(manual, result, version, failure));
+    logEvent(updateCheckLogLine(trigger == kUpdateManual, result, version, failure));
     state->running = false;
     // A window destroyed meanwhile no longer takes messages; the result is then lost.
     postToWindow(window, WM_UPDATE_RESULT, trigger, result);
