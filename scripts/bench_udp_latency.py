@@ -36,6 +36,12 @@ def main():
             datagram = (f"<RadioInfo><RadioNr>1</RadioNr><Freq>1407400</Freq><Mode>CW</Mode>"
                         f"<call>BENCH{i}</call></RadioInfo>").encode()
             seen = len(dashboard.posts())
+            # The Poster sends at most one post per target a second; a datagram sent sooner
+            # would measure that gap, not the data path.
+            if seen:
+                gap = dashboard.posts()[-1]["time"] + 1.05 - time.monotonic()
+                if gap > 0:
+                    time.sleep(gap)
             start = time.perf_counter()
             sender.sendto(datagram, ("127.0.0.1", port))
             dashboard.wait_posts(seen + 1, timeout=10)
