@@ -16,11 +16,12 @@
 #include "update/update_check_win.h"
 #include "update/update_rules.h"
 #include "update/version.h"
+#include "vantrel_version.h"
 
 namespace {
 
 const wchar_t kWindowClass[] = L"VantrelWndClass";
-const wchar_t kWindowTitle[] = L"Vantrel by QX7KB  v1.7.2";
+const wchar_t kWindowTitle[] = L"Vantrel by QX7KB  v" VANTREL_VERSION_WIDE;
 const DWORD kWindowStyle = WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
 
 void measureScreenDpi() {

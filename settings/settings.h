@@ -1,6 +1,7 @@
 // Every user option, one key of settings.ini each, and the rules that load and save them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -76,6 +77,45 @@ struct IniWriter {
 // True when the text, Base64-decoded, starts with the header of a data-protection blob: a
 // protected key, never a clear-text one.
 bool looksLikeProtectedKey(const std::wstring& stored);
+
+// One member of Settings, for the tables that walk every option: exactly one is set.
+struct SettingRef {
+    bool& (*flag)(Settings&) = nullptr;
+    int32_t& (*number)(Settings&) = nullptr;
+    std::wstring& (*text)(Settings&) = nullptr;
+    DashboardTarget& (*target)(Settings&) = nullptr;  // API keys: the key and its lost mark
+
+    SettingRef(bool& (*member)(Settings&)) : flag(member) {}
+    SettingRef(int32_t& (*member)(Settings&)) : number(member) {}
+    SettingRef(std::wstring& (*member)(Settings&)) : text(member) {}
+    SettingRef(DashboardTarget& (*member)(Settings&)) : target(member) {}
+};
+
+// How a key is stored: a flag as 1 or 0, a number in decimal, a text as it is, a dashboard's
+// API key protected (an empty one stays empty).
+enum class SettingKind { Flag, Number, Text, ApiKey };
+
+// What load does to a stored number.
+enum class LoadRule {
+    AsStored,
+    Interval,         // one of the offered intervals, otherwise 5
+    PostingInterval,  // an offered interval of at least 30 s, otherwise 30
+};
+
+// One key of settings.ini. Flags and numbers default to numberDefault, texts to textDefault.
+struct SettingRow {
+    const wchar_t* section;
+    const wchar_t* key;
+    SettingKind kind;
+    int32_t numberDefault;
+    const wchar_t* textDefault;
+    LoadRule rule;
+    SettingRef member;
+};
+
+// Every key in the order of a new file; load and save both walk it.
+extern const SettingRow kSettingsSchema[];
+extern const size_t kSettingsSchemaSize;
 
 void loadSettingsFrom(Settings& settings, const IniReader& reader);
 // Writes every key; false when any write failed or an API key could not be protected (that

@@ -43,6 +43,62 @@ std::wstring serviceHostName(const std::wstring& url) {
     return url.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
 }
 
+// Each row names its member once; the lambda's return type follows the member's.
+#define VANTREL_MEMBER(name) +[](Settings& s) -> auto& { return s.name; }
+
+const SettingRow kSettingsSchema[] = {
+    {L"corvanta", L"enabled", SettingKind::Flag, 1, nullptr, LoadRule::AsStored,
+     VANTREL_MEMBER(corvanta.enabled)},
+    {L"corvanta", L"id", SettingKind::Text, 0, L"", LoadRule::AsStored,
+     VANTREL_MEMBER(corvanta.id)},
+    {L"corvanta", L"api_key", SettingKind::ApiKey, 0, L"", LoadRule::AsStored,
+     VANTREL_MEMBER(corvanta)},
+    {L"corvanta", L"interval", SettingKind::Number, 30, nullptr, LoadRule::PostingInterval,
+     VANTREL_MEMBER(corvanta.intervalSeconds)},
+
+    {L"wp", L"enabled", SettingKind::Flag, 0, nullptr, LoadRule::AsStored,
+     VANTREL_MEMBER(wp.enabled)},
+    {L"wp", L"url", SettingKind::Text, 0, kDefaultWpUrl, LoadRule::AsStored,
+     VANTREL_MEMBER(wp.url)},
+    {L"wp", L"id", SettingKind::Text, 0, L"", LoadRule::AsStored, VANTREL_MEMBER(wp.id)},
+    {L"wp", L"api_key", SettingKind::ApiKey, 0, L"", LoadRule::AsStored,
+     VANTREL_MEMBER(wp)},
+    {L"wp", L"interval", SettingKind::Number, 30, nullptr, LoadRule::Interval,
+     VANTREL_MEMBER(wp.intervalSeconds)},
+
+    {L"udp", L"enabled", SettingKind::Flag, 1, nullptr, LoadRule::AsStored,
+     VANTREL_MEMBER(udpEnabled)},
+    {L"udp", L"ip", SettingKind::Text, 0, L"0.0.0.0", LoadRule::AsStored, VANTREL_MEMBER(udpIp)},
+    {L"udp", L"port", SettingKind::Number, kDefaultUdpPort, nullptr, LoadRule::AsStored,
+     VANTREL_MEMBER(udpPort)},
+
+    {L"app", L"start_minimized", SettingKind::Flag, 1, nullptr, LoadRule::AsStored,
+     VANTREL_MEMBER(startMinimized)},
+    {L"app", L"update_check", SettingKind::Flag, 1, nullptr, LoadRule::AsStored,
+     VANTREL_MEMBER(updateCheck)},
+    {L"app", L"update_last", SettingKind::Text, 0, L"", LoadRule::AsStored,
+     VANTREL_MEMBER(updateLast)},
+    {L"app", L"update_skip", SettingKind::Text, 0, L"", LoadRule::AsStored,
+     VANTREL_MEMBER(updateSkip)},
+
+    {L"hrd", L"enabled", SettingKind::Flag, 0, nullptr, LoadRule::AsStored,
+     VANTREL_MEMBER(hrdEnabled)},
+    {L"hrd", L"host", SettingKind::Text, 0, L"127.0.0.1", LoadRule::AsStored,
+     VANTREL_MEMBER(hrdHost)},
+    {L"hrd", L"port", SettingKind::Number, kDefaultHrdPort, nullptr, LoadRule::AsStored,
+     VANTREL_MEMBER(hrdPort)},
+    {L"hrd", L"interval", SettingKind::Number, 2, nullptr, LoadRule::Interval,
+     VANTREL_MEMBER(hrdInterval)},
+    {L"hrd", L"mycall", SettingKind::Text, 0, L"", LoadRule::AsStored,
+     VANTREL_MEMBER(hrdMycall)},
+    {L"hrd", L"operator", SettingKind::Text, 0, L"", LoadRule::AsStored,
+     VANTREL_MEMBER(hrdOperator)},
+};
+
+#undef VANTREL_MEMBER
+
+const size_t kSettingsSchemaSize = sizeof kSettingsSchema / sizeof kSettingsSchema[0];
+
 namespace {
 
 // The value of one Base64 character, -1 for any other.
@@ -80,9 +136,19 @@ void readApiKey(const IniReader& reader, const wchar_t* section, DashboardTarget
     // Otherwise a key written before protection existed, or typed into the file by hand.
 }
 
-std::wstring boolText(bool value) { return value ? L"1" : L"0"; }
-
-std::wstring intText(int32_t value) { return std::to_wstring(value); }
+int32_t applyLoadRule(LoadRule rule, int32_t stored) {
+    switch (rule) {
+        case LoadRule::Interval:
+            return snapInterval(stored);
+        case LoadRule::PostingInterval: {
+            const int32_t seconds = snapInterval(stored);
+            return seconds < 30 ? 30 : seconds;
+        }
+        case LoadRule::AsStored:
+            break;
+    }
+    return stored;
+}
 
 }  // namespace
 
@@ -112,77 +178,53 @@ bool looksLikeProtectedKey(const std::wstring& stored) {
 
 void loadSettingsFrom(Settings& s, const IniReader& r) {
     s.corvanta.url = kCorvantaServiceUrl;
-    s.corvanta.enabled = r.readInt(L"corvanta", L"enabled", 1) != 0;
-    s.corvanta.id = r.readString(L"corvanta", L"id", L"");
-    readApiKey(r, L"corvanta", s.corvanta);
-    s.corvanta.intervalSeconds = snapInterval(r.readInt(L"corvanta", L"interval", 30));
-    if (s.corvanta.intervalSeconds < 30) s.corvanta.intervalSeconds = 30;
-
-    s.wp.enabled = r.readInt(L"wp", L"enabled", 0) != 0;
-    s.wp.url = r.readString(L"wp", L"url", kDefaultWpUrl);
-    s.wp.id = r.readString(L"wp", L"id", L"");
-    readApiKey(r, L"wp", s.wp);
-    s.wp.intervalSeconds = snapInterval(r.readInt(L"wp", L"interval", 30));
-
-    s.udpEnabled = r.readInt(L"udp", L"enabled", 1) != 0;
-    s.udpIp = r.readString(L"udp", L"ip", L"0.0.0.0");
-    s.udpPort = r.readInt(L"udp", L"port", kDefaultUdpPort);
-
-    s.startMinimized = r.readInt(L"app", L"start_minimized", 1) != 0;
-    s.updateCheck = r.readInt(L"app", L"update_check", 1) != 0;
-    s.updateLast = r.readString(L"app", L"update_last", L"");
-    s.updateSkip = r.readString(L"app", L"update_skip", L"");
-
-    s.hrdEnabled = r.readInt(L"hrd", L"enabled", 0) != 0;
-    s.hrdHost = r.readString(L"hrd", L"host", L"127.0.0.1");
-    s.hrdPort = r.readInt(L"hrd", L"port", kDefaultHrdPort);
-    s.hrdInterval = snapInterval(r.readInt(L"hrd", L"interval", 2));
-    s.hrdMycall = r.readString(L"hrd", L"mycall", L"");
-    s.hrdOperator = r.readString(L"hrd", L"operator", L"");
+    for (const SettingRow& row : kSettingsSchema) {
+        switch (row.kind) {
+            case SettingKind::Flag:
+                row.member.flag(s) = r.readInt(row.section, row.key, row.numberDefault) != 0;
+                break;
+            case SettingKind::Number:
+                row.member.number(s) =
+                    applyLoadRule(row.rule, r.readInt(row.section, row.key, row.numberDefault));
+                break;
+            case SettingKind::Text:
+                row.member.text(s) = r.readString(row.section, row.key, row.textDefault);
+                break;
+            case SettingKind::ApiKey:
+                readApiKey(r, row.section, row.member.target(s));
+                break;
+        }
+    }
 }
 
-bool saveSettingsTo(const Settings& s, const IniWriter& w) {
+bool saveSettingsTo(const Settings& settings, const IniWriter& w) {
+    // The rows reach members through a non-const reference; a copy keeps the caller's const.
+    Settings s = settings;
     bool ok = true;
-    auto put = [&](const wchar_t* section, const wchar_t* key, const std::wstring& value) {
-        if (!w.write(section, key, value)) ok = false;
-    };
-    auto putKey = [&](const wchar_t* section, const std::wstring& clear) {
-        if (clear.empty()) {
-            put(section, L"api_key", clear);
-            return;
+    for (const SettingRow& row : kSettingsSchema) {
+        std::wstring value;
+        switch (row.kind) {
+            case SettingKind::Flag:
+                value = row.member.flag(s) ? L"1" : L"0";
+                break;
+            case SettingKind::Number:
+                value = std::to_wstring(row.member.number(s));
+                break;
+            case SettingKind::Text:
+                value = row.member.text(s);
+                break;
+            case SettingKind::ApiKey:
+                value = row.member.target(s).apiKey;
+                if (value.empty()) break;
+                value = w.protect(value);
+                if (value.empty()) {
+                    // Never stored in clear text; the file keeps what it had.
+                    ok = false;
+                    continue;
+                }
+                break;
         }
-        const std::wstring stored = w.protect(clear);
-        if (stored.empty()) {
-            ok = false;
-            return;
-        }
-        put(section, L"api_key", stored);
-    };
-    put(L"corvanta", L"enabled", boolText(s.corvanta.enabled));
-    put(L"corvanta", L"id", s.corvanta.id);
-    putKey(L"corvanta", s.corvanta.apiKey);
-    put(L"corvanta", L"interval", intText(s.corvanta.intervalSeconds));
-
-    put(L"wp", L"enabled", boolText(s.wp.enabled));
-    put(L"wp", L"url", s.wp.url);
-    put(L"wp", L"id", s.wp.id);
-    putKey(L"wp", s.wp.apiKey);
-    put(L"wp", L"interval", intText(s.wp.intervalSeconds));
-
-    put(L"udp", L"enabled", boolText(s.udpEnabled));
-    put(L"udp", L"ip", s.udpIp);
-    put(L"udp", L"port", intText(s.udpPort));
-
-    put(L"app", L"start_minimized", boolText(s.startMinimized));
-    put(L"app", L"update_check", boolText(s.updateCheck));
-    put(L"app", L"update_last", s.updateLast);
-    put(L"app", L"update_skip", s.updateSkip);
-
-    put(L"hrd", L"enabled", boolText(s.hrdEnabled));
-    put(L"hrd", L"host", s.hrdHost);
-    put(L"hrd", L"port", intText(s.hrdPort));
-    put(L"hrd", L"interval", intText(s.hrdInterval));
-    put(L"hrd", L"mycall", s.hrdMycall);
-    put(L"hrd", L"operator", s.hrdOperator);
+        if (!w.write(row.section, row.key, value)) ok = false;
+    }
     return ok;
 }

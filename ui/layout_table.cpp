@@ -3,6 +3,7 @@
 #include "settings/settings.h"
 #include "ui/control_ids.h"
 #include "ui/live_text.h"
+#include "vantrel_version.h"
 
 const wchar_t* const kTabTitles[kTabTitleCount] = {
     L"Corvanta Dashboard", L"WP Dashboard", L"UDP Receiver", L"HRD (TCP)",
@@ -136,7 +137,7 @@ void addApplicationPage(LayoutBuilder& b) {
 
 void addHelpPage(LayoutBuilder& b, const std::wstring& serviceUrl) {
     b.page = 6;
-    b.label(L"Vantrel  v1.7.2", 24, 48, 380, 18);
+    b.label(L"Vantrel  v" VANTREL_VERSION_WIDE, 24, 48, 380, 18);
     b.label(L"by QX7KB", 24, 70, 380, 18);
     b.button(kIdOpenService, L"Open " + serviceHostName(serviceUrl), 24, 100, 200, 24);
     b.label(L"Updates", 24, 142, 110, 18);

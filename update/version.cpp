@@ -1,6 +1,6 @@
 #include "update/version.h"
 
-const wchar_t* const kAppVersionText = L"1.7.2";
+const wchar_t* const kAppVersionText = VANTREL_VERSION_WIDE;
 
 namespace {
 

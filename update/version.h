@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <string>
 
-// This program's version, 1.7.2, as (major * 1000 + minor) * 1000 + patch.
-constexpr int64_t appVersionNumber = 1007002;
+#include "vantrel_version.h"
+
+// This program's version as (major * 1000 + minor) * 1000 + patch.
+constexpr int64_t appVersionNumber =
+    (VANTREL_VERSION_MAJOR * 1000LL + VANTREL_VERSION_MINOR) * 1000LL + VANTREL_VERSION_PATCH;
 extern const wchar_t* const kAppVersionText;
 
 // Reads up to three dot-separated decimal counters from the start of the text (after one
