@@ -78,13 +78,14 @@ struct IniWriter {
 // protected key, never a clear-text one.
 bool looksLikeProtectedKey(const std::wstring& stored);
 
-// One member of Settings, for the tables that walk every option: exactly one is set.
+// One member of Settings, for the tables that walk every option: at most one is set.
 struct SettingRef {
     bool& (*flag)(Settings&) = nullptr;
     int32_t& (*number)(Settings&) = nullptr;
     std::wstring& (*text)(Settings&) = nullptr;
     DashboardTarget& (*target)(Settings&) = nullptr;  // API keys: the key and its lost mark
 
+    SettingRef() = default;  // no member: a row that is not a setting
     SettingRef(bool& (*member)(Settings&)) : flag(member) {}
     SettingRef(int32_t& (*member)(Settings&)) : number(member) {}
     SettingRef(std::wstring& (*member)(Settings&)) : text(member) {}

@@ -8,6 +8,7 @@
 
 #include "settings/settings.h"
 #include "ui/control_ids.h"
+#include "ui/form_table_win.h"
 #include "ui/layout_table.h"
 #include "ui/live_text.h"
 #include "ui/ui_win.h"
@@ -131,12 +132,10 @@ HWND createTabControl(HWND parent, const ControlEntry& entry) {
 }
 
 int intervalSettingFor(const Settings& settings, int id) {
-    switch (id) {
-        case kIdCorvantaInterval: return settings.corvanta.intervalSeconds;
-        case kIdWpInterval: return settings.wp.intervalSeconds;
-        case kIdHrdInterval: return settings.hrdInterval;
-        default: return 0;
-    }
+    const FormRow* row = formRowFor(id);
+    if (row == nullptr || row->kind != FormKind::IntervalCombo) return 0;
+    // The row reaches the member through a non-const reference; this only reads it.
+    return row->member.number(const_cast<Settings&>(settings));
 }
 
 DWORD editStyleBits(EditStyle style) {
@@ -187,36 +186,8 @@ void keepLabelHandle(WindowControls& c, const ControlEntry& entry, HWND label) {
 }
 
 void keepControlHandle(WindowControls& c, int id, HWND control) {
-    TargetControls& corvanta = c.corvanta;
-    TargetControls& wp = c.wp;
-    switch (id) {
-        case kIdTabControl: c.tabControl = control; break;
-        case kIdCorvantaEnable: corvanta.enabledBox = control; break;
-        case kIdCorvantaId: corvanta.idEdit = control; break;
-        case kIdCorvantaApiKey: corvanta.apiKeyEdit = control; break;
-        case kIdCorvantaShow: corvanta.showButton = control; break;
-        case kIdCorvantaInterval: corvanta.intervalCombo = control; break;
-        case kIdWpEnable: wp.enabledBox = control; break;
-        case kIdWpUrl: wp.urlEdit = control; break;
-        case kIdWpId: wp.idEdit = control; break;
-        case kIdWpApiKey: wp.apiKeyEdit = control; break;
-        case kIdWpShow: wp.showButton = control; break;
-        case kIdWpInterval: wp.intervalCombo = control; break;
-        case kIdUdpEnable: c.udpEnableBox = control; break;
-        case kIdUdpIp: c.udpIpEdit = control; break;
-        case kIdUdpPort: c.udpPortEdit = control; break;
-        case kIdHrdEnable: c.hrdEnableBox = control; break;
-        case kIdHrdHost: c.hrdHostEdit = control; break;
-        case kIdHrdPort: c.hrdPortEdit = control; break;
-        case kIdHrdInterval: c.hrdIntervalCombo = control; break;
-        case kIdHrdMycall: c.hrdMycallEdit = control; break;
-        case kIdHrdOperator: c.hrdOperatorEdit = control; break;
-        case kIdStartMinimized: c.startMinimizedBox = control; break;
-        case kIdStartWithWindows: c.startWithWindowsBox = control; break;
-        case kIdTestMode: c.testModeBox = control; break;
-        case kIdUpdateCheck: c.updateCheckBox = control; break;
-        default: break;
-    }
+    const FormRow* row = formRowFor(id);
+    if (row != nullptr) row->handle(c) = control;
 }
 
 void setChecked(HWND box, bool checked) {
@@ -229,32 +200,31 @@ std::wstring portText(int port) {
     return buffer;
 }
 
-void fillFromSettings(const WindowControls& c, const Settings& s, bool startWithWindowsOn) {
-    setChecked(c.corvanta.enabledBox, s.corvanta.enabled);
-    setControlText(c.corvanta.idEdit, s.corvanta.id);
-    setControlText(c.corvanta.apiKeyEdit, s.corvanta.apiKey);
+void fillFromSettings(WindowControls& c, const Settings& settings, bool startWithWindowsOn) {
+    // The rows reach members through a non-const reference; a copy keeps the caller's const.
+    Settings s = settings;
+    for (size_t i = 0; i < kFormTableSize; ++i) {
+        const FormRow& row = kFormTable[i];
+        const HWND control = row.handle(c);
+        switch (row.kind) {
+            case FormKind::CheckBox:
+                setChecked(control, row.member.flag(s));
+                break;
+            case FormKind::Edit:
+                setControlText(control, row.member.text(s));
+                break;
+            case FormKind::Number:
+                setControlText(control, portText(row.member.number(s)));
+                break;
+            case FormKind::IntervalCombo:  // selected when created
+            case FormKind::Control:
+                break;
+        }
+    }
     if (s.corvanta.apiKeyLost) setControlText(c.corvanta.lastPostLabel, lastPostText(false, true));
-
-    setChecked(c.wp.enabledBox, s.wp.enabled);
-    setControlText(c.wp.urlEdit, s.wp.url);
-    setControlText(c.wp.idEdit, s.wp.id);
-    setControlText(c.wp.apiKeyEdit, s.wp.apiKey);
     if (s.wp.apiKeyLost) setControlText(c.wp.lastPostLabel, lastPostText(false, true));
-
-    setChecked(c.udpEnableBox, s.udpEnabled);
-    setControlText(c.udpIpEdit, s.udpIp);
-    setControlText(c.udpPortEdit, portText(s.udpPort));
-
-    setChecked(c.hrdEnableBox, s.hrdEnabled);
-    setControlText(c.hrdHostEdit, s.hrdHost);
-    setControlText(c.hrdPortEdit, portText(s.hrdPort));
-    setControlText(c.hrdMycallEdit, s.hrdMycall);
-    setControlText(c.hrdOperatorEdit, s.hrdOperator);
     setControlText(c.hrdStateLabel, s.hrdEnabled ? L"Enabled" : L"Disabled");
-
-    setChecked(c.startMinimizedBox, s.startMinimized);
     setChecked(c.startWithWindowsBox, startWithWindowsOn);
-    setChecked(c.updateCheckBox, s.updateCheck);
     // Test mode is not a setting: it starts unchecked on every run.
 }
 

@@ -9,6 +9,7 @@
 #include "settings/settings.h"
 #include "sources/listen_address.h"
 #include "ui/control_ids.h"
+#include "ui/form_table_win.h"
 #include "ui/live_text.h"
 #include "ui/ui_win.h"
 
@@ -30,14 +31,6 @@ int readIntervalCombo(HWND combo) {
 }
 
 namespace {
-
-void readTarget(const TargetControls& controls, DashboardTarget& target, bool hasUrl) {
-    target.enabled = isChecked(controls.enabledBox);
-    if (hasUrl) target.url = readWindowText(controls.urlEdit);
-    target.id = readWindowText(controls.idEdit);
-    target.apiKey = readWindowText(controls.apiKeyEdit);
-    target.intervalSeconds = readIntervalCombo(controls.intervalCombo);
-}
 
 // A key typed in replaces one that did not load; the label then waits for the next post.
 void acceptTypedKey(DashboardTarget& saved, HWND lastPostLabel) {
@@ -65,25 +58,32 @@ int formUdpPort(const WindowControls& controls) {
 }
 
 void readSettingsForm(const WindowControls& c, Settings& s) {
-    readTarget(c.corvanta, s.corvanta, false);
+    // The rows reach handles through a non-const reference; this walk only reads them.
+    WindowControls& handles = const_cast<WindowControls&>(c);
+    for (size_t i = 0; i < kFormTableSize; ++i) {
+        const FormRow& row = kFormTable[i];
+        const HWND control = row.handle(handles);
+        switch (row.kind) {
+            case FormKind::CheckBox:
+                row.member.flag(s) = isChecked(control);
+                break;
+            case FormKind::Edit: {
+                const std::wstring typed = readWindowText(control);
+                row.member.text(s) = row.clean != nullptr ? row.clean(typed) : typed;
+                break;
+            }
+            case FormKind::Number:
+                row.member.number(s) = portOrDefault(readWindowText(control), row.fallback);
+                break;
+            case FormKind::IntervalCombo:
+                row.member.number(s) = readIntervalCombo(control);
+                break;
+            case FormKind::Control:
+                break;
+        }
+    }
     // Not editable: the service's address is built into the program.
     s.corvanta.url = kCorvantaServiceUrl;
-    readTarget(c.wp, s.wp, true);
-
-    s.udpEnabled = isChecked(c.udpEnableBox);
-    s.udpIp = listenAddressText(formUdpAddress(c));
-    s.udpPort = formUdpPort(c);
-
-    s.startMinimized = isChecked(c.startMinimizedBox);
-    s.updateCheck = isChecked(c.updateCheckBox);
-
-    s.hrdEnabled = isChecked(c.hrdEnableBox);
-    s.hrdHost = readWindowText(c.hrdHostEdit);
-    if (s.hrdHost.empty()) s.hrdHost = L"127.0.0.1";
-    s.hrdPort = portOrDefault(readWindowText(c.hrdPortEdit), kDefaultHrdPort);
-    s.hrdInterval = readIntervalCombo(c.hrdIntervalCombo);
-    s.hrdMycall = readWindowText(c.hrdMycallEdit);
-    s.hrdOperator = readWindowText(c.hrdOperatorEdit);
     acceptTypedKey(s.corvanta, c.corvanta.lastPostLabel);
     acceptTypedKey(s.wp, c.wp.lastPostLabel);
 }

@@ -105,6 +105,45 @@ TEST_F(MainWindowBuild, FieldsAreFilledFromSettings) {
     EXPECT_FALSE(checked(controls.testModeBox));
 }
 
+TEST_F(MainWindowBuild, ReadingTheFilledFormGivesTheSettingsBack) {
+    Settings back;
+    back.corvanta.url = L"https://elsewhere.invalid";
+    readSettingsForm(controls, back);
+    EXPECT_EQ(back.corvanta.enabled, settings.corvanta.enabled);
+    EXPECT_EQ(back.corvanta.id, settings.corvanta.id);
+    EXPECT_EQ(back.corvanta.apiKey, settings.corvanta.apiKey);
+    EXPECT_EQ(back.corvanta.url, std::wstring(kCorvantaServiceUrl));
+    EXPECT_EQ(back.wp.enabled, settings.wp.enabled);
+    EXPECT_EQ(back.wp.url, settings.wp.url);
+    EXPECT_EQ(back.wp.id, settings.wp.id);
+    EXPECT_EQ(back.wp.apiKey, settings.wp.apiKey);
+    EXPECT_EQ(back.udpEnabled, settings.udpEnabled);
+    EXPECT_EQ(back.udpIp, settings.udpIp);
+    EXPECT_EQ(back.udpPort, settings.udpPort);
+    EXPECT_EQ(back.hrdEnabled, settings.hrdEnabled);
+    EXPECT_EQ(back.hrdHost, settings.hrdHost);
+    EXPECT_EQ(back.hrdPort, settings.hrdPort);
+    EXPECT_EQ(back.hrdMycall, settings.hrdMycall);
+    EXPECT_EQ(back.hrdOperator, settings.hrdOperator);
+    EXPECT_EQ(back.startMinimized, settings.startMinimized);
+    EXPECT_EQ(back.updateCheck, settings.updateCheck);
+}
+
+TEST_F(MainWindowBuild, ReadingKeepsTheFormRules) {
+    SetWindowTextW(controls.udpIpEdit, L"  10.0.0.2 ");
+    SetWindowTextW(controls.udpPortEdit, L"70000");
+    SetWindowTextW(controls.hrdHostEdit, L"");
+    SetWindowTextW(controls.hrdPortEdit, L"0");
+    Settings back;
+    back.udpPort = 1;
+    back.hrdPort = 1;
+    readSettingsForm(controls, back);
+    EXPECT_EQ(back.udpIp, L"10.0.0.2");
+    EXPECT_EQ(back.udpPort, kDefaultUdpPort);
+    EXPECT_EQ(back.hrdHost, L"127.0.0.1");
+    EXPECT_EQ(back.hrdPort, kDefaultHrdPort);
+}
+
 TEST_F(MainWindowBuild, LiveLabelsStartWithTheirTexts) {
     EXPECT_EQ(text(controls.udpStateLabel), L"Stopped");
     EXPECT_EQ(text(controls.corvanta.lastPostLabel), L"Last post: -");
