@@ -7,14 +7,9 @@
 #include <cstdint>
 #include <string>
 
-namespace {
+#include "tests/support/text_stand_ins.h"
 
-std::wstring widenBytes(const std::string& bytes) {
-    std::wstring out;
-    out.reserve(bytes.size());
-    for (unsigned char c : bytes) out.push_back(static_cast<wchar_t>(c));
-    return out;
-}
+namespace {
 
 const char* const kHead =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"

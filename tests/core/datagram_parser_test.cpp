@@ -7,37 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/datagram_fixtures.h"
+#include "tests/support/reference_lookup.h"
+#include "tests/support/text_stand_ins.h"
+
 namespace {
-
-// Byte-for-byte widening: enough for these ASCII datagrams and keeps any other byte visible.
-std::wstring widenBytes(const std::string& bytes) {
-    std::wstring out;
-    for (unsigned char c : bytes) out.push_back(static_cast<wchar_t>(c));
-    return out;
-}
-
-// The plain reading of the lookup rules: lower-case everything, search from the start.
-std::string lowerAll(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string literalExtract(const std::string& bytes, const std::string& name) {
-    const std::string lower = lowerAll(bytes);
-    const std::string lowerName = lowerAll(name);
-    const size_t open = lower.find("<" + lowerName);
-    if (open == std::string::npos) return "";
-    const size_t gt = lower.find('>', open);
-    if (gt == std::string::npos) return "";
-    const size_t close = lower.find("</" + lowerName + ">", gt + 1);
-    if (close == std::string::npos) return "";
-    return bytes.substr(gt + 1, close - gt - 1);
-}
-
-bool literalHasTag(const std::string& bytes, const std::string& name) {
-    return lowerAll(bytes).find("<" + lowerAll(name)) != std::string::npos;
-}
 
 struct Station {
     StatusState state;
@@ -54,97 +28,6 @@ struct Station {
         return numbers;
     }
 };
-
-// The radio datagram as N1MM Logger+ broadcasts it, with its XML declaration.
-const std::string kN1mmRadioInfo =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-    "<RadioInfo>\r\n"
-    "\t<StationName>CONTEST-PC</StationName>\r\n"
-    "\t<RadioNr>2</RadioNr>\r\n"
-    "\t<Freq>2120000</Freq>\r\n"
-    "\t<TXFreq>2120000</TXFreq>\r\n"
-    "\t<Mode>CW</Mode>\r\n"
-    "\t<OpCall>K1ABC</OpCall>\r\n"
-    "\t<IsRunning>True</IsRunning>\r\n"
-    "\t<FocusEntry>00000</FocusEntry>\r\n"
-    "\t<EntryWindowHwnd>00000</EntryWindowHwnd>\r\n"
-    "\t<Antenna>4</Antenna>\r\n"
-    "\t<Rotors>tribander</Rotors>\r\n"
-    "\t<FocusRadioNr>1</FocusRadioNr>\r\n"
-    "\t<IsStereo>False</IsStereo>\r\n"
-    "\t<IsSplit>False</IsSplit>\r\n"
-    "\t<ActiveRadioNr>1</ActiveRadioNr>\r\n"
-    "\t<IsTransmitting>False</IsTransmitting>\r\n"
-    "\t<FunctionKeyCaption></FunctionKeyCaption>\r\n"
-    "\t<RadioName>IC-7610</RadioName>\r\n"
-    "\t<AuxAntSelected>-1</AuxAntSelected>\r\n"
-    "\t<AuxAntSelectedName></AuxAntSelectedName>\r\n"
-    "\t<IsConnected>True</IsConnected>\r\n"
-    "</RadioInfo>\r\n";
-
-// The same kind of datagram without a declaration, with the app element some versions send.
-const std::string kN1mmRadioInfoBare =
-    "<RadioInfo><app>N1MM</app><StationName>SSB-PC</StationName><RadioNr>1</RadioNr>"
-    "<Freq>1420000</Freq><TXFreq>1420500</TXFreq><Mode>USB</Mode><OpCall>QX7KB</OpCall>"
-    "<IsRunning>False</IsRunning><FocusEntry>1312</FocusEntry><EntryWindowHwnd>1312"
-    "</EntryWindowHwnd><Antenna>1</Antenna><Rotors></Rotors><FocusRadioNr>1</FocusRadioNr>"
-    "<IsStereo>False</IsStereo><IsSplit>True</IsSplit><ActiveRadioNr>1</ActiveRadioNr>"
-    "<IsTransmitting>True</IsTransmitting><FunctionKeyCaption>F1 CQ</FunctionKeyCaption>"
-    "<RadioName>K3</RadioName><AuxAntSelected>-1</AuxAntSelected><AuxAntSelectedName>"
-    "</AuxAntSelectedName><IsConnected>True</IsConnected></RadioInfo>";
-
-// A logged contact as N1MM Logger+ broadcasts it.
-const std::string kN1mmContactInfo =
-    "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
-    "<contactinfo>\r\n"
-    "\t<app>N1MM</app>\r\n"
-    "\t<contestname>CWOPS</contestname>\r\n"
-    "\t<contestnr>73</contestnr>\r\n"
-    "\t<timestamp>2020-01-17 16:43:38</timestamp>\r\n"
-    "\t<mycall>W2XYZ</mycall>\r\n"
-    "\t<band>3.5</band>\r\n"
-    "\t<rxfreq>352519</rxfreq>\r\n"
-    "\t<txfreq>352519</txfreq>\r\n"
-    "\t<operator></operator>\r\n"
-    "\t<mode>CW</mode>\r\n"
-    "\t<call>W1AW</call>\r\n"
-    "\t<countryprefix>K</countryprefix>\r\n"
-    "\t<wpxprefix>W1</wpxprefix>\r\n"
-    "\t<stationprefix>W2XYZ</stationprefix>\r\n"
-    "\t<continent>NA</continent>\r\n"
-    "\t<snt>599</snt>\r\n"
-    "\t<sntnr>5</sntnr>\r\n"
-    "\t<rcv>599</rcv>\r\n"
-    "\t<rcvnr>0</rcvnr>\r\n"
-    "\t<gridsquare></gridsquare>\r\n"
-    "\t<exchange1></exchange1>\r\n"
-    "\t<section></section>\r\n"
-    "\t<comment></comment>\r\n"
-    "\t<qth></qth>\r\n"
-    "\t<name></name>\r\n"
-    "\t<power></power>\r\n"
-    "\t<misctext></misctext>\r\n"
-    "\t<zone>0</zone>\r\n"
-    "\t<prec></prec>\r\n"
-    "\t<ck>0</ck>\r\n"
-    "\t<ismultiplier1>0</ismultiplier1>\r\n"
-    "\t<ismultiplier2>0</ismultiplier2>\r\n"
-    "\t<ismultiplier3>0</ismultiplier3>\r\n"
-    "\t<points>1</points>\r\n"
-    "\t<radionr>1</radionr>\r\n"
-    "\t<run1run2>1</run1run2>\r\n"
-    "\t<RoverLocation></RoverLocation>\r\n"
-    "\t<RadioInterfaced>1</RadioInterfaced>\r\n"
-    "\t<NetworkedCompNr>0</NetworkedCompNr>\r\n"
-    "\t<IsOriginal>True</IsOriginal>\r\n"
-    "\t<NetBiosName></NetBiosName>\r\n"
-    "\t<IsRunQSO>0</IsRunQSO>\r\n"
-    "\t<StationName>CONTEST-PC</StationName>\r\n"
-    "\t<ID>f9ffac4fcd3e479ca86e137df1338531</ID>\r\n"
-    "\t<IsClaimedQso>True</IsClaimedQso>\r\n"
-    "</contactinfo>\r\n";
-
-std::string radio(const std::string& body) { return "<RadioInfo>" + body + "</RadioInfo>"; }
 
 TEST(DatagramParser, RootElementName) {
     struct Case {

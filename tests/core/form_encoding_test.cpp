@@ -5,31 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "tests/support/text_stand_ins.h"
 
-// Stand-in for the Windows converter: one wchar_t is one code point here.
-std::string testToUtf8(const std::wstring& text) {
-    std::string out;
-    for (wchar_t wc : text) {
-        const uint32_t c = static_cast<uint32_t>(wc);
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
+namespace {
 
 std::vector<std::string> splitFields(const std::string& body) {
     std::vector<std::string> fields;
@@ -79,7 +57,7 @@ TEST(FormEncode, Examples) {
         {L"", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(formEncode(testToUtf8(c.in)), c.out);
+        EXPECT_EQ(formEncode(utf16UnitsToUtf8(c.in)), c.out);
     }
 }
 
@@ -89,17 +67,17 @@ TEST(FormEncode, ControlAndHighBytesUseUppercaseHex) {
 }
 
 TEST(FormEncode, SupplementaryCharacterEncodesEveryUtf8Byte) {
-    EXPECT_EQ(formEncode(testToUtf8(std::wstring(1, static_cast<wchar_t>(0x1F4FB)))),
+    EXPECT_EQ(formEncode(utf16UnitsToUtf8(L"\xD83D\xDCFB")),
               "%F0%9F%93%BB");
 }
 
 TEST(AppendFormField, SeparatorsAndEmptyValues) {
     std::string body;
-    appendFormField(body, "radio", L"IC 7300", testToUtf8);
+    appendFormField(body, "radio", L"IC 7300", utf16UnitsToUtf8);
     EXPECT_EQ(body, "radio=IC+7300");
-    appendFormField(body, "call", L"", testToUtf8);
+    appendFormField(body, "call", L"", utf16UnitsToUtf8);
     EXPECT_EQ(body, "radio=IC+7300&call=");
-    appendFormField(body, "mode", L"CW", testToUtf8);
+    appendFormField(body, "mode", L"CW", utf16UnitsToUtf8);
     EXPECT_EQ(body, "radio=IC+7300&call=&mode=CW");
 }
 
@@ -113,7 +91,7 @@ TEST(StationForm, OneRadioHasFourteenFieldsInOrder) {
         "location=Berlin",    "call=DL1ABC",     "contestname=CQ-WW%2FDX",
         "app=N1MM",           "api_key=k%26y",
     };
-    EXPECT_EQ(splitFields(buildStationForm(s, L"k&y", testToUtf8)), expected);
+    EXPECT_EQ(splitFields(buildStationForm(s, L"k&y", utf16UnitsToUtf8)), expected);
 }
 
 TEST(StationForm, TwoRadiosHaveTwentyOneFieldsInOrder) {
@@ -128,20 +106,20 @@ TEST(StationForm, TwoRadiosHaveTwentyOneFieldsInOrder) {
         "band2=40m",       "mode2=CW",          "radio2=K3",
         "radio2_label=K3", "op_status2=Is+searching", "api_key=KEY",
     };
-    EXPECT_EQ(splitFields(buildStationForm(s, L"KEY", testToUtf8)), expected);
+    EXPECT_EQ(splitFields(buildStationForm(s, L"KEY", utf16UnitsToUtf8)), expected);
     // Three or more radios are still posted as two.
     s.radios = 3;
-    EXPECT_EQ(splitFields(buildStationForm(s, L"KEY", testToUtf8)), expected);
+    EXPECT_EQ(splitFields(buildStationForm(s, L"KEY", utf16UnitsToUtf8)), expected);
 }
 
 TEST(StationForm, EmptyValuesAreKept) {
     StationStatus one;
-    EXPECT_EQ(buildStationForm(one, L"", testToUtf8),
+    EXPECT_EQ(buildStationForm(one, L"", utf16UnitsToUtf8),
               "freq=&band=&mode=&mycall=&opcall=&radio=&radio_label=&op_status=&locator="
               "&location=&call=&contestname=&app=&api_key=");
     StationStatus two;
     two.radios = 2;
-    EXPECT_EQ(buildStationForm(two, L"k", testToUtf8),
+    EXPECT_EQ(buildStationForm(two, L"k", utf16UnitsToUtf8),
               "freq=&band=&mode=&mycall=&opcall=&radio=&radio_label=&op_status=&locator="
               "&location=&call=&contestname=&app=&radios=2&freq2=&band2=&mode2=&radio2="
               "&radio2_label=&op_status2=&api_key=k");
@@ -150,7 +128,7 @@ TEST(StationForm, EmptyValuesAreKept) {
 TEST(StationForm, NonAsciiValuesAreUtf8Encoded) {
     StationStatus s;
     s.location = L"M\u00fcnchen \u00e9";
-    const std::string body = buildStationForm(s, L"k", testToUtf8);
+    const std::string body = buildStationForm(s, L"k", utf16UnitsToUtf8);
     EXPECT_NE(body.find("&location=M%C3%BCnchen+%C3%A9&"), std::string::npos) << body;
 }
 
@@ -167,7 +145,7 @@ TEST(DashboardUrl, TrailingSeparatorsAndPaths) {
         {L"http://127.0.0.1:8080/wp/", L"http://127.0.0.1:8080/wp/?station_update=ID1"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(buildDashboardUrl(c.base, L"ID1", testToUtf8), c.url);
+        EXPECT_EQ(buildDashboardUrl(c.base, L"ID1", utf16UnitsToUtf8), c.url);
     }
 }
 
@@ -183,7 +161,7 @@ TEST(DashboardUrl, IdIsEncodedSoItCannotChangeTheQuery) {
         {L"", L"https://d.example/?station_update="},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(buildDashboardUrl(L"https://d.example/", c.id, testToUtf8), c.url);
+        EXPECT_EQ(buildDashboardUrl(L"https://d.example/", c.id, utf16UnitsToUtf8), c.url);
     }
 }
 

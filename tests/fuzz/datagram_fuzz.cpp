@@ -8,30 +8,10 @@
 #include <limits>
 #include <string>
 
+#include "tests/support/reference_lookup.h"
+#include "tests/support/text_stand_ins.h"
+
 namespace {
-
-std::wstring widenBytes(const std::string& bytes) {
-    std::wstring out;
-    for (unsigned char c : bytes) out.push_back(static_cast<wchar_t>(c));
-    return out;
-}
-
-std::string lowerAll(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
-
-std::string literalExtract(const std::string& lower, const std::string& bytes, const std::string& name) {
-    const std::string lowerName = lowerAll(name);
-    const size_t open = lower.find("<" + lowerName);
-    if (open == std::string::npos) return "";
-    const size_t gt = lower.find('>', open);
-    if (gt == std::string::npos) return "";
-    const size_t close = lower.find("</" + lowerName + ">", gt + 1);
-    if (close == std::string::npos) return "";
-    return bytes.substr(gt + 1, close - gt - 1);
-}
 
 void check(bool condition) {
     if (!condition) std::abort();

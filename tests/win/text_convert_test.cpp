@@ -2,23 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/text_stand_ins.h"
+
 namespace {
 
+// The same pairs the native stand-ins are held to, so both builds' tests mean the same text.
 TEST(TextConvert, RoundTrips) {
-    const struct {
-        std::string utf8;
-        std::wstring wide;
-    } cases[] = {
-        {"", L""},
-        {"QX7KB 14.074", L"QX7KB 14.074"},
-        {"M\xC3\xBC" "nchen \xC3\xA9", L"M\u00fcnchen \u00e9"},
-        {"\xE2\x80\x94", L"\u2014"},
-        {"\xF0\x9F\x93\xBB", L"\xD83D\xDCFB"},  // outside the BMP: a surrogate pair
-        {std::string("a\0b", 3), std::wstring(L"a\0b", 3)},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(utf8ToWide(c.utf8), c.wide);
-        EXPECT_EQ(wideToUtf8(c.wide), c.utf8);
+    for (const TextPair& pair : textPairs()) {
+        EXPECT_EQ(utf8ToWide(pair.utf8), pair.utf16);
+        EXPECT_EQ(utf8ToWide(pair.utf8), utf8ToUtf16Units(pair.utf8));
+        if (!pair.roundTrips) continue;
+        EXPECT_EQ(wideToUtf8(pair.utf16), pair.utf8);
+        EXPECT_EQ(wideToUtf8(pair.utf16), utf16UnitsToUtf8(pair.utf16));
     }
 }
 
