@@ -162,7 +162,16 @@ class WineSession:
     def settings_text(self, path=None):
         """The settings file's text: UTF-16 when it starts with its byte-order mark (as the
         program writes it), otherwise the single-byte text an older version wrote."""
-        data = Path(path or self.settings_file).read_bytes()
+        # The profile functions rewrite the file in place, so a read that meets a save may see
+        # it empty or cut short; the text counts once two reads a moment apart agree.
+        path = Path(path or self.settings_file)
+        data = path.read_bytes()
+        for _ in range(40):
+            time.sleep(0.05)
+            again = path.read_bytes()
+            if again == data:
+                break
+            data = again
         return data.decode("utf-16") if data.startswith(b"\xff\xfe") else data.decode("latin-1")
 
     def read_settings(self):

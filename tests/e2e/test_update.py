@@ -104,7 +104,10 @@ def check_now(app):
 
 
 def settings_app(session):
-    return session.read_settings()["app"]
+    """The [app] section as a dict; empty when the file was caught between two saves, so a
+    waiting check simply looks again."""
+    parser = session.read_settings()
+    return dict(parser["app"]) if parser.has_section("app") else {}
 
 
 def task_dialog(app):
@@ -177,7 +180,7 @@ def test_newer_version_answered_later(session, service, browser):
     assert settings_app(session)["update_last"] == today()
     answer(app, LATER)
     # Answering without the check box clears an earlier skip.
-    wait_until(lambda: settings_app(session)["update_skip"] == "", 10, message="update_skip cleared")
+    wait_until(lambda: settings_app(session).get("update_skip") == "", 10, message="update_skip cleared")
     time.sleep(2)
     assert opened(browser) == []
 
@@ -209,7 +212,7 @@ def test_check_box_skips_the_version_for_automatic_checks_only(session, service,
     app = start(session)
     check_now(app)
     answer(app, LATER, skip=True)
-    wait_until(lambda: settings_app(session)["update_skip"] == "1.8.0", 10,
+    wait_until(lambda: settings_app(session).get("update_skip") == "1.8.0", 10,
                message="update_skip written")
     app.exit()
 
@@ -226,7 +229,7 @@ def test_check_box_skips_the_version_for_automatic_checks_only(session, service,
     check_now(app)
     task_dialog(app)
     answer(app, LATER)
-    wait_until(lambda: settings_app(session)["update_skip"] == "", 10, message="update_skip cleared")
+    wait_until(lambda: settings_app(session).get("update_skip") == "", 10, message="update_skip cleared")
     assert opened(browser) == []
 
 
