@@ -61,6 +61,11 @@ foreach(test_file IN LISTS e2e_tests)
     get_filename_component(name "${test_file}" NAME_WE)
     add_test(NAME e2e_${name}
              COMMAND "${VANTREL_PYTHON}" -m pytest -q -p no:cacheprovider "${test_file}")
+    # The flood measures the receiver keeping up; other files' programs beside it would measure
+    # the machine instead.
+    if(name STREQUAL "test_udp_flood")
+        set_tests_properties(e2e_${name} PROPERTIES RUN_SERIAL TRUE)
+    endif()
     if(DEFINED e2e_locks_${name})
         set_tests_properties(e2e_${name} PROPERTIES RESOURCE_LOCK "${e2e_locks_${name}}")
     endif()

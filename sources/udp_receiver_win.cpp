@@ -59,27 +59,37 @@ void logDatagram(DatagramLogGate& gate, const sockaddr_in& from, int bytes, bool
              (ignored ? "; ignored while test mode is on" : ""));
 }
 
-// Whether another datagram waits, without blocking.
-bool datagramQueued(SOCKET sock) {
-    u_long queued = 0;
-    return ioctlsocket(sock, FIONREAD, &queued) == 0 && queued > 0;
-}
+// How long one wait for a datagram lasts before the loop looks at its running flag again: the
+// bound on how long a stop waits for the receiver.
+constexpr long kWaitSliceMicroseconds = 100 * 1000;
 
-enum class Received { kDatagram, kNothing, kStop };
+enum class Received { kDatagram, kNothing, kDrained, kStop };
 
-// One datagram into buffer, with its sender; kNothing for an empty packet or a transient
-// error, kStop when a stop closed the socket under us or the socket failed (error then holds
-// the Winsock error).
-Received receiveOne(WorkerSignal& worker, SOCKET sock, std::vector<char>& buffer, int& size,
-                    sockaddr_in& from, int& error) {
+// One datagram into buffer, with its sender, from the non-blocking socket; kNothing for an empty
+// packet or a transient error, kDrained when nothing more is queued, kStop when the socket failed
+// (error then holds the Winsock error).
+Received receiveOne(SOCKET sock, std::vector<char>& buffer, int& size, sockaddr_in& from,
+                    int& error) {
     int fromLength = sizeof from;
     size = recvfrom(sock, buffer.data(), static_cast<int>(buffer.size()), 0,
                     reinterpret_cast<sockaddr*>(&from), &fromLength);
     if (size == 0) return Received::kNothing;
     if (size != SOCKET_ERROR) return Received::kDatagram;
     error = WSAGetLastError();
-    if (worker.running.load() && isTransientReceiveError(error)) return Received::kNothing;
+    if (error == WSAEWOULDBLOCK) return Received::kDrained;
+    if (isTransientReceiveError(error)) return Received::kNothing;
     return Received::kStop;
+}
+
+// Waits up to one slice for a datagram; false when the socket failed (error then holds why).
+bool waitForDatagram(SOCKET sock, int& error) {
+    fd_set readable;
+    FD_ZERO(&readable);
+    FD_SET(sock, &readable);
+    timeval slice = {0, kWaitSliceMicroseconds};
+    if (select(0, &readable, nullptr, nullptr, &slice) != SOCKET_ERROR) return true;
+    error = WSAGetLastError();
+    return false;
 }
 
 }  // namespace
@@ -121,35 +131,49 @@ void udpReceiverThread(UdpReceiverContext ctx) {
     }
 
     enlargeReceiveBuffer(sock);
-    worker.socket.store(sock);
+    // Non-blocking, so that an empty queue ends a batch without asking the system how much is
+    // queued after every datagram: under Wine each such question is another round trip to its
+    // server and costs as much as the receive itself.
+    u_long nonBlocking = 1;
+    if (ioctlsocket(sock, FIONBIO, &nonBlocking) == SOCKET_ERROR) {
+        logEvent("UDP receiver cannot make its socket non-blocking: " +
+                 describeSystemError(WSAGetLastError()));
+        closesocket(sock);
+        worker.running.store(false);
+        postToWindow(ctx.window, WM_UDP_STATE, kUdpBindFailed, port);
+        return;
+    }
     postToWindow(ctx.window, WM_UDP_STATE, kUdpListening, port);
     logEvent("UDP receiver listening on " + endpointText(address, port));
     DatagramLogGate datagramLog;
     std::string stopReason;
 
-    // Waits for a datagram, then drains what is already queued: every datagram is parsed and
-    // applied in order (every contact counts), but the slow steps run once per batch. The dump
-    // file gets the newest datagram byte for byte, and one notice tells the window and the
-    // Poster, which read the final state of every change.
+    // Drains what is queued: every datagram is parsed and applied in order (every contact counts),
+    // but the slow steps run once per batch. The dump file gets the newest datagram byte for byte,
+    // and one notice tells the window and the Poster, which read the final state of every change.
+    // The receiver keeps its socket to itself and looks at the running flag between waits, so a
+    // stop never closes a handle that a receive call is about to use.
     std::vector<char> buffer(65536);
     std::string newest;
     DatagramScratch scratch;
-    bool stop = false;
-    while (!stop && worker.running.load()) {
+    int error = 0;
+    bool failed = false;
+    while (!failed && worker.running.load()) {
         bool received = false;
         bool applied = false;
-        int taken = 0;
-        do {
+        bool drained = false;
+        for (int taken = 0; taken < kMaxBatchDatagrams; ++taken) {
             int size = 0;
-            int error = 0;
             sockaddr_in from = {};
-            const Received outcome = receiveOne(worker, sock, buffer, size, from, error);
-            if (outcome == Received::kStop) {
-                if (worker.running.load()) stopReason = ": receive failed, " + describeSystemError(error);
-                stop = true;
+            const Received outcome = receiveOne(sock, buffer, size, from, error);
+            if (outcome == Received::kDrained) {
+                drained = true;
                 break;
             }
-            ++taken;
+            if (outcome == Received::kStop) {
+                failed = true;
+                break;
+            }
             if (outcome == Received::kNothing) continue;
             const bool testMode = ctx.testModeOn && ctx.testModeOn->load();
             logDatagram(datagramLog, from, size, testMode);
@@ -157,12 +181,17 @@ void udpReceiverThread(UdpReceiverContext ctx) {
             newest.assign(buffer.data(), static_cast<size_t>(size));
             received = true;
             applied = applyDatagram(*ctx.status, newest, utf8ToWide, scratch) || applied;
-        } while (taken < kMaxBatchDatagrams && datagramQueued(sock));
+        }
         if (received) writeDumpFile(ctx.settingsFilePath, L"vantrel-udp-last.xml", newest);
         if (applied) notifyStatusChanged(*ctx.status);
+        if (drained && !failed) failed = !waitForDatagram(sock, error);
+    }
+    if (failed) {
+        stopReason = ": receive failed, " + describeSystemError(error);
+        worker.running.store(false);  // ended by itself: a later start may begin afresh
     }
 
-    closeWorkerSocket(worker);
+    closesocket(sock);
     postToWindow(ctx.window, WM_UDP_STATE, kUdpStopped, port);
     logEvent("UDP receiver stopped" + stopReason);
 }

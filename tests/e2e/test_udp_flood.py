@@ -8,7 +8,7 @@ from harness import Dashboard, base_settings, form_fields, free_port, wait_until
 
 UDP_STATE = (24, 180)
 DUMP = "vantrel-udp-last.xml"
-RATE = 1000
+RATE = 5000
 SECONDS = 2
 LAST_CALL = "QX9END"
 
