@@ -138,7 +138,7 @@ def test_up_to_date_records_the_day(session, service):
     app = start(session, app__update_last="20000101")
     check_now(app)
     wait_status(app, UP_TO_DATE)
-    assert settings_app(session)["update_last"] == today()
+    wait_until(lambda: settings_app(session).get("update_last") == today(), 10, message="update_last written")
     assert app.dialogs() == []
     assert [r["path"] for r in service.gets()] == ["/api/vantrel/latest"]
     assert service.gets()[0]["headers"].get("User-Agent") == "Vantrel/1.0"
@@ -157,7 +157,7 @@ def test_failed_checks_show_the_failure_and_keep_the_day(session, service, statu
     wait_status(app, FAILED)
     time.sleep(1)
     assert app.dialogs() == []
-    assert settings_app(session)["update_last"] == "20000101"
+    assert settings_app(session).get("update_last") == "20000101"
 
 
 def test_no_service_at_all_fails_quietly(session):
@@ -177,7 +177,7 @@ def test_newer_version_answered_later(session, service, browser):
     assert "Installed:  v1.7.2\nNewest:   v1.8.0" in texts
     assert "Download now" in texts and "Later" in texts
     assert status_label(app) == "New version available: v1.8.0"
-    assert settings_app(session)["update_last"] == today()
+    wait_until(lambda: settings_app(session).get("update_last") == today(), 10, message="update_last written")
     answer(app, LATER)
     # Answering without the check box clears an earlier skip.
     wait_until(lambda: settings_app(session).get("update_skip") == "", 10, message="update_skip cleared")
@@ -223,7 +223,7 @@ def test_check_box_skips_the_version_for_automatic_checks_only(session, service,
     assert len(service.gets()) == 2
     time.sleep(2)
     assert app.dialogs() == []
-    assert settings_app(session)["update_last"] == today()
+    wait_until(lambda: settings_app(session).get("update_last") == today(), 10, message="update_last written")
 
     # A manual check of the same version still asks.
     check_now(app)
@@ -251,7 +251,7 @@ def test_no_automatic_check_when_checked_today(session, service):
     check_now(app)
     wait_status(app, UP_TO_DATE)
     assert len(service.gets()) == 1
-    assert settings_app(session)["update_last"] == today()
+    wait_until(lambda: settings_app(session).get("update_last") == today(), 10, message="update_last written")
 
 
 def test_automatic_check_runs_when_last_check_was_another_day(session, service):
@@ -259,7 +259,7 @@ def test_automatic_check_runs_when_last_check_was_another_day(session, service):
     app = start(session, app__update_check=1, app__update_last="20000101")
     wait_status(app, UP_TO_DATE)
     assert len(service.gets()) == 1
-    assert settings_app(session)["update_last"] == today()
+    wait_until(lambda: settings_app(session).get("update_last") == today(), 10, message="update_last written")
 
 
 def test_two_quick_presses_make_one_request(session, service):
