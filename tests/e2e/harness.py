@@ -211,7 +211,7 @@ class WineSession:
         self.processes.append(proc)
         app = App(self, proc)
         if wait_window:
-            wait_until(lambda: app.probe_rc("find") == 0 or proc.poll() is not None, timeout,
+            wait_until(lambda: app.probe_rc("ready") == 0 or proc.poll() is not None, timeout,
                        message="the main window")
             if proc.poll() is not None:
                 raise AssertionError(f"Vantrel exited early with {proc.returncode}")

@@ -164,7 +164,7 @@ void printDroppedRect(HWND main, HWND combo) {
 
 int usage() {
     fprintf(stderr,
-            "commands: find | title | shown | clientrect | text ID | settext ID TEXT | check ID | "
+            "commands: find | ready | title | shown | clientrect | text ID | settext ID TEXT | check ID | "
             "visible ID | rect ID | click ID | tab N | curtab | combo ID | comboselect ID N | "
             "passwordchar ID | droppedrect ID | children | dialogs | dlgclick ID | "
             "dlgcommand ID | tray LPARAM | traydelete | taskbarcreated | close | minimize | menu | "
@@ -213,6 +213,14 @@ int wmain(int argc, wchar_t** argv) {
     if (!main) return 2;
     if (command == L"find") {
         print("found");
+        return 0;
+    }
+    // The window is findable while WM_CREATE still builds its controls; a message sent from
+    // another thread is only answered once the window's thread pumps again, after creation.
+    if (command == L"ready") {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &result)) return 2;
+        print("ready");
         return 0;
     }
     if (command == L"pid") {
