@@ -45,11 +45,11 @@ target_compile_options(vantrel_add_root_cert PRIVATE ${VANTREL_WARNINGS})
 target_link_options(vantrel_add_root_cert PRIVATE -municode ${VANTREL_STATIC_LINK})
 target_link_libraries(vantrel_add_root_cert PRIVATE crypt32)
 
-# The bare receive loop that scripts/bench_udp_floor.py sets beside Vantrel.exe's receiver.
-add_executable(udp_receive_floor "${CMAKE_SOURCE_DIR}/bench/udp_receive_floor_win.cpp")
-target_compile_options(udp_receive_floor PRIVATE ${VANTREL_WARNINGS})
-target_link_options(udp_receive_floor PRIVATE ${VANTREL_STATIC_LINK})
-target_link_libraries(udp_receive_floor PRIVATE ws2_32)
+# The bare receive loop that scripts/bench_udp_ceiling.py sets beside Vantrel.exe's receiver.
+add_executable(udp_receive_ceiling "${CMAKE_SOURCE_DIR}/bench/udp_receive_ceiling_win.cpp")
+target_compile_options(udp_receive_ceiling PRIVATE ${VANTREL_WARNINGS})
+target_link_options(udp_receive_ceiling PRIVATE ${VANTREL_STATIC_LINK})
+target_link_libraries(udp_receive_ceiling PRIVATE ws2_32)
 
 # Debian's interpreter, which has Debian's pytest, whatever else comes first on PATH.
 set(VANTREL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with pytest for the end-to-end tests")

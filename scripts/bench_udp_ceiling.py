@@ -1,15 +1,15 @@
 #!/usr/bin/env python3
-"""Floods a bare receive loop (bench/udp_receive_floor_win.cpp: receive and count, nothing else)
+"""Floods a bare receive loop (bench/udp_receive_ceiling_win.cpp: receive and count, nothing else)
 under Wine with the same datagrams and sender as scripts/bench_udp_flood.py, and reports the rate
 it took them at. That is the most any Windows program takes from one socket on this machine and
 Wine, to set beside Vantrel.exe's own figure.
 
-Usage: scripts/bench_udp_floor.py BUILD_DIR RATES DURATION
+Usage: scripts/bench_udp_ceiling.py BUILD_DIR RATES DURATION
   BUILD_DIR  a Windows build, e.g. build/test-windows
   RATES      datagrams a second, one or several separated by commas
   DURATION   seconds of each flood (at most 60)
 Run it inside a network namespace of its own on a shared machine:
-  unshare -n sh -c 'ip link set lo up && python3 scripts/bench_udp_floor.py build/test-windows 20000 5'
+  unshare -n sh -c 'ip link set lo up && python3 scripts/bench_udp_ceiling.py build/test-windows 20000 5'
 """
 import socket
 import subprocess
@@ -32,7 +32,7 @@ from harness import WineSession, free_port, wait_until  # noqa: E402
 
 
 def main():
-    session = WineSession("bench-floor")
+    session = WineSession("bench-ceiling")
     try:
         print("| rate/s | sent | sustained/s | received | received/s | dropped by kernel | last won |")
         print("|---|---|---|---|---|---|---|")
@@ -40,7 +40,7 @@ def main():
             port = free_port(socket.SOCK_DGRAM)
             listen_for = int(duration + 4)
             with tempfile.TemporaryFile() as out:
-                proc = subprocess.Popen(["wine", str(build / "udp_receive_floor.exe"), str(port), str(listen_for)],
+                proc = subprocess.Popen(["wine", str(build / "udp_receive_ceiling.exe"), str(port), str(listen_for)],
                                         env=session.env(), stdin=subprocess.DEVNULL, stdout=out,
                                         stderr=subprocess.DEVNULL)
 

@@ -1,8 +1,8 @@
 // The fastest this system lets any program take datagrams from a socket: the receiver's loop with
-// nothing behind it (no parsing, no dump file, no window). scripts/bench_udp_floor.py floods it
+// nothing behind it (no parsing, no dump file, no window). scripts/bench_udp_ceiling.py floods it
 // beside Vantrel.exe, so a rate that Vantrel misses can be told apart from one no program reaches.
 //
-// Usage: udp_receive_floor PORT SECONDS
+// Usage: udp_receive_ceiling PORT SECONDS
 // Listens on 127.0.0.1:PORT, prints "ready", receives until SECONDS pass, then prints
 // "received N last M", M being the highest flood number seen (-1 for none).
 #include <winsock2.h>
@@ -27,7 +27,7 @@ long floodNumber(const char* data, int size) {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: udp_receive_floor PORT SECONDS\n");
+        std::fprintf(stderr, "usage: udp_receive_ceiling PORT SECONDS\n");
         return 1;
     }
     WSADATA wsa;
