@@ -92,26 +92,14 @@ bool waitForDatagram(SOCKET sock, int& error) {
     return false;
 }
 
-}  // namespace
-
-void udpReceiverThread(UdpReceiverContext ctx) {
-    WorkerSignal& worker = *ctx.signal;
-    const int port = ctx.port;
-    const std::string address = wideToUtf8(ctx.address);
-    // A mistyped address must not quietly open the port on every interface.
-    uint32_t listenAddress = 0;
-    if (!parseListenAddress(listenAddressText(ctx.address), listenAddress)) {
-        logEvent("UDP receiver not started: \"" + address + "\" is not an IPv4 address");
-        worker.running.store(false);
-        postToWindow(ctx.window, WM_UDP_STATE, kUdpBindFailed, port);
-        return;
-    }
+// The socket bound to address:port, non-blocking and with its receive buffer enlarged;
+// INVALID_SOCKET, with the log line that says why in failure, when it cannot be had.
+SOCKET openReceiveSocket(uint32_t listenAddress, int port, const std::string& address,
+                         std::string& failure) {
     SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (sock == INVALID_SOCKET) {
-        logEvent("UDP receiver cannot create its socket: " + describeSystemError(WSAGetLastError()));
-        worker.running.store(false);
-        postToWindow(ctx.window, WM_UDP_STATE, kUdpBindFailed, port);
-        return;
+        failure = "UDP receiver cannot create its socket: " + describeSystemError(WSAGetLastError());
+        return INVALID_SOCKET;
     }
     BOOL reuse = TRUE;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
@@ -122,12 +110,10 @@ void udpReceiverThread(UdpReceiverContext ctx) {
     local.sin_port = htons(static_cast<u_short>(port));
     local.sin_addr.s_addr = htonl(listenAddress);
     if (bind(sock, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == SOCKET_ERROR) {
-        logEvent("UDP receiver cannot bind " + endpointText(address, port) + ": " +
-                 describeSystemError(WSAGetLastError()));
+        failure = "UDP receiver cannot bind " + endpointText(address, port) + ": " +
+                  describeSystemError(WSAGetLastError());
         closesocket(sock);
-        worker.running.store(false);
-        postToWindow(ctx.window, WM_UDP_STATE, kUdpBindFailed, port);
-        return;
+        return INVALID_SOCKET;
     }
 
     enlargeReceiveBuffer(sock);
@@ -136,9 +122,31 @@ void udpReceiverThread(UdpReceiverContext ctx) {
     // server and costs as much as the receive itself.
     u_long nonBlocking = 1;
     if (ioctlsocket(sock, FIONBIO, &nonBlocking) == SOCKET_ERROR) {
-        logEvent("UDP receiver cannot make its socket non-blocking: " +
-                 describeSystemError(WSAGetLastError()));
+        failure = "UDP receiver cannot make its socket non-blocking: " +
+                  describeSystemError(WSAGetLastError());
         closesocket(sock);
+        return INVALID_SOCKET;
+    }
+    return sock;
+}
+
+}  // namespace
+
+void udpReceiverThread(UdpReceiverContext ctx) {
+    WorkerSignal& worker = *ctx.signal;
+    const int port = ctx.port;
+    const std::string address = wideToUtf8(ctx.address);
+    std::string failure;
+    SOCKET sock = INVALID_SOCKET;
+    // A mistyped address must not quietly open the port on every interface.
+    uint32_t listenAddress = 0;
+    if (!parseListenAddress(listenAddressText(ctx.address), listenAddress)) {
+        failure = "UDP receiver not started: \"" + address + "\" is not an IPv4 address";
+    } else {
+        sock = openReceiveSocket(listenAddress, port, address, failure);
+    }
+    if (sock == INVALID_SOCKET) {
+        logEvent(failure);
         worker.running.store(false);
         postToWindow(ctx.window, WM_UDP_STATE, kUdpBindFailed, port);
         return;
