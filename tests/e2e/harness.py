@@ -20,7 +20,7 @@ PROBE = os.environ.get("VANTREL_PROBE", str(BUILD_DIR / "vantrel_probe.exe"))
 ADD_ROOT_CERT = os.environ.get("VANTREL_ADD_ROOT_CERT", str(BUILD_DIR / "vantrel_add_root_cert.exe"))
 SERVICE_URL = os.environ.get("VANTREL_SERVICE_URL", "http://127.0.0.1:18080")
 SERVICE_PORT = int(SERVICE_URL.rsplit(":", 1)[1].split("/")[0])
-TEMPLATE_PREFIX = BUILD_DIR / "wine" / "unit-prefix"
+TEMPLATE_PREFIX = BUILD_DIR / "wine" / "template-prefix"
 
 # Control ids.
 TAB, UDP_IP, UDP_PORT, UDP_ENABLE = 1000, 1010, 1011, 1014
