@@ -60,6 +60,23 @@ def send_udp(port, data, host="127.0.0.1"):
         s.sendto(data, (host, port))
 
 
+# Program images are only ever read, never rewritten in place, so a session links them to the
+# template's instead of copying them: some 690 MB a session that a CI machine's disk may not have.
+# Everything else (registry files, win.ini, the user's folders) is a copy of the session's own.
+_IMAGE_SUFFIXES = {".dll", ".exe", ".sys", ".drv", ".nls", ".ocx", ".acm", ".cpl", ".tlb", ".ds",
+                   ".msstyles", ".com"}
+
+
+def _link_or_copy(src, dst):
+    if Path(src).suffix.lower() in _IMAGE_SUFFIXES:
+        try:
+            os.link(src, dst)
+            return dst
+        except OSError:
+            pass
+    return shutil.copy2(src, dst)
+
+
 class WineSession:
     """One X display and one Wine prefix for a test file; every process it starts is ended."""
 
@@ -98,7 +115,7 @@ class WineSession:
 
     def _make_prefix(self):
         if TEMPLATE_PREFIX.joinpath("system.reg").exists():
-            shutil.copytree(TEMPLATE_PREFIX, self.prefix, symlinks=True)
+            shutil.copytree(TEMPLATE_PREFIX, self.prefix, symlinks=True, copy_function=_link_or_copy)
         else:
             self.prefix.mkdir(parents=True)
             subprocess.run(["wineboot", "-i"], env=self.env(), stdout=subprocess.DEVNULL,
