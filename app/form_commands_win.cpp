@@ -55,8 +55,9 @@ void saveSettingsCommand() {
 
     if (next.hrdEnabled) {
         if (hrdWasRunning) {
-            // The poller reconnects by itself with the new host and port.
-            closeWorkerSocket(appState.hrdPoller);
+            // The poller's socket is its own: it is stopped, and a new one connects with the
+            // new host and port, without the pause that follows a failure.
+            restartHrdPoller();
         } else {
             startHrdPoller();
         }

@@ -29,15 +29,15 @@ void joinIfJoinable(WorkerThread& worker) {
 void startWorker(WorkerThread& worker, const wchar_t* name, std::function<void()> body) {
     if (worker.running.load()) return;
     joinIfJoinable(worker);
-    worker.running.store(true);
+    beginWorkerRun(worker);
     if (!startWorkerThread(worker.thread, name, std::move(body))) worker.running.store(false);
 }
 
-// Clearing the flag ends a wait of at most a few hundred milliseconds; closing the socket
-// ends a blocking receive at once; a worker waiting on a condition gets it notified.
+// Clearing the flag ends a wait of at most a few hundred milliseconds; the stop event ends at
+// once a wait on it (the HRD poller's, on its socket or in its pause); a worker waiting on a
+// condition gets it notified. Each worker closes its own sockets.
 void stopWorker(WorkerThread& worker, std::condition_variable* wakeUp = nullptr) {
-    const bool wasRunning = worker.running.exchange(false);
-    closeWorkerSocket(worker);
+    const bool wasRunning = requestWorkerStop(worker);
     if (wasRunning && wakeUp != nullptr) wakeUp->notify_all();
     joinIfJoinable(worker);
 }
@@ -75,6 +75,12 @@ void startHrdPoller() {
 }
 
 void stopHrdPoller() { stopWorker(appState.hrdPoller); }
+
+void restartHrdPoller() {
+    appState.hrdPoller.restarting.store(true);
+    stopWorker(appState.hrdPoller);
+    startHrdPoller();
+}
 
 void startPoster() {
     PosterContext ctx;

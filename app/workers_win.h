@@ -8,6 +8,8 @@ void startUdpReceiver(const std::wstring& address, int port);
 void stopUdpReceiver();
 void startHrdPoller();
 void stopHrdPoller();
+// Stops the poller, waits for it and starts it again, which connects with the saved settings.
+void restartHrdPoller();
 void startPoster();
 void startDemoSource();
 void stopDemoSource();

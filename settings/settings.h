@@ -101,6 +101,7 @@ enum class LoadRule {
     AsStored,
     Interval,         // one of the offered intervals, otherwise 5
     PostingInterval,  // an offered interval of at least 30 s, otherwise 30
+    Port,             // 1-65535, otherwise the key's default
 };
 
 // One key of settings.ini. Flags and numbers default to numberDefault, texts to textDefault.

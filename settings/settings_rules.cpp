@@ -85,7 +85,7 @@ const SettingRow kSettingsSchema[] = {
      VANTREL_MEMBER(hrdEnabled)},
     {L"hrd", L"host", SettingKind::Text, 0, L"127.0.0.1", LoadRule::AsStored,
      VANTREL_MEMBER(hrdHost)},
-    {L"hrd", L"port", SettingKind::Number, kDefaultHrdPort, nullptr, LoadRule::AsStored,
+    {L"hrd", L"port", SettingKind::Number, kDefaultHrdPort, nullptr, LoadRule::Port,
      VANTREL_MEMBER(hrdPort)},
     {L"hrd", L"interval", SettingKind::Number, 2, nullptr, LoadRule::Interval,
      VANTREL_MEMBER(hrdInterval)},
@@ -136,8 +136,11 @@ void readApiKey(const IniReader& reader, const wchar_t* section, DashboardTarget
     // Otherwise a key written before protection existed, or typed into the file by hand.
 }
 
-int32_t applyLoadRule(LoadRule rule, int32_t stored) {
+int32_t applyLoadRule(LoadRule rule, int32_t stored, int32_t fallback) {
     switch (rule) {
+        case LoadRule::Port:
+            // Never masked to 16 bits: 70000 would quietly become another port.
+            return (stored >= 1 && stored <= 65535) ? stored : fallback;
         case LoadRule::Interval:
             return snapInterval(stored);
         case LoadRule::PostingInterval: {
@@ -185,7 +188,8 @@ void loadSettingsFrom(Settings& s, const IniReader& r) {
                 break;
             case SettingKind::Number:
                 row.member.number(s) =
-                    applyLoadRule(row.rule, r.readInt(row.section, row.key, row.numberDefault));
+                    applyLoadRule(row.rule, r.readInt(row.section, row.key, row.numberDefault),
+                                  row.numberDefault);
                 break;
             case SettingKind::Text:
                 row.member.text(s) = r.readString(row.section, row.key, row.textDefault);

@@ -24,18 +24,19 @@ void showHrdState(const HrdPollerContext& ctx, const std::wstring& text) {
 
 const wchar_t kNotReachable[] = L"HRD not reachable \u2014 retrying";
 
-// The pause after any failed attempt: 3 s.
-constexpr int kRetrySlices = 30;
+// The pause after any failed attempt, and the limit on a connect.
+constexpr DWORD kRetryPauseMilliseconds = 3000;
+constexpr DWORD kConnectMilliseconds = 3000;
 
-// Sleeps in 100 ms slices so that a stop is noticed quickly.
-void waitWhileRunning(const HrdPollerContext& ctx, int slices) {
-    for (int i = 0; i < slices && ctx.signal->running.load(); ++i) Sleep(100);
+// Waits for the time given unless a stop comes first, which ends the wait at once.
+void pauseUnlessStopped(const WorkerSignal& worker, DWORD milliseconds) {
+    if (worker.running.load()) WaitForSingleObject(worker.stopEvent, milliseconds);
 }
 
 sockaddr_in hrdAddress(const HrdConnectionSettings& settings) {
     sockaddr_in address = {};
     address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(settings.port & 0xFFFF));
+    address.sin_port = htons(static_cast<u_short>(settings.port));
     // Host names are never resolved: anything but an IPv4 literal means this machine.
     if (InetPtonW(AF_INET, settings.host.c_str(), &address.sin_addr) != 1) {
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -47,77 +48,40 @@ std::string endpointText(const HrdConnectionSettings& settings) {
     return wideToUtf8(settings.host) + ":" + std::to_string(settings.port);
 }
 
-// A connect bounded to 3 s; the socket is blocking again afterwards either way. On failure
-// error holds the Winsock error, or 0 when the time ran out.
-bool connectWithTimeout(SOCKET s, const sockaddr_in& address, int& error) {
-    u_long nonBlocking = 1;
-    ioctlsocket(s, FIONBIO, &nonBlocking);
-    bool connected = false;
-    error = 0;
-    if (connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-        connected = true;
-    } else if ((error = WSAGetLastError()) == WSAEWOULDBLOCK) {
-        error = 0;
-        fd_set writeSet;
-        fd_set exceptSet;
-        FD_ZERO(&writeSet);
-        FD_ZERO(&exceptSet);
-        FD_SET(s, &writeSet);
-        FD_SET(s, &exceptSet);
-        timeval timeout = {3, 0};
-        const int ready = select(0, nullptr, &writeSet, &exceptSet, &timeout);
-        if (ready >= 1) {
-            int socketError = -1;
-            int length = sizeof socketError;
-            const bool read = getsockopt(s, SOL_SOCKET, SO_ERROR,
-                                         reinterpret_cast<char*>(&socketError), &length) == 0;
-            connected = FD_ISSET(s, &writeSet) && read && socketError == 0;
-            if (!connected && read) error = socketError;
-        } else if (ready == SOCKET_ERROR) {
-            error = WSAGetLastError();
-        }
-    }
-    u_long blocking = 0;
-    ioctlsocket(s, FIONBIO, &blocking);
-    return connected;
-}
-
 // How a connection ended, which decides the label during the pause before the next attempt
 // and the log line.
 enum class ConnectionEnd { kNoAnswer, kSetUpFailed, kFailed };
 
 // One exchange; a failed one is described in why, with the socket error when there is one.
-bool exchange(SOCKET s, const std::wstring& command, std::wstring& reply, std::string& why) {
-    WSASetLastError(0);
-    if (hrdExchange(s, command, reply)) return true;
+bool exchange(const HrdChannel& channel, const std::wstring& command, std::wstring& reply,
+              std::string& why) {
+    if (hrdExchange(channel, command, reply)) return true;
     const int error = WSAGetLastError();
     why = "no valid reply to \"" + wideToUtf8(command) + "\"" +
           (error ? " (" + describeSystemError(static_cast<unsigned long>(error)) + ")" : std::string());
     return false;
 }
 
-// One connection from set-up to the failed exchange that ends it; the caller closes the socket.
-// Once a command has gone unanswered, its reply may still arrive and would be read as the
-// answer to the next command, so every failed exchange ends the connection: a fresh set-up is
-// the only way to be in step again. The poll that failed writes nothing.
-ConnectionEnd pollConnection(const HrdPollerContext& ctx, SOCKET s,
+// One connection from set-up to the failed exchange or the stop that ends it; the caller
+// closes the socket. Once a command has gone unanswered, its reply may still arrive and would
+// be read as the answer to the next command, so every failed exchange ends the connection: a
+// fresh set-up is the only way to be in step again. The poll that failed writes nothing.
+ConnectionEnd pollConnection(const HrdPollerContext& ctx, const HrdChannel& channel,
                              const HrdConnectionSettings& settings, std::string& why) {
     WorkerSignal& worker = *ctx.signal;
-    DWORD receiveTimeout = 4000;
-    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&receiveTimeout),
-               sizeof receiveTimeout);
-
     std::wstring idReply;
-    if (!hrdExchange(s, L"Get ID", idReply)) return ConnectionEnd::kNoAnswer;
+    if (!hrdExchange(channel, L"Get ID", idReply)) return ConnectionEnd::kNoAnswer;
 
     std::wstring contextReply;
     std::wstring radioReply;
-    if (!exchange(s, L"Get Context", contextReply, why)) return ConnectionEnd::kSetUpFailed;
-    if (!exchange(s, L"Get Radio", radioReply, why)) return ConnectionEnd::kSetUpFailed;
+    if (!exchange(channel, L"Get Context", contextReply, why)) return ConnectionEnd::kSetUpFailed;
+    if (!exchange(channel, L"Get Radio", radioReply, why)) return ConnectionEnd::kSetUpFailed;
     const std::wstring radio = trimSpace(radioReply);
     const std::wstring prefix = hrdCommandPrefix(trimSpace(contextReply));
     std::wstring probeReply;
-    if (!exchange(s, prefix + L"get mode", probeReply, why)) return ConnectionEnd::kSetUpFailed;
+    if (!exchange(channel, prefix + L"get mode", probeReply, why)) {
+        return ConnectionEnd::kSetUpFailed;
+    }
     const std::wstring probe = trimSpace(probeReply);
     const std::wstring modeCommand = hrdModeCommand(prefix, probe);
 
@@ -130,13 +94,14 @@ ConnectionEnd pollConnection(const HrdPollerContext& ctx, SOCKET s,
     while (worker.running.load()) {
         std::wstring frequencyReply;
         std::wstring modeReply;
-        if (!exchange(s, frequencyCommand, frequencyReply, why)) break;
-        if (!exchange(s, modeCommand, modeReply, why)) break;
+        if (!exchange(channel, frequencyCommand, frequencyReply, why)) break;
+        if (!exchange(channel, modeCommand, modeReply, why)) break;
 
-        replaceStatus(*ctx.status,
-                      buildHrdStatus(parseHrdFrequency(frequencyReply), hrdModeText(modeReply),
-                                     settings.mycall, settings.opcall, radio));
-        waitWhileRunning(ctx, settings.interval * 10);
+        // Only what rig control knows: the logger's call and contest stay as it last set them.
+        applyRigUpdate(*ctx.status,
+                       buildHrdStatus(parseHrdFrequency(frequencyReply), hrdModeText(modeReply),
+                                      settings.mycall, settings.opcall, radio));
+        pauseUnlessStopped(worker, static_cast<DWORD>(settings.interval) * 1000);
     }
     return ConnectionEnd::kFailed;
 }
@@ -145,51 +110,63 @@ ConnectionEnd pollConnection(const HrdPollerContext& ctx, SOCKET s,
 
 void hrdPollerThread(HrdPollerContext ctx) {
     WorkerSignal& worker = *ctx.signal;
+    if (!worker.stopEvent) {
+        // Without it no wait could be ended by a stop; better not to run than to hang a Save.
+        logEvent(std::string("HRD poller not started: Windows gave it no stop event"));
+        worker.running.store(false);
+        showHrdState(ctx, L"Stopped");
+        return;
+    }
     // Retries come every few seconds; only the first of a run of equal failures is logged.
     std::string lastFailure;
     const auto logFailure = [&lastFailure](const std::string& text) {
         if (text != lastFailure) logEvent(text);
         lastFailure = text;
     };
+    // This thread opens every socket it uses and is the only one that closes it; a stop from
+    // outside only sets the stop event, which every wait here watches beside the socket.
     while (worker.running.load()) {
         const HrdConnectionSettings settings = ctx.currentSettings();
         showHrdState(ctx, L"Connecting...");
 
-        const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        if (s == INVALID_SOCKET) {
-            logFailure("HRD poller cannot create a socket: " + describeSystemError(WSAGetLastError()));
-            waitWhileRunning(ctx, kRetrySlices);
+        HrdChannel channel;
+        int openError = 0;
+        if (!openHrdChannel(channel, worker.stopEvent, openError)) {
+            logFailure("HRD poller cannot create a socket: " +
+                       describeSystemError(static_cast<unsigned long>(openError)));
+            pauseUnlessStopped(worker, kRetryPauseMilliseconds);
             continue;
         }
-        worker.socket.exchange(s);
 
         int connectError = 0;
-        if (!connectWithTimeout(s, hrdAddress(settings), connectError)) {
-            if (worker.running.load()) {
-                logFailure("HRD not reachable at " + endpointText(settings) + ": " +
-                           (connectError ? describeSystemError(static_cast<unsigned long>(connectError))
-                                         : std::string("no answer within 3 s")));
-            }
-            closeWorkerSocket(worker);
+        const HrdWait connected =
+            connectHrdChannel(channel, hrdAddress(settings), kConnectMilliseconds, connectError);
+        if (connected != HrdWait::kDone) {
+            closeHrdChannel(channel);
+            if (!worker.running.load()) break;
+            logFailure("HRD not reachable at " + endpointText(settings) + ": " +
+                       (connected == HrdWait::kFailed
+                            ? describeSystemError(static_cast<unsigned long>(connectError))
+                            : std::string("no answer within 3 s")));
             showHrdState(ctx, kNotReachable);
-            waitWhileRunning(ctx, kRetrySlices);
+            pauseUnlessStopped(worker, kRetryPauseMilliseconds);
             continue;
         }
 
         std::string why;
-        const ConnectionEnd end = pollConnection(ctx, s, settings, why);
-        // Saving the settings takes the socket away to make us reconnect with the new ones;
-        // that is no failure of HRD's and needs no pause.
-        const bool takenByUi = worker.socket.load() != s;
-        closeWorkerSocket(worker);
+        const ConnectionEnd end = pollConnection(ctx, channel, settings, why);
+        closeHrdChannel(channel);
         if (!worker.running.load()) {
-            if (end == ConnectionEnd::kFailed) logEvent(std::string("HRD disconnected: the poller was stopped"));
+            if (end == ConnectionEnd::kFailed) {
+                // Saving the settings restarts the poller to connect with the new ones; that is
+                // no failure of HRD's.
+                logEvent(worker.restarting.load()
+                             ? std::string("HRD connection closed to connect again with the saved settings")
+                             : std::string("HRD disconnected: the poller was stopped"));
+            }
             break;
         }
-        if (takenByUi) {
-            logEvent(std::string("HRD connection closed to connect again with the saved settings"));
-            lastFailure.clear();
-        } else if (end == ConnectionEnd::kNoAnswer) {
+        if (end == ConnectionEnd::kNoAnswer) {
             logFailure("HRD at " + endpointText(settings) + " took the connection but did not answer \"Get ID\"");
         } else if (end == ConnectionEnd::kSetUpFailed) {
             logFailure("HRD set-up at " + endpointText(settings) + " failed: " + why);
@@ -199,8 +176,10 @@ void hrdPollerThread(HrdPollerContext ctx) {
         }
         showHrdState(ctx, end == ConnectionEnd::kNoAnswer ? kNotReachable : L"Reconnecting...");
         // A server that accepts and fails at once must not be hammered with connections.
-        if (!takenByUi) waitWhileRunning(ctx, kRetrySlices);
+        pauseUnlessStopped(worker, kRetryPauseMilliseconds);
     }
+    // A restart's new poller says "Connecting..." at once; "Stopped" in between would only flicker.
+    if (worker.restarting.load()) return;
     showHrdState(ctx, L"Stopped");
     logEvent(std::string("HRD poller stopped"));
 }

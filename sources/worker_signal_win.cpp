@@ -1,6 +1,19 @@
 #include "sources/worker_signal_win.h"
 
-void closeWorkerSocket(WorkerSignal& signal) {
-    const SOCKET old = signal.socket.exchange(INVALID_SOCKET);
-    if (old != INVALID_SOCKET) closesocket(old);
+WorkerSignal::WorkerSignal() : stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+
+WorkerSignal::~WorkerSignal() {
+    if (stopEvent) CloseHandle(stopEvent);
+}
+
+void beginWorkerRun(WorkerSignal& signal) {
+    if (signal.stopEvent) ResetEvent(signal.stopEvent);
+    signal.restarting.store(false);
+    signal.running.store(true);
+}
+
+bool requestWorkerStop(WorkerSignal& signal) {
+    const bool wasRunning = signal.running.exchange(false);
+    if (signal.stopEvent) SetEvent(signal.stopEvent);
+    return wasRunning;
 }

@@ -121,3 +121,19 @@ StatusSnapshot snapshotStatus(StatusState& state) {
     composeFromRadios(state);
     return StatusSnapshot{state.live, state.statusChangeCount};
 }
+
+void applyRigUpdate(StatusState& state, const StationStatus& rig) {
+    {
+        std::lock_guard<std::mutex> lock(state.statusMutex);
+        composeFromRadios(state);
+        state.live.freq = rig.freq;
+        state.live.band = rig.band;
+        state.live.mode = rig.mode;
+        state.live.radio = rig.radio;
+        state.live.app = rig.app;
+        if (!rig.mycall.empty()) state.live.mycall = rig.mycall;
+        if (!rig.opcall.empty()) state.live.opcall = rig.opcall;
+        ++state.statusChangeCount;
+    }
+    notifyStatusChanged(state);
+}

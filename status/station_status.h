@@ -82,3 +82,8 @@ StatusSnapshot snapshotStatus(StatusState& state);
 void notifyStatusChanged(StatusState& state);
 
 std::wstring bandFromFrequency(int64_t hertz);
+
+// A rig-control poll: writes freq, band, mode, radio and app, and mycall and opcall when the
+// record has them, over whatever the radio table last composed. Every other field (the logger's
+// call and contest above all) stays as the logger last set it.
+void applyRigUpdate(StatusState& state, const StationStatus& rig);

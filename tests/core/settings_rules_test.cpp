@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include <map>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -225,6 +226,35 @@ TEST(SettingsRules, OutOfRangePortStaysAsReadUntilTheFormApplies) {
     loadSettingsFrom(s, ini.reader());
     EXPECT_EQ(s.udpPort, 70000);
 }
+
+struct HrdPortCase {
+    const char* name;
+    const wchar_t* stored;
+    int32_t loaded;
+};
+
+void PrintTo(const HrdPortCase& c, std::ostream* os) { *os << c.name; }
+
+class HrdPortRule : public ::testing::TestWithParam<HrdPortCase> {};
+
+// Unlike the UDP port, which the page shows as read so the bind error names it, the HRD port
+// falls back to its default as the form does.
+TEST_P(HrdPortRule, OutOfRangeFallsBackToTheDefault) {
+    FakeIni ini;
+    ini.values[{L"hrd", L"port"}] = GetParam().stored;
+    Settings s;
+    loadSettingsFrom(s, ini.reader());
+    EXPECT_EQ(s.hrdPort, GetParam().loaded);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HrdPortRule,
+    ::testing::Values(HrdPortCase{"above_16_bits", L"70000", 7809},
+                      HrdPortCase{"just_above", L"65536", 7809},
+                      HrdPortCase{"zero", L"0", 7809}, HrdPortCase{"negative", L"-4532", 7809},
+                      HrdPortCase{"letters", L"abc", 7809}, HrdPortCase{"highest", L"65535", 65535},
+                      HrdPortCase{"lowest", L"1", 1}, HrdPortCase{"typical", L"4532", 4532}),
+    [](const ::testing::TestParamInfo<HrdPortCase>& info) { return std::string(info.param.name); });
 
 struct DecimalCase {
     const wchar_t* text;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <ostream>
+#include <string>
 
 namespace {
 
@@ -213,5 +215,105 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{10'500'000'000LL, L"3cm"}, BandCase{10'500'000'001LL, L"Unknown"},
                       BandCase{0, L"Unknown"}, BandCase{-1, L"Unknown"},
                       BandCase{INT64_MIN, L"Unknown"}, BandCase{INT64_MAX, L"Unknown"}));
+
+// What one HRD poll knows.
+StationStatus rigRecord(const wchar_t* freq, const wchar_t* mycall = L"", const wchar_t* opcall = L"") {
+    StationStatus r;
+    r.freq = freq;
+    r.band = *freq ? L"40m" : L"";
+    r.mode = L"LSB";
+    r.radio = L"FT-991";
+    r.app = L"HRD";
+    r.mycall = mycall;
+    r.opcall = opcall;
+    return r;
+}
+
+struct RigCase {
+    const char* name;
+    std::function<void(StatusState&)> before;  // what the logger (or a poll) did earlier
+    StationStatus rig;
+    std::function<void(StationStatus&)> expect;  // the expected live record, built up from empty
+};
+
+void PrintTo(const RigCase& c, std::ostream* os) { *os << c.name; }
+
+void rigFields(StationStatus& s, const wchar_t* freq = L"7.074") {
+    s.freq = freq;
+    s.band = *freq ? L"40m" : L"";
+    s.mode = L"LSB";
+    s.radio = L"FT-991";
+    s.app = L"HRD";
+}
+
+class RigUpdate : public ::testing::TestWithParam<RigCase> {};
+
+TEST_P(RigUpdate, WritesOnlyWhatRigControlKnows) {
+    FakeStatus f;
+    if (GetParam().before) GetParam().before(f.state);
+    const uint64_t count = f.state.statusChangeCount;
+    const int notifications = f.notifications;
+    applyRigUpdate(f.state, GetParam().rig);
+    StationStatus expected;
+    GetParam().expect(expected);
+    const StatusSnapshot s = snapshotStatus(f.state);
+    EXPECT_EQ(s.status, expected);
+    EXPECT_EQ(s.changeCount, count + 1);
+    EXPECT_EQ(f.notifications, notifications + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RigUpdate,
+    ::testing::Values(
+        RigCase{"on_an_empty_status", nullptr, rigRecord(L"7.074"),
+                [](StationStatus& s) { rigFields(s); }},
+        RigCase{"keeps_the_loggers_call_and_contest",
+                [](StatusState& st) { applyContactUpdate(st, L"DL1ABC", L"ARRL DX", L"QX7KB"); },
+                rigRecord(L"7.074"),
+                [](StationStatus& s) {
+                    rigFields(s);
+                    s.call = L"DL1ABC";
+                    s.contestname = L"ARRL DX";
+                    s.mycall = L"QX7KB";
+                }},
+        RigCase{"page_calls_replace_the_loggers",
+                [](StatusState& st) { applyContactUpdate(st, L"DL1ABC", L"", L"QX7KB"); },
+                rigRecord(L"7.074", L"QX7PG", L"QX7OP"),
+                [](StationStatus& s) {
+                    rigFields(s);
+                    s.call = L"DL1ABC";
+                    s.mycall = L"QX7PG";
+                    s.opcall = L"QX7OP";
+                }},
+        RigCase{"empty_frequency_is_written_too",
+                [](StatusState& st) {
+                    applyRigUpdate(st, rigRecord(L"7.074", L"QX7PG"));
+                    applyContactUpdate(st, L"W1AW", L"CQ WW", L"");
+                },
+                rigRecord(L""),
+                [](StationStatus& s) {
+                    rigFields(s, L"");
+                    s.mycall = L"QX7PG";
+                    s.call = L"W1AW";
+                    s.contestname = L"CQ WW";
+                }},
+        RigCase{"pending_radio_table_is_composed_first",
+                [](StatusState& st) {
+                    applyRadioUpdate(st, 1, radioRecord(L"14.074", L"IC-7300", L"OK1XYZ"), false);
+                    applyRadioUpdate(st, 2, radioRecord(L"3.573", L"K3"), false);
+                },
+                rigRecord(L"7.074"),
+                [](StationStatus& s) {
+                    rigFields(s);
+                    s.op_status = L"Is calling";
+                    s.call = L"OK1XYZ";
+                    s.radios = 2;
+                    s.freq2 = L"3.573";
+                    s.band2 = L"20m";
+                    s.mode2 = L"CW";
+                    s.radio2 = L"K3";
+                    s.op_status2 = L"Is calling";
+                }}),
+    [](const ::testing::TestParamInfo<RigCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

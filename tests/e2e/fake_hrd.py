@@ -45,11 +45,14 @@ class Delay:
 
 
 class Trickle:
-    """Sends the reply frame for this text one byte at a time."""
+    """Sends the reply frame for this text one byte at a time; sent_times holds the server's time
+    stamp of each byte it got out, so a test can tell how much of the frame the client waited for."""
 
     def __init__(self, text, delay=0.05):
         self.text = text
         self.delay = delay
+        self.size = len(frame(text))
+        self.sent_times = []
 
 
 class Once:
@@ -216,6 +219,7 @@ class FakeHrd:
         if isinstance(action, Trickle):
             for byte in frame(action.text):
                 conn.sendall(bytes([byte]))
+                action.sent_times.append(time.monotonic())
                 time.sleep(action.delay)
             return True
         if isinstance(action, bytes):

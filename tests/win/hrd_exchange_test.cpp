@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "sources/hrd_frame.h"
 
@@ -31,10 +33,24 @@ std::string replyFrame(const std::wstring& text) {
            le32(kHrdSecondMarker) + le32(0) + body;
 }
 
-// A connected pair of blocking sockets: client is what the poller holds, peer plays HRD.
+// Exactly count bytes from a blocking socket, or empty when it closes or its time-out passes.
+std::string readExact(SOCKET s, int count) {
+    std::string bytes(static_cast<size_t>(count), '\0');
+    int received = 0;
+    while (received < count) {
+        const int n = recv(s, &bytes[received], count - received, 0);
+        if (n <= 0) return std::string();
+        received += n;
+    }
+    return bytes;
+}
+
+// A connected pair: client is the poller's channel (connected through connectHrdChannel), peer
+// a blocking socket that plays HRD.
 struct Connection {
-    SOCKET client = INVALID_SOCKET;
+    HrdChannel client;
     SOCKET peer = INVALID_SOCKET;
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     Connection() {
         WSADATA data;
@@ -47,20 +63,21 @@ struct Connection {
         int length = sizeof addr;
         getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
         listen(listener, 1);
-        client = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        connect(client, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        int error = 0;
+        if (openHrdChannel(client, stop, error)) {
+            connectHrdChannel(client, addr, 10000, error);
+        }
         peer = accept(listener, nullptr, nullptr);
         closesocket(listener);
         DWORD timeout = 2000;
-        setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
-                   sizeof timeout);
         setsockopt(peer, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
                    sizeof timeout);
     }
 
     ~Connection() {
-        if (client != INVALID_SOCKET) closesocket(client);
+        closeHrdChannel(client);
         if (peer != INVALID_SOCKET) closesocket(peer);
+        CloseHandle(stop);
         WSACleanup();
     }
 
@@ -70,18 +87,10 @@ struct Connection {
     }
 
     // What the client sent, as far as the peer can read it now.
-    std::string peerReads(int count) {
-        std::string bytes(static_cast<size_t>(count), '\0');
-        if (!recvExact(peer, &bytes[0], count)) return std::string();
-        return bytes;
-    }
-
-    std::string clientReadsRest(int count) {
-        std::string bytes(static_cast<size_t>(count), '\0');
-        if (!recvExact(client, &bytes[0], count)) return std::string();
-        return bytes;
-    }
+    std::string peerReads(int count) { return readExact(peer, count); }
 };
+
+double secondsSince(ULONGLONG start) { return (GetTickCount64() - start) / 1000.0; }
 
 TEST(HrdExchange, SendsTheCommandFrameAndReturnsTheReplyText) {
     Connection c;
@@ -107,7 +116,10 @@ TEST(HrdExchange, BadSizeFailsWithoutReadingFurther) {
         std::wstring reply = L"old";
         EXPECT_FALSE(hrdExchange(c.client, L"Get ID", reply)) << size;
         EXPECT_EQ(reply, L"old");
-        EXPECT_EQ(c.clientReadsRest(4), "NEXT") << size;
+        // What follows the size field is still queued: nothing past it was taken.
+        char rest[4] = {};
+        EXPECT_EQ(recv(c.client.socket, rest, sizeof rest, 0), 4) << size;
+        EXPECT_EQ(std::string(rest, 4), "NEXT") << size;
     }
 }
 
@@ -123,33 +135,150 @@ TEST(HrdExchange, PeerClosingInsideTheReplyFails) {
     }
 }
 
-TEST(HrdExchange, NoReplyWithinTheReceiveTimeOutFails) {
+TEST(HrdExchange, NoWholeReplyWithinTheLimitFails) {
     Connection c;
     c.peerSends(replyFrame(L"USB").substr(0, 10));
     std::wstring reply = L"old";
-    EXPECT_FALSE(hrdExchange(c.client, L"[1] get mode", reply));
+    EXPECT_FALSE(hrdExchange(c.client, L"[1] get mode", reply, 1000));
+    EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
     EXPECT_EQ(reply, L"old");
 }
 
 TEST(HrdExchange, ClosedSocketFailsAtOnce) {
     Connection c;
-    closesocket(c.client);
-    const SOCKET closed = c.client;
-    c.client = INVALID_SOCKET;
+    closesocket(c.client.socket);
     std::wstring reply = L"old";
-    EXPECT_FALSE(hrdExchange(closed, L"Get ID", reply));
+    EXPECT_FALSE(hrdExchange(c.client, L"Get ID", reply));
     EXPECT_EQ(reply, L"old");
+    c.client.socket = INVALID_SOCKET;
 }
 
-TEST(HrdExchange, ConsecutiveRepliesStayInStep) {
+// The peer sends the reply one byte at a time from a thread of its own, every gap well inside the
+// limit; only the whole reply counts.
+struct Trickle {
+    std::thread thread;
+    std::atomic<int> sent{0};
+
+    Trickle(SOCKET peer, const std::string& bytes, DWORD gapMs, HANDLE end) {
+        thread = std::thread([this, peer, bytes, gapMs, end] {
+            for (char byte : bytes) {
+                if (WaitForSingleObject(end, gapMs) != WAIT_TIMEOUT) return;
+                if (send(peer, &byte, 1, 0) != 1) return;
+                ++sent;
+            }
+        });
+    }
+    ~Trickle() { thread.join(); }
+};
+
+TEST(HrdExchange, ReplyTrickledPastTheLimitFailsAtTheLimit) {
     Connection c;
-    c.peerSends(replyFrame(L"14074000") + replyFrame(L"Mode: USB"));
-    std::wstring first;
-    std::wstring second;
-    ASSERT_TRUE(hrdExchange(c.client, L"[1] get frequency", first));
-    ASSERT_TRUE(hrdExchange(c.client, L"[1] get mode", second));
-    EXPECT_EQ(first, L"14074000");
-    EXPECT_EQ(second, L"Mode: USB");
+    const std::string whole = replyFrame(L"14074000");  // 32 bytes, 16 s at 0.5 s each
+    HANDLE end = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    bool ok = true;
+    double took = 0;
+    int sentByThen = 0;
+    {
+        Trickle trickle(c.peer, whole, 500, end);
+        std::wstring reply = L"old";
+        const ULONGLONG start = GetTickCount64();
+        ok = hrdExchange(c.client, L"[1] get frequency", reply, 2000);
+        EXPECT_EQ(WSAGetLastError(), WSAETIMEDOUT);
+        took = secondsSince(start);
+        sentByThen = trickle.sent.load();
+        EXPECT_EQ(reply, L"old");
+        SetEvent(end);
+    }
+    CloseHandle(end);
+    EXPECT_FALSE(ok);
+    // Bytes kept coming, so no single receive waited long: the limit is on the whole reply.
+    EXPECT_GE(sentByThen, 2);
+    EXPECT_LT(sentByThen, static_cast<int>(whole.size()));
+    EXPECT_GE(took, 1.9);
+    EXPECT_LT(took, 12.0);
+}
+
+TEST(HrdExchange, ReplyTrickledWithinTheLimitIsOneReply) {
+    Connection c;
+    const std::string whole = replyFrame(L"7074000");
+    HANDLE end = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    std::wstring reply;
+    {
+        Trickle trickle(c.peer, whole, 10, end);
+        EXPECT_TRUE(hrdExchange(c.client, L"[1] get frequency", reply, 30000));
+    }
+    CloseHandle(end);
+    EXPECT_EQ(reply, L"7074000");
+}
+
+TEST(HrdExchange, StopEndsTheWaitForAReplyAtOnce) {
+    Connection c;
+    std::thread stopper([&c] {
+        Sleep(300);
+        SetEvent(c.stop);
+    });
+    std::wstring reply = L"old";
+    const ULONGLONG start = GetTickCount64();
+    const bool ok = hrdExchange(c.client, L"[1] get mode", reply, 60000);
+    const int error = WSAGetLastError();  // before anything else can overwrite it
+    const double took = secondsSince(start);
+    stopper.join();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(error, WSAEINTR);
+    EXPECT_EQ(reply, L"old");
+    EXPECT_LT(took, 20.0);
+}
+
+// A loopback listener whose one-slot backlog is filled at once: a further connect gets no answer.
+struct Unanswered {
+    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET fillers[2] = {INVALID_SOCKET, INVALID_SOCKET};
+    sockaddr_in address = {};
+
+    Unanswered() {
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        int length = sizeof address;
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+        listen(listener, 0);
+        for (SOCKET& filler : fillers) {
+            filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+            u_long nonBlocking = 1;
+            ioctlsocket(filler, FIONBIO, &nonBlocking);
+            connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        Sleep(200);
+    }
+    ~Unanswered() {
+        for (SOCKET filler : fillers) closesocket(filler);
+        closesocket(listener);
+    }
+};
+
+TEST(HrdExchange, StopEndsAConnectThatGetsNoAnswer) {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    {
+        Unanswered target;
+        HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HrdChannel channel;
+        int error = 0;
+        ASSERT_TRUE(openHrdChannel(channel, stop, error));
+        std::thread stopper([stop] {
+            Sleep(300);
+            SetEvent(stop);
+        });
+        const ULONGLONG start = GetTickCount64();
+        const HrdWait outcome = connectHrdChannel(channel, target.address, 60000, error);
+        const double took = secondsSince(start);
+        stopper.join();
+        closeHrdChannel(channel);
+        CloseHandle(stop);
+        EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(HrdWait::kStopped));
+        EXPECT_LT(took, 20.0);
+    }
+    WSACleanup();
 }
 
 }  // namespace
