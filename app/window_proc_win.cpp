@@ -10,6 +10,7 @@
 #include "system/start_with_windows_win.h"
 #include "system/window_messages_win.h"
 #include "ui/control_ids.h"
+#include "ui/live_text.h"
 #include "ui/ui_win.h"
 #include "update/update_check_win.h"
 
@@ -48,6 +49,27 @@ void dispatchCommand(int id) {
     }
 }
 
+// A worker stopped after an internal failure (it has logged why); its labels say so until the
+// operator starts it again.
+void showWorkerFailed(FailedWorker which) {
+    const WindowControls& c = appState.controls;
+    switch (which) {
+        case kFailedHrdPoller:
+            setControlText(c.hrdStateLabel, kWorkerFailedText);
+            break;
+        case kFailedPoster:
+            setControlText(c.corvanta.lastPostLabel, kPosterFailedText);
+            setControlText(c.wp.lastPostLabel, kPosterFailedText);
+            break;
+        case kFailedDemoSource:
+            // Test mode is off: the box is cleared and the UDP label shows the receiver again.
+            if (c.testModeBox) SendMessageW(c.testModeBox, BM_SETCHECK, BST_UNCHECKED, 0);
+            setUdpStateLabel(c, appState.udpReceiver.running.load() ? kUdpListening : kUdpStopped,
+                             formUdpPort(c));
+            break;
+    }
+}
+
 struct MessageEntry {
     UINT message;
     void (*run)(WPARAM, LPARAM);
@@ -76,6 +98,7 @@ const MessageEntry kWorkerMessages[] = {
      }},
     {WM_UPDATE_RESULT,
      [](WPARAM w, LPARAM l) { handleUpdateResult(updateCheckContext(), w, l); }},
+    {WM_WORKER_FAILED, [](WPARAM w, LPARAM) { showWorkerFailed(static_cast<FailedWorker>(w)); }},
 };
 
 void onCreate(HWND window) {

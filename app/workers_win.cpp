@@ -25,12 +25,24 @@ void joinIfJoinable(WorkerThread& worker) {
     if (worker.thread.joinable()) worker.thread.join();
 }
 
-// The name is what the user is told when Windows cannot make the thread.
-void startWorker(WorkerThread& worker, const wchar_t* name, std::function<void()> body) {
+// The name is what the user is told when Windows cannot make the thread. A worker that
+// fails inside is stopped like one that ended by itself, and shown lets the window say so.
+void startWorker(WorkerThread& worker, const wchar_t* name, std::function<void()> body,
+                 std::function<void()> shown) {
     if (worker.running.load()) return;
     joinIfJoinable(worker);
     beginWorkerRun(worker);
-    if (!startWorkerThread(worker.thread, name, std::move(body))) worker.running.store(false);
+    auto failed = [&worker, shown = std::move(shown)] {
+        worker.running.store(false);
+        shown();
+    };
+    if (!startWorkerThread(worker.thread, name, std::move(body), failed)) worker.running.store(false);
+}
+
+// How a stopped worker is shown: the window writes its labels from a posted message.
+std::function<void()> postFailure(FailedWorker which) {
+    HWND window = appState.mainWindow.load();
+    return [window, which] { postToWindow(window, WM_WORKER_FAILED, which, 0); };
 }
 
 // Clearing the flag ends a wait of at most a few hundred milliseconds; the stop event ends at
@@ -59,7 +71,8 @@ void startUdpReceiver(const std::wstring& address, int port) {
     ctx.window = appState.mainWindow.load();
     ctx.settingsFilePath = appState.settingsFilePath;
     ctx.testModeOn = &appState.demoSource.running;
-    startWorker(appState.udpReceiver, L"UDP receiver", [ctx] { udpReceiverThread(ctx); });
+    startWorker(appState.udpReceiver, L"UDP receiver", [ctx] { udpReceiverThread(ctx); },
+                [window = ctx.window, port] { postToWindow(window, WM_UDP_STATE, kUdpFailed, port); });
 }
 
 void stopUdpReceiver() { stopWorker(appState.udpReceiver); }
@@ -71,7 +84,8 @@ void startHrdPoller() {
     ctx.stateLabel = appState.controls.hrdStateLabel;
     ctx.settingsFilePath = appState.settingsFilePath;
     ctx.currentSettings = currentHrdSettings;
-    startWorker(appState.hrdPoller, L"HRD poller", [ctx] { hrdPollerThread(ctx); });
+    startWorker(appState.hrdPoller, L"HRD poller", [ctx] { hrdPollerThread(ctx); },
+                postFailure(kFailedHrdPoller));
 }
 
 void stopHrdPoller() { stopWorker(appState.hrdPoller); }
@@ -98,12 +112,14 @@ void startPoster() {
                      ok ? kPostSucceeded : kPostFailed);
     };
     useLoggedPosts(ctx);
-    startWorker(appState.poster, L"dashboard poster", [ctx]() mutable { runPoster(ctx); });
+    startWorker(appState.poster, L"dashboard poster", [ctx]() mutable { runPoster(ctx); },
+                postFailure(kFailedPoster));
 }
 
 void startDemoSource() {
     startWorker(appState.demoSource, L"test mode",
-                [] { runDemoSource(appState.status, appState.demoSource.running); });
+                [] { runDemoSource(appState.status, appState.demoSource.running); },
+                postFailure(kFailedDemoSource));
 }
 
 void stopDemoSource() { stopWorker(appState.demoSource); }

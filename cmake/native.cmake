@@ -17,6 +17,8 @@ if(VANTREL_FUZZ)
     # The receiver hands the parser datagrams of up to 64 KiB; without these the inputs never
     # grow much past the seeds.
     set(fuzz_args_datagram_fuzz "-max_len=65536 -len_control=0")
+    # A sequence needs room for seventeen radios and for values past the 1,024-unit cut.
+    set(fuzz_args_status_sequence_fuzz "-max_len=65536")
     foreach(src IN LISTS fuzz_sources)
         get_filename_component(name "${src}" NAME_WE)
         add_executable(${name} "${src}")

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "status/field_limit.h"
 #include "status/number_text.h"
 
 namespace {
@@ -47,19 +48,23 @@ struct ElementLookup {
     void scan(std::string_view bytes, const TagNameFilter& filter) { scanTags(bytes, tags, Count, filter); }
 };
 
+// Every text taken from a datagram keeps at most kFieldUnitLimit units (field_limit.h).
 // Plain ASCII, nearly every value, widens byte for byte exactly as any UTF-8 decoder does and
-// reuses out's storage; only other text goes through toWide.
+// reuses out's storage, so only the bytes that fit are widened: a decoder reads an ASCII byte
+// as itself whatever follows it. Any other text goes through toWide whole and is then cut.
 void assignWide(std::wstring& out, std::string_view bytes, Utf8ToWideFn toWide) {
     if (bytes.empty()) {
         out.clear();
         return;
     }
-    if (out.size() != bytes.size()) out.resize(bytes.size());
+    const size_t kept = bytes.size() < kFieldUnitLimit ? bytes.size() : kFieldUnitLimit;
+    if (out.size() != kept) out.resize(kept);
     wchar_t* wide = &out[0];
-    for (size_t i = 0; i < bytes.size(); ++i) {
+    for (size_t i = 0; i < kept; ++i) {
         const unsigned char c = static_cast<unsigned char>(bytes[i]);
         if (c >= 0x80) {
             out = toWide(std::string(bytes));
+            cutToFieldLimit(out);
             return;
         }
         wide[i] = static_cast<wchar_t>(c);

@@ -130,6 +130,18 @@ SOCKET openReceiveSocket(uint32_t listenAddress, int port, const std::string& ad
     return sock;
 }
 
+// The receiver's socket, closed however the receiver ends, a failure that unwinds it
+// included: only the thread that opened it closes it, and a port left bound would keep the
+// next receiver from it.
+struct OwnedSocket {
+    SOCKET sock;
+    ~OwnedSocket() { close(); }
+    void close() {
+        if (sock != INVALID_SOCKET) closesocket(sock);
+        sock = INVALID_SOCKET;
+    }
+};
+
 }  // namespace
 
 void udpReceiverThread(UdpReceiverContext ctx) {
@@ -151,6 +163,7 @@ void udpReceiverThread(UdpReceiverContext ctx) {
         postToWindow(ctx.window, WM_UDP_STATE, kUdpBindFailed, port);
         return;
     }
+    OwnedSocket owned{sock};
     postToWindow(ctx.window, WM_UDP_STATE, kUdpListening, port);
     logEvent("UDP receiver listening on " + endpointText(address, port));
     DatagramLogGate datagramLog;
@@ -199,7 +212,7 @@ void udpReceiverThread(UdpReceiverContext ctx) {
         worker.running.store(false);  // ended by itself: a later start may begin afresh
     }
 
-    closesocket(sock);
+    owned.close();
     postToWindow(ctx.window, WM_UDP_STATE, kUdpStopped, port);
     logEvent("UDP receiver stopped" + stopReason);
 }

@@ -1,7 +1,7 @@
 #include "status/station_status.h"
 
+#include <algorithm>
 #include <chrono>
-#include <iterator>
 
 bool operator==(const StationStatus& a, const StationStatus& b) {
     for (const auto field : kStatusTextFields) {
@@ -45,24 +45,71 @@ void copyRecord(StationStatus& to, const StationStatus& from) {
     to.radios = from.radios;
 }
 
+// The two lowest-numbered radios in the table, null where there is none.
+void lowestTwoRadios(const StatusState& state, const RadioSlot*& first, const RadioSlot*& second) {
+    first = nullptr;
+    second = nullptr;
+    for (const RadioSlot& slot : state.radioSlots) {
+        if (!slot.inUse) continue;
+        if (first == nullptr || slot.number < first->number) {
+            second = first;
+            first = &slot;
+        } else if (second == nullptr || slot.number < second->number) {
+            second = &slot;
+        }
+    }
+}
+
 // Composes the live record from the two lowest-numbered radios still in the table, when the
 // table changed since the last time.
 void composeFromRadios(StatusState& state) {
-    if (!state.liveBehindRadios || state.radioTable.empty()) return;
+    if (!state.liveBehindRadios) return;
+    const RadioSlot* first = nullptr;
+    const RadioSlot* second = nullptr;
+    lowestTwoRadios(state, first, second);
+    if (first == nullptr) return;
     state.liveBehindRadios = false;
-    auto first = state.radioTable.begin();
-    copyRecord(state.live, first->second);
+    copyRecord(state.live, first->record);
     state.live.call = state.lastCall;
     state.live.contestname = state.lastContestName;
-    state.live.radios = state.radioTable.size() >= 2 ? 2 : 1;
-    if (state.radioTable.size() >= 2) {
-        const StationStatus& second = std::next(first)->second;
-        state.live.freq2 = second.freq;
-        state.live.band2 = second.band;
-        state.live.mode2 = second.mode;
-        state.live.radio2 = second.radio;
-        state.live.op_status2 = second.op_status;
+    state.live.radios = second != nullptr ? 2 : 1;
+    if (second != nullptr) {
+        state.live.freq2 = second->record.freq;
+        state.live.band2 = second->record.band;
+        state.live.mode2 = second->record.mode;
+        state.live.radio2 = second->record.radio;
+        state.live.op_status2 = second->record.op_status;
     }
+}
+
+bool heardBefore(const RadioSlot& a, const RadioSlot& b) {
+    return a.lastSeen < b.lastSeen || (a.lastSeen == b.lastSeen && a.heardOrder < b.heardOrder);
+}
+
+// The slot for this radio: its own, else a free one, else the one of the radio heard longest
+// ago, which it replaces. Radios silent for longer than the stale limit are dropped first, so
+// a full table of radios long gone never costs a live one its place.
+RadioSlot& slotForRadio(StatusState& state, int32_t radioNumber, int64_t now) {
+    RadioSlot* own = nullptr;
+    RadioSlot* free = nullptr;
+    RadioSlot* oldest = nullptr;
+    for (RadioSlot& slot : state.radioSlots) {
+        if (slot.inUse && slot.number == radioNumber) {
+            own = &slot;
+            continue;
+        }
+        if (slot.inUse && now - slot.lastSeen > kRadioStaleNanoseconds) slot.inUse = false;
+        if (!slot.inUse) {
+            if (free == nullptr) free = &slot;
+        } else if (oldest == nullptr || heardBefore(slot, *oldest)) {
+            oldest = &slot;
+        }
+    }
+    if (own != nullptr) return *own;
+    RadioSlot& slot = free != nullptr ? *free : *oldest;
+    slot.inUse = true;
+    slot.number = radioNumber;
+    return slot;
 }
 
 }  // namespace
@@ -74,16 +121,10 @@ void storeRadioUpdate(StatusState& state, int32_t radioNumber, const StationStat
         if (!record.call.empty()) state.lastCall = record.call;
         if (hasContestName) state.lastContestName = record.contestname;
         const int64_t now = state.clock ? state.clock() : steadyNowNanoseconds();
-        copyRecord(state.radioTable[radioNumber], record);
-        state.radioLastSeen[radioNumber] = now;
-        for (auto it = state.radioLastSeen.begin(); it != state.radioLastSeen.end();) {
-            if (it->first != radioNumber && now - it->second > kRadioStaleNanoseconds) {
-                state.radioTable.erase(it->first);
-                it = state.radioLastSeen.erase(it);
-            } else {
-                ++it;
-            }
-        }
+        RadioSlot& slot = slotForRadio(state, radioNumber, now);
+        copyRecord(slot.record, record);
+        slot.lastSeen = now;
+        slot.heardOrder = ++state.radiosHeard;
         state.liveBehindRadios = true;
         ++state.statusChangeCount;
     }
@@ -114,6 +155,16 @@ void applyContactUpdate(StatusState& state, const std::wstring& call,
                         const std::wstring& contestName, const std::wstring& ownCall) {
     storeContactUpdate(state, call, contestName, ownCall);
     notifyStatusChanged(state);
+}
+
+std::vector<int32_t> heardRadioNumbers(StatusState& state) {
+    std::lock_guard<std::mutex> lock(state.statusMutex);
+    std::vector<int32_t> numbers;
+    for (const RadioSlot& slot : state.radioSlots) {
+        if (slot.inUse) numbers.push_back(slot.number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
 }
 
 StatusSnapshot snapshotStatus(StatusState& state) {

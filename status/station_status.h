@@ -1,11 +1,12 @@
 // The one live picture of the station, shared by every source and consumer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 struct StationStatus {
     std::wstring freq;
@@ -43,12 +44,28 @@ inline bool operator!=(const StationStatus& a, const StationStatus& b) { return 
 // Radios that have not reported for longer than this are dropped when another radio reports.
 constexpr int64_t kRadioStaleNanoseconds = 90'000'000'000LL;
 
+// The most radios the table holds. Anyone who can reach the UDP port chooses radio numbers,
+// so a new radio beyond these replaces the one heard longest ago instead of growing the table,
+// and every datagram's work under the status lock stays a walk over this many slots.
+constexpr size_t kMaxRadios = 16;
+
+// One radio heard recently. A slot that is not in use keeps its record's storage for the
+// next radio that takes it.
+struct RadioSlot {
+    bool inUse = false;
+    int32_t number = 0;
+    int64_t lastSeen = 0;
+    // Order of hearing, for radios whose clock readings are equal.
+    uint64_t heardOrder = 0;
+    StationStatus record;
+};
+
 struct StatusState {
     std::mutex statusMutex;
     StationStatus live;
     uint64_t statusChangeCount = 0;
-    std::map<int32_t, StationStatus> radioTable;
-    std::map<int32_t, int64_t> radioLastSeen;
+    RadioSlot radioSlots[kMaxRadios];
+    uint64_t radiosHeard = 0;
     std::wstring lastCall;
     std::wstring lastContestName;
     // The radio table changed since live was composed from it. A burst of radio datagrams
@@ -79,6 +96,8 @@ void storeRadioUpdate(StatusState& state, int32_t radioNumber, const StationStat
 void storeContactUpdate(StatusState& state, const std::wstring& call,
                         const std::wstring& contestName, const std::wstring& ownCall);
 StatusSnapshot snapshotStatus(StatusState& state);
+// The numbers of the radios in the table, lowest first.
+std::vector<int32_t> heardRadioNumbers(StatusState& state);
 void notifyStatusChanged(StatusState& state);
 
 std::wstring bandFromFrequency(int64_t hertz);

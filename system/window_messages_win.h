@@ -16,9 +16,14 @@ constexpr UINT WM_UDP_STATE = WM_APP + 11;
 constexpr UINT WM_POST_RESULT = WM_APP + 12;
 // wParam: UpdateTrigger; lParam: UpdateResult (update/version.h).
 constexpr UINT WM_UPDATE_RESULT = WM_APP + 13;
+// A worker stopped after an internal failure; wParam: FailedWorker. (The UDP receiver says so
+// with WM_UDP_STATE and kUdpFailed.)
+constexpr UINT WM_WORKER_FAILED = WM_APP + 14;
 
 // The numbers are also what the UDP state label's text rule takes.
-enum UdpState : int { kUdpStopped = 0, kUdpListening = 1, kUdpBindFailed = 2 };
+enum UdpState : int { kUdpStopped = 0, kUdpListening = 1, kUdpBindFailed = 2, kUdpFailed = 3 };
+
+enum FailedWorker : int { kFailedHrdPoller = 0, kFailedDemoSource = 1, kFailedPoster = 2 };
 
 enum PostTarget : int { kPostCorvanta = 0, kPostWp = 1 };
 

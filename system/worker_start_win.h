@@ -1,23 +1,21 @@
-// Starting a worker thread without ending the program when Windows refuses one. Win32 only.
+// Starting a worker thread so that neither Windows refusing one nor a failure inside it ends
+// the program. Win32 only.
 #pragma once
 
-#include <system_error>
+#include <functional>
 #include <thread>
-#include <utility>
 
 // Tells the user which worker could not be started and that it stays stopped.
 void reportWorkerNotStarted(const wchar_t* worker);
 
-// Starts thread with the body and its arguments. When no thread can be created (std::thread
-// throws), the user is told which worker stays stopped and the result is false: an uncaught
-// exception would end the whole program.
-template <typename... Body>
-bool startWorkerThread(std::thread& thread, const wchar_t* worker, Body&&... body) {
-    try {
-        thread = std::thread(std::forward<Body>(body)...);
-        return true;
-    } catch (const std::system_error&) {
-        reportWorkerNotStarted(worker);
-        return false;
-    }
-}
+// Runs a worker's body. An exception that leaves it (an allocation that failed, or anything
+// else) is caught here, logged with the worker's name, and onFailure, when given, runs on this
+// thread: the worker has stopped and onFailure shows it. An uncaught exception would end the
+// whole program, and an operator's station would go off the dashboards without a word.
+void runWorkerBody(const wchar_t* worker, const std::function<void()>& body,
+                   const std::function<void()>& onFailure);
+
+// Starts thread with runWorkerBody. When no thread can be created (std::thread throws), the
+// user is told which worker stays stopped and the result is false.
+bool startWorkerThread(std::thread& thread, const wchar_t* worker, std::function<void()> body,
+                       std::function<void()> onFailure = nullptr);

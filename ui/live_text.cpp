@@ -51,12 +51,16 @@ std::wstring udpStateText(int state, int port, const std::wstring& typedAddress)
             if (!parseListenAddress(address, unused)) return fitted(L"Error: invalid address " + address);
             return fitted(L"Error: cannot bind port " + std::to_wstring(port));
         }
+        case 3:
+            return kWorkerFailedText;
         default:
             return L"Stopped";
     }
 }
 
 const wchar_t* const kTestModeUdpText = L"Test mode ON \u2014 ignoring UDP";
+const wchar_t* const kWorkerFailedText = L"Error: stopped after an internal failure";
+const wchar_t* const kPosterFailedText = L"Error: posting stopped after an internal failure";
 const wchar_t* const kNoPostYetText = L"Last post: -";
 
 std::wstring lastPostText(bool succeeded, bool apiKeyLost) {

@@ -12,11 +12,17 @@ constexpr size_t kStateTextCapacity = 128;
 std::wstring liveRowText(const StationStatus& status, int row);
 
 // udpStateLabel for a receiver state (the UdpState numbers): 1 listening on the typed
-// address, 2 bind failure (an address the receiver refuses is named), anything else stopped.
+// address, 2 bind failure (an address the receiver refuses is named), 3 stopped after an
+// internal failure, anything else stopped.
 std::wstring udpStateText(int state, int port, const std::wstring& typedAddress);
 
 // udpStateLabel while test mode runs: datagrams are dropped whatever the receiver does.
 extern const wchar_t* const kTestModeUdpText;
+
+// A worker's state label (UDP, HRD) once the worker stopped after an internal failure.
+extern const wchar_t* const kWorkerFailedText;
+// Both "Last post" labels once the Poster stopped after an internal failure.
+extern const wchar_t* const kPosterFailedText;
 
 // A target's "Last post" label before its first post.
 extern const wchar_t* const kNoPostYetText;

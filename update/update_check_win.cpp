@@ -112,8 +112,15 @@ void startUpdateCheck(const UpdateCheckContext& ctx, UpdateTrigger trigger) {
     if (trigger == kUpdateManual && ctx.statusLabel)
         SetWindowTextW(ctx.statusLabel, L"Checking...");
     std::thread checker;
-    if (startWorkerThread(checker, L"update check", runUpdateChecker, state, ctx.window,
-                          trigger)) {
+    HWND window = ctx.window;
+    // A check that failed inside ends like one whose request failed.
+    auto failed = [state, window, trigger] {
+        state->running = false;
+        postToWindow(window, WM_UPDATE_RESULT, trigger, kUpdateFailed);
+    };
+    if (startWorkerThread(checker, L"update check",
+                          [state, window, trigger] { runUpdateChecker(state, window, trigger); },
+                          failed)) {
         checker.detach();
         return;
     }

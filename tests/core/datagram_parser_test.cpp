@@ -22,11 +22,7 @@ struct Station {
     }
     void parse(const std::string& bytes) { parseDatagram(state, bytes, widenBytes); }
     StatusSnapshot snap() { return snapshotStatus(state); }
-    std::vector<int32_t> radioNumbers() {
-        std::vector<int32_t> numbers;
-        for (const auto& entry : state.radioTable) numbers.push_back(entry.first);
-        return numbers;
-    }
+    std::vector<int32_t> radioNumbers() { return heardRadioNumbers(state); }
 };
 
 TEST(DatagramParser, RootElementName) {
@@ -362,7 +358,7 @@ TEST(DatagramParser, DatagramsThatChangeNothing) {
         EXPECT_EQ(snap.changeCount, 0u) << bytes;
         EXPECT_EQ(snap.status, StationStatus()) << bytes;
         EXPECT_EQ(s.notifications, 0) << bytes;
-        EXPECT_TRUE(s.state.radioTable.empty()) << bytes;
+        EXPECT_TRUE(heardRadioNumbers(s.state).empty()) << bytes;
     }
 }
 
@@ -399,7 +395,7 @@ TEST(DatagramParser, N1mmContactInfoOnFreshStatus) {
         expected.mycall = L"W2XYZ";
         expected.app = L"N1MM";
         EXPECT_EQ(snap.status, expected) << bytes;
-        EXPECT_TRUE(s.state.radioTable.empty());
+        EXPECT_TRUE(heardRadioNumbers(s.state).empty());
     }
 }
 
@@ -461,6 +457,81 @@ TEST(DatagramParser, TextBeyondAsciiGoesThroughTheGivenConverter) {
     EXPECT_EQ(snap.status.radio, L"[x\u00c3\u00a9]");
     EXPECT_EQ(snap.status.band, L"20m");
     EXPECT_EQ(snap.status.op_status, L"");
+}
+
+// Every text taken from a datagram keeps at most 1,024 UTF-16 units, cut between characters;
+// shorter text is kept as it came.
+TEST(DatagramParser, EveryTextFieldKeepsAtMost1024Units) {
+    struct Field {
+        const char* element;
+        std::wstring StationStatus::*field;
+        bool contact;
+    };
+    const Field fields[] = {
+        {"Mode", &StationStatus::mode, false},        {"MyCall", &StationStatus::mycall, false},
+        {"OpCall", &StationStatus::opcall, false},    {"RadioName", &StationStatus::radio, false},
+        {"MyLocator", &StationStatus::locator, false}, {"Locator", &StationStatus::locator, false},
+        {"MyLocation", &StationStatus::location, false}, {"App", &StationStatus::app, false},
+        {"call", &StationStatus::call, false},        {"contestname", &StationStatus::contestname, false},
+        {"call", &StationStatus::call, true},         {"contestname", &StationStatus::contestname, true},
+        {"mycall", &StationStatus::mycall, true},
+    };
+    const std::string radioSign = "\xf0\x9f\x93\xbb";  // U+1F4FB, a surrogate pair in UTF-16
+    std::string accents;
+    for (int i = 0; i < 1024; ++i) accents += "\xc3\xa9";
+    struct Value {
+        std::string utf8;
+        size_t units;  // kept of the value's UTF-16 units, from the start
+    };
+    const Value values[] = {
+        {std::string(1023, 'x'), 1023},
+        {std::string(1024, 'x'), 1024},
+        {std::string(1025, 'x'), 1024},
+        {std::string(30000, 'x'), 1024},
+        {std::string(1024, 'x') + "\xc3\xa9", 1024},
+        {std::string(1023, 'x') + radioSign + "yz", 1023},
+        {std::string(1022, 'x') + radioSign + "yz", 1024},
+        {accents, 1024},
+        {accents + "x", 1024},
+    };
+    for (const Field& f : fields) {
+        for (const Value& v : values) {
+            const std::string element = std::string("<") + f.element + ">" + v.utf8 + "</" + f.element + ">";
+            Station s;
+            parseDatagram(s.state,
+                          f.contact ? "<contactinfo>" + element + "</contactinfo>"
+                                    : radio("<Freq>1407400</Freq>" + element),
+                          utf8ToUtf16Units);
+            const std::wstring expected = utf8ToUtf16Units(v.utf8).substr(0, v.units);
+            EXPECT_EQ(s.snap().status.*(f.field), expected)
+                << f.element << (f.contact ? " of a contact, " : " of a radio, ") << v.utf8.size() << " bytes";
+        }
+    }
+}
+
+// Distinct radio numbers with long names, as a stranger on the network might send them: the
+// table keeps the sixteen heard last, each with its name cut.
+TEST(DatagramParser, SprayOfNewRadiosKeepsSixteen) {
+    Station s;
+    DatagramScratch scratch;
+    const std::string name(30 * 1024, 'n');
+    for (int32_t n = 100; n < 2100; ++n) {
+        const std::string bytes = radio("<RadioNr>" + std::to_string(n) + "</RadioNr><Freq>1407400</Freq><RadioName>" +
+                                        name + "</RadioName>");
+        ASSERT_TRUE(applyDatagram(s.state, bytes, widenBytes, scratch));
+    }
+    std::vector<int32_t> last;
+    for (int32_t n = 2084; n < 2100; ++n) last.push_back(n);
+    EXPECT_EQ(s.radioNumbers(), last);
+    const StationStatus live = s.snap().status;
+    EXPECT_EQ(live.radio, std::wstring(1024, L'n'));
+    EXPECT_EQ(live.radio2, std::wstring(1024, L'n'));
+    EXPECT_EQ(live.radios, 2);
+
+    s.parse(radio("<RadioNr>1</RadioNr><Freq>1407400</Freq><RadioName>IC-7300</RadioName>"));
+    EXPECT_EQ(s.snap().status.radio, L"IC-7300");
+    EXPECT_EQ(s.radioNumbers().front(), 1);
+    EXPECT_EQ(s.radioNumbers().size(), kMaxRadios);
 }
 
 }  // namespace

@@ -100,8 +100,8 @@ TEST(DemoSource, LeavesRadioTableAndLastCallAlone) {
     r.records.clear();
     r.stopAfter = 2;
     runDemoSourceWithSlice(r.state, r.running, std::chrono::microseconds(200));
+    EXPECT_EQ(heardRadioNumbers(r.state).size(), 1u);
     std::lock_guard<std::mutex> lock(r.state.statusMutex);
-    EXPECT_EQ(r.state.radioTable.size(), 1u);
     EXPECT_EQ(r.state.lastCall, L"DL1ABC");
     EXPECT_EQ(r.state.live, demoRecord(1));
 }

@@ -44,6 +44,7 @@ TEST(LiveText, UdpStateTexts) {
         {2, 12060, L"127.0.0.1 ", L"Error: cannot bind port 12060"},
         {2, 12060, L" localhost", L"Error: invalid address localhost"},
         {2, 12060, L"256.1.1.1", L"Error: invalid address 256.1.1.1"},
+        {3, 12060, L"127.0.0.1", L"Error: stopped after an internal failure"},
         {0, 12060, L"127.0.0.1", L"Stopped"},
         {7, 12060, L"", L"Stopped"},
     };

@@ -5,6 +5,9 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
+
+#include "status/field_limit.h"
 
 namespace {
 
@@ -75,7 +78,7 @@ TEST(StationStatus, RadiosOneThreeSevenShowTheTwoLowest) {
     EXPECT_EQ(s.status.radio, L"R1");
     EXPECT_EQ(s.status.radio2, L"R3");
     EXPECT_EQ(s.status.radios, 2);
-    EXPECT_EQ(f.state.radioTable.size(), 3u);
+    EXPECT_EQ(heardRadioNumbers(f.state), (std::vector<int32_t>{1, 3, 7}));
 }
 
 struct StaleCase {
@@ -95,13 +98,97 @@ TEST_P(StaleRadio, SilentRadioIsDroppedOnlyPastNinetySeconds) {
     StatusSnapshot s = snapshotStatus(f.state);
     EXPECT_EQ(s.status.radios, GetParam().expectedRadios);
     EXPECT_EQ(s.status.radio2.empty(), GetParam().expectedRadios == 1);
-    EXPECT_EQ(f.state.radioTable.size(), static_cast<size_t>(GetParam().expectedRadios));
-    EXPECT_EQ(f.state.radioLastSeen.size(), f.state.radioTable.size());
+    EXPECT_EQ(heardRadioNumbers(f.state).size(), static_cast<size_t>(GetParam().expectedRadios));
 }
 
 INSTANTIATE_TEST_SUITE_P(Ages, StaleRadio,
                          ::testing::Values(StaleCase{10, 2}, StaleCase{90, 2},
                                            StaleCase{90.000000001, 1}, StaleCase{600, 1}));
+
+// One radio datagram: how long after the one before it arrives, and from which radio.
+struct Heard {
+    double afterSeconds;
+    int32_t number;
+};
+
+std::vector<Heard> radiosInTurn(int32_t first, int32_t last, double gapSeconds = 1) {
+    std::vector<Heard> heard;
+    for (int32_t n = first; n <= last; ++n) heard.push_back({gapSeconds, n});
+    return heard;
+}
+
+template <typename T>
+std::vector<T> operator+(std::vector<T> a, const std::vector<T>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<int32_t> numbersFrom(int32_t first, int32_t last) {
+    std::vector<int32_t> numbers;
+    for (int32_t n = first; n <= last; ++n) numbers.push_back(n);
+    return numbers;
+}
+
+// Radios 1 and 2 every ten datagrams among a hundred new ones, a second apart.
+std::vector<Heard> sprayAroundOneAndTwo() {
+    std::vector<Heard> heard = {{1, 1}, {1, 2}};
+    for (int32_t n = 1000; n < 1100; ++n) {
+        heard.push_back({1, n});
+        if (n % 10 == 9) heard = heard + std::vector<Heard>{{0, 1}, {0, 2}};
+    }
+    return heard;
+}
+
+struct TableCase {
+    const char* name;
+    std::vector<Heard> heard;
+    std::vector<int32_t> numbers;  // the table afterwards, lowest first
+    std::wstring radio;            // the live record's radio and radio2 ("" for none)
+    std::wstring radio2;
+};
+
+void PrintTo(const TableCase& c, std::ostream* os) { *os << c.name; }
+
+class RadioTable : public ::testing::TestWithParam<TableCase> {};
+
+TEST_P(RadioTable, HoldsSixteenAndReplacesTheRadioHeardLongestAgo) {
+    const TableCase& c = GetParam();
+    FakeStatus f;
+    for (const Heard& h : c.heard) {
+        f.advanceSeconds(h.afterSeconds);
+        const std::wstring name = L"R" + std::to_wstring(h.number);
+        applyRadioUpdate(f.state, h.number, radioRecord(L"14.074", name.c_str()), false);
+        ASSERT_LE(heardRadioNumbers(f.state).size(), kMaxRadios);
+    }
+    EXPECT_EQ(heardRadioNumbers(f.state), c.numbers);
+    const StationStatus live = snapshotStatus(f.state).status;
+    EXPECT_EQ(live.radio, c.radio);
+    EXPECT_EQ(live.radio2, c.radio2);
+    EXPECT_EQ(live.radios, c.radio2.empty() ? 1 : 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RadioTable,
+    ::testing::Values(
+        TableCase{"SixteenFit", radiosInTurn(1, 16), numbersFrom(1, 16), L"R1", L"R2"},
+        TableCase{"SeventeenthReplacesTheFirst", radiosInTurn(1, 17), numbersFrom(2, 17), L"R2", L"R3"},
+        TableCase{"NewRadiosReplaceInTurn", radiosInTurn(1, 40), numbersFrom(25, 40), L"R25", L"R26"},
+        // Radio 1 heard again is the newest; radio 2 is now the one heard longest ago.
+        TableCase{"HeardAgainStays", radiosInTurn(1, 16) + radiosInTurn(1, 1) + radiosInTurn(17, 17),
+                  std::vector<int32_t>{1} + numbersFrom(3, 17), L"R1", L"R3"},
+        // Readings of a clock that has not moved: the order of hearing decides.
+        TableCase{"SameClockReading", radiosInTurn(1, 17, 0), numbersFrom(2, 17), L"R2", L"R3"},
+        TableCase{"OneAndTwoStillComposeAmongASpray", sprayAroundOneAndTwo(),
+                  std::vector<int32_t>{1, 2} + numbersFrom(1086, 1099), L"R1", L"R2"},
+        // Past the 90 s rule every earlier radio goes, not only the one a new radio replaces.
+        TableCase{"StaleRadiosAllGo", radiosInTurn(1, 16) + std::vector<Heard>{{91, 17}},
+                  std::vector<int32_t>{17}, L"R17", L""},
+        // A full table where two radios are past it: both go, though one place was needed.
+        TableCase{"StaleRadiosGoWithAFullTable",
+                  radiosInTurn(1, 2, 0) + std::vector<Heard>{{60, 3}} + radiosInTurn(4, 16, 0) +
+                      std::vector<Heard>{{31, 20}},
+                  numbersFrom(3, 16) + std::vector<int32_t>{20}, L"R3", L"R4"}),
+    [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
 
 TEST(StationStatus, RadioJustStoredIsNeverDropped) {
     FakeStatus f;
@@ -190,6 +277,58 @@ TEST(StationStatus, ReplaceLeavesRadioTableAlone) {
     EXPECT_EQ(s.status.radio2, L"B");
     EXPECT_EQ(s.status.call, L"DL1ABC");
 }
+
+// Units of a field: so many letters, then the tail.
+struct CutCase {
+    const char* name;
+    size_t letters;
+    std::wstring tail;
+    size_t kept;
+};
+
+void PrintTo(const CutCase& c, std::ostream* os) { *os << c.name; }
+
+class FieldCut : public ::testing::TestWithParam<CutCase> {};
+
+TEST_P(FieldCut, KeepsAtMost1024UnitsAndNeverHalfAPair) {
+    const CutCase& c = GetParam();
+    std::wstring text(c.letters, L'a');
+    text += c.tail;
+    EXPECT_EQ(fieldCutLength(text), c.kept);
+    std::wstring cut = text;
+    cutToFieldLimit(cut);
+    EXPECT_EQ(cut, text.substr(0, c.kept));
+}
+
+const std::wstring kPair = {static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDCFB)};  // U+1F4FB
+const std::wstring kHigh(1, static_cast<wchar_t>(0xD83D));
+const std::wstring kLow(1, static_cast<wchar_t>(0xDCFB));
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FieldCut,
+    ::testing::Values(CutCase{"Empty", 0, L"", 0}, CutCase{"Units1023", 1023, L"", 1023},
+                      CutCase{"Units1024", 1024, L"", 1024}, CutCase{"Units1025", 1025, L"", 1024},
+                      CutCase{"Units30000", 30000, L"", 1024},
+                      // The pair would straddle the limit: it goes whole.
+                      CutCase{"PairStraddles1024", 1023, kPair + L"b", 1023},
+                      CutCase{"PairStraddlesAtTheEnd", 1023, kPair, 1023},
+                      CutCase{"PairEndsAt1024", 1022, kPair + L"b", 1024},
+                      CutCase{"PairBehind1024", 1024, kPair, 1024},
+                      CutCase{"PairsThroughout", 0, [] {
+                                  std::wstring pairs;
+                                  for (int i = 0; i < 600; ++i) pairs += kPair;
+                                  return pairs;
+                              }(), 1024},
+                      CutCase{"PairsOffByOne", 1, [] {
+                                  std::wstring pairs;
+                                  for (int i = 0; i < 600; ++i) pairs += kPair;
+                                  return pairs;
+                              }(), 1023},
+                      // A lone half was there before; the cut neither mends nor removes it.
+                      CutCase{"LoneHighAt1023", 1023, kHigh + L"b", 1024},
+                      CutCase{"LoneHighBeforeAPair", 1023, kHigh + kPair, 1024},
+                      CutCase{"LowThenHighAcross", 1023, kLow + kHigh, 1024}),
+    [](const ::testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
 
 struct BandCase {
     int64_t hertz;

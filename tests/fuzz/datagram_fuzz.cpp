@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <limits>
 #include <string>
+#include <vector>
 
+#include "status/field_limit.h"
 #include "tests/support/reference_lookup.h"
 #include "tests/support/text_stand_ins.h"
 
@@ -22,6 +24,10 @@ long long leadingInteger(const std::string& text) {
     const std::string terminated = text.c_str();
     return std::strtoll(terminated.c_str(), nullptr, 10);
 }
+
+// What a field keeps of a value: byte for byte widening makes no surrogates, so the cut is
+// plainly the first units.
+std::wstring kept(const std::string& value) { return widenBytes(value).substr(0, kFieldUnitLimit); }
 
 }  // namespace
 
@@ -58,29 +64,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool usable = freq > 0 && freq <= std::numeric_limits<int64_t>::max() / 10 && blankTail;
         check(snap.changeCount == (usable ? 1u : 0u));
         if (!usable) return 0;
-        check(snap.status.mode == widenBytes(literalExtract(lower, bytes, "mode")));
-        check(snap.status.mycall == widenBytes(literalExtract(lower, bytes, "mycall")));
-        check(snap.status.opcall == widenBytes(literalExtract(lower, bytes, "opcall")));
-        check(snap.status.radio == widenBytes(literalExtract(lower, bytes, "radioname")));
-        check(snap.status.call == widenBytes(literalExtract(lower, bytes, "call")));
-        check(snap.status.contestname == widenBytes(literalExtract(lower, bytes, "contestname")));
+        check(snap.status.mode == kept(literalExtract(lower, bytes, "mode")));
+        check(snap.status.mycall == kept(literalExtract(lower, bytes, "mycall")));
+        check(snap.status.opcall == kept(literalExtract(lower, bytes, "opcall")));
+        check(snap.status.radio == kept(literalExtract(lower, bytes, "radioname")));
+        check(snap.status.call == kept(literalExtract(lower, bytes, "call")));
+        check(snap.status.contestname == kept(literalExtract(lower, bytes, "contestname")));
         std::string locator = literalExtract(lower, bytes, "mylocator");
         if (locator.empty()) locator = literalExtract(lower, bytes, "locator");
-        check(snap.status.locator == widenBytes(locator));
+        check(snap.status.locator == kept(locator));
         std::string location = literalExtract(lower, bytes, "mylocation");
         if (location.empty()) location = literalExtract(lower, bytes, "location");
-        check(snap.status.location == widenBytes(location));
+        check(snap.status.location == kept(location));
         long long number = leadingInteger(literalExtract(lower, bytes, "radionr"));
         if (number > std::numeric_limits<int32_t>::max()) number = std::numeric_limits<int32_t>::max();
         if (number < 1) number = 1;
-        check(state.radioTable.size() == 1 && state.radioTable.begin()->first == number);
+        check(heardRadioNumbers(state) == std::vector<int32_t>{static_cast<int32_t>(number)});
     } else if (root.compare(0, 13, "contactdelete") == 0) {
         check(snap.changeCount == 0);
     } else if (root.compare(0, 7, "contact") == 0) {
         check(snap.changeCount == 1);
-        check(snap.status.call == widenBytes(literalExtract(lower, bytes, "call")));
-        check(snap.status.contestname == widenBytes(literalExtract(lower, bytes, "contestname")));
-        check(snap.status.mycall == widenBytes(literalExtract(lower, bytes, "mycall")));
+        check(snap.status.call == kept(literalExtract(lower, bytes, "call")));
+        check(snap.status.contestname == kept(literalExtract(lower, bytes, "contestname")));
+        check(snap.status.mycall == kept(literalExtract(lower, bytes, "mycall")));
         check(snap.status.app == L"N1MM");
     } else {
         check(snap.changeCount == 0);
