@@ -20,9 +20,11 @@ void showSaveOutcome(bool saved) {
         MessageBoxW(owner, L"Settings saved.", L"Vantrel", MB_OK | MB_ICONINFORMATION);
         return;
     }
-    // The new values are in use until the program ends, but they would be lost then.
-    const std::wstring text = L"Settings could not be written to\n" + appState.settingsFilePath +
-                              L"\n\nThey apply until Vantrel is closed.";
+    // A failed save changes nothing in the file, so the values saved before are still there;
+    // the new ones are in use until the program ends, but they would be lost then.
+    const std::wstring text =
+        L"Settings could not be saved: settings.ini was not changed.\n\n" +
+        appState.settingsFilePath + L"\n\nThe new values apply until Vantrel is closed.";
     MessageBoxW(owner, text.c_str(), L"Vantrel", MB_OK | MB_ICONWARNING);
 }
 

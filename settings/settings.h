@@ -13,7 +13,8 @@ struct DashboardTarget {
     std::wstring apiKey;
     int32_t intervalSeconds = 30;
     // The file held a protected key that does not unprotect here (copied from another user or
-    // PC): it loaded empty and the user has to enter it again.
+    // PC): it loaded empty and the user has to enter it again. While it is set and the key is
+    // empty, a save leaves the stored text untouched.
     bool apiKeyLost = false;
 };
 
@@ -120,6 +121,7 @@ extern const SettingRow kSettingsSchema[];
 extern const size_t kSettingsSchemaSize;
 
 void loadSettingsFrom(Settings& settings, const IniReader& reader);
-// Writes every key; false when any write failed or an API key could not be protected (that
-// key is then left as it was in the file rather than written in clear text or emptied).
+// Writes every key, except an API key marked lost and still empty, whose stored text is kept;
+// false when any write failed or an API key could not be protected (that key is then left as
+// it was in the file rather than written in clear text or emptied).
 bool saveSettingsTo(const Settings& settings, const IniWriter& writer);

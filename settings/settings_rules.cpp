@@ -217,8 +217,12 @@ bool saveSettingsTo(const Settings& settings, const IniWriter& w) {
             case SettingKind::Text:
                 value = row.member.text(s);
                 break;
-            case SettingKind::ApiKey:
-                value = row.member.target(s).apiKey;
+            case SettingKind::ApiKey: {
+                const DashboardTarget& target = row.member.target(s);
+                // A key that did not load here may still unprotect on the PC or for the user
+                // that wrote it: until a new one is typed, its stored text stays as it is.
+                if (target.apiKeyLost && target.apiKey.empty()) continue;
+                value = target.apiKey;
                 if (value.empty()) break;
                 value = w.protect(value);
                 if (value.empty()) {
@@ -227,6 +231,7 @@ bool saveSettingsTo(const Settings& settings, const IniWriter& w) {
                     continue;
                 }
                 break;
+            }
         }
         if (!w.write(row.section, row.key, value)) ok = false;
     }

@@ -4,6 +4,8 @@
 #include <shlobj.h>
 #include <wincrypt.h>
 
+#include <functional>
+#include <mutex>
 #include <vector>
 
 #include "system/log_win.h"
@@ -13,21 +15,36 @@ namespace {
 
 const char kUtf16Mark[] = "\xFF\xFE";
 
-bool readWholeFile(const std::wstring& path, std::string& bytes) {
+// Far more than any value needs, and no more than a settings file this program would read.
+constexpr DWORD kLongestSettingsValue = 1u << 24;
+
+// Every change to the file goes through this lock, so the form's Save and the update check
+// never build their new files from each other's half-done copies.
+std::mutex settingsFileLock;
+
+// False with error set to the reason when the file cannot be read whole.
+bool readWholeFile(const std::wstring& path, std::string& bytes, DWORD& error) {
     const FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    error = file.valid() ? ERROR_SUCCESS : GetLastError();
     LARGE_INTEGER size = {};
-    if (!file.valid() || !GetFileSizeEx(file.handle, &size) || size.QuadPart > (1 << 24))
+    if (!file.valid()) return false;
+    if (!GetFileSizeEx(file.handle, &size) || size.QuadPart > (1 << 24)) {
+        error = ERROR_FILE_TOO_LARGE;
         return false;
+    }
     bytes.resize(static_cast<size_t>(size.QuadPart));
     DWORD read = 0;
-    return bytes.empty() || (ReadFile(file.handle, &bytes[0], static_cast<DWORD>(bytes.size()),
-                                      &read, nullptr) &&
-                             read == bytes.size());
+    if (bytes.empty() || (ReadFile(file.handle, &bytes[0], static_cast<DWORD>(bytes.size()), &read,
+                                   nullptr) &&
+                          read == bytes.size()))
+        return true;
+    error = GetLastError();
+    return false;
 }
 
-bool writeWholeFile(const std::wstring& path, const std::string& bytes, DWORD disposition) {
-    const FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, disposition,
+bool writeWholeFile(const std::wstring& path, const std::string& bytes) {
+    const FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                       FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     return file.valid() && WriteFile(file.handle, bytes.data(), static_cast<DWORD>(bytes.size()),
@@ -35,17 +52,20 @@ bool writeWholeFile(const std::wstring& path, const std::string& bytes, DWORD di
            written == bytes.size();
 }
 
+// The profile functions write through their own handles and leave the data in the cache; only
+// after this has it reached the disk, so that the rename never puts an empty file in place.
+bool flushFile(const std::wstring& path) {
+    const FileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    return file.valid() && FlushFileBuffers(file.handle);
+}
+
 // The profile functions keep the encoding a file starts in, and a file in the ANSI code page
 // turns every character outside it into "?". So a new file starts with the UTF-16 byte-order
-// mark, and a file written by an older version (ANSI, or UTF-8 with its mark) is rewritten as
-// UTF-16 with the same keys and values before the first save into it.
-void makeUnicodeSettingsFile(const std::wstring& path) {
-    std::string bytes;
-    if (!readWholeFile(path, bytes)) {
-        if (GetLastError() == ERROR_FILE_NOT_FOUND) writeWholeFile(path, kUtf16Mark, CREATE_NEW);
-        return;
-    }
-    if (bytes.compare(0, 2, kUtf16Mark) == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) return;
+// mark, and a file written by an older version (ANSI, or UTF-8 with its mark) becomes UTF-16
+// with the same keys and values in the copy that the first save writes into.
+bool asUnicodeFile(std::string& bytes) {
+    if (bytes.compare(0, 2, kUtf16Mark) == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) return true;
     UINT codePage = CP_ACP;
     if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
         codePage = CP_UTF8;
@@ -55,19 +75,64 @@ void makeUnicodeSettingsFile(const std::wstring& path) {
     if (!bytes.empty()) {
         const int length = MultiByteToWideChar(codePage, 0, bytes.data(),
                                                static_cast<int>(bytes.size()), nullptr, 0);
-        if (length <= 0) return;
+        if (length <= 0) return false;
         text.resize(static_cast<size_t>(length));
         MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0],
                             length);
     }
-    std::string unicode(kUtf16Mark);
-    unicode.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
-    // Written beside it first, so a failed write never leaves half a file.
-    const std::wstring fresh = path + L".new";
-    if (writeWholeFile(fresh, unicode, CREATE_ALWAYS)) {
-        if (!MoveFileExW(fresh.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
-            DeleteFileW(fresh.c_str());
+    bytes.assign(kUtf16Mark);
+    bytes.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    return true;
+}
+
+std::wstring errorText(DWORD error) { return L" (error " + std::to_wstring(error) + L")"; }
+
+// Changes the settings file as a whole or not at all: the changes are written into a copy
+// beside it, the copy is flushed to disk and then renamed over the file in one step. The file
+// itself is never opened for writing, so a crash, a power cut or a full disk at any moment
+// leaves either the old file or the new one, and a failure leaves the old one as it was.
+// A copy left behind by a crash is never read, and the next change writes over it.
+bool changeSettingsFile(const std::wstring& path,
+                        const std::function<bool(const std::wstring& copy)>& change) {
+    const std::lock_guard<std::mutex> lock(settingsFileLock);
+    const std::wstring copy = path + L".tmp";
+    std::string bytes;
+    DWORD error = ERROR_SUCCESS;
+    if (!readWholeFile(path, bytes, error)) {
+        if (error != ERROR_FILE_NOT_FOUND) {
+            logEvent(L"settings file could not be read" + errorText(error));
+            return false;
+        }
+        bytes = kUtf16Mark;
+    } else if (!asUnicodeFile(bytes)) {
+        logEvent(L"settings file could not be converted to UTF-16");
+        return false;
     }
+    // The rename would replace a read-only file under Wine; Windows refuses it, and so do we.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        logEvent(L"settings file is read-only");
+        return false;
+    }
+    bool done = writeWholeFile(copy, bytes);
+    if (!done) logEvent(L"settings copy could not be written" + errorText(GetLastError()));
+    done = done && change(copy);
+    if (done && !flushFile(copy)) {
+        logEvent(L"settings copy could not be flushed" + errorText(GetLastError()));
+        done = false;
+    }
+    if (done && !MoveFileExW(copy.c_str(), path.c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        logEvent(L"settings file could not be replaced" + errorText(GetLastError()));
+        done = false;
+    }
+    if (!done) DeleteFileW(copy.c_str());
+    return done;
+}
+
+bool writeProfileString(const std::wstring& path, const wchar_t* section, const wchar_t* key,
+                        const std::wstring& value) {
+    return WritePrivateProfileStringW(section, key, value.c_str(), path.c_str()) != FALSE;
 }
 
 // The folder of Vantrel.exe with its trailing backslash; empty when it cannot be read.
@@ -110,14 +175,27 @@ std::wstring settingsFilePath() {
 
 std::wstring readIniString(const std::wstring& path, const wchar_t* section, const wchar_t* key,
                            const wchar_t* def) {
-    wchar_t buffer[1024] = {};
-    GetPrivateProfileStringW(section, key, def, buffer, 1024, path.c_str());
-    return buffer;
+    // A cut value would be worse than none (a protected key no longer unprotects), so the
+    // buffer grows until the value fits. The function fills a buffer that is too small and
+    // returns its size less one (less two in some implementations), never more.
+    std::vector<wchar_t> buffer(1024);
+    for (;;) {
+        const DWORD size = static_cast<DWORD>(buffer.size());
+        const DWORD length =
+            GetPrivateProfileStringW(section, key, def, buffer.data(), size, path.c_str());
+        if (length + 2 < size || size >= kLongestSettingsValue)
+            return std::wstring(buffer.data(), length < size ? length : size - 1);
+        buffer.assign(static_cast<size_t>(size) * 4, L'\0');
+    }
 }
 
-bool writeIniString(const std::wstring& path, const wchar_t* section, const wchar_t* key,
-                    const std::wstring& value) {
-    return WritePrivateProfileStringW(section, key, value.c_str(), path.c_str()) != FALSE;
+bool saveSettingsKey(const std::wstring& path, const wchar_t* section, const wchar_t* key,
+                     const std::wstring& value) {
+    const bool saved = changeSettingsFile(path, [&](const std::wstring& copy) {
+        return writeProfileString(copy, section, key, value);
+    });
+    if (!saved) logEvent(std::wstring(L"settings file kept as it was; not saved: ") + key);
+    return saved;
 }
 
 std::wstring protectApiKey(const std::wstring& clear) {
@@ -183,13 +261,16 @@ void loadSettings(const std::wstring& path, Settings& settings) {
 }
 
 bool saveSettings(const std::wstring& path, const Settings& settings) {
-    makeUnicodeSettingsFile(path);
     IniWriter writer;
-    writer.write = [&path](const wchar_t* section, const wchar_t* key, const std::wstring& value) {
-        return writeIniString(path, section, key, value);
-    };
     writer.protect = protectApiKey;
-    const bool saved = saveSettingsTo(settings, writer);
-    logEvent((saved ? L"settings saved to " : L"settings could not be saved to ") + path);
+    const bool saved = changeSettingsFile(path, [&](const std::wstring& copy) {
+        writer.write = [&copy](const wchar_t* section, const wchar_t* key,
+                               const std::wstring& value) {
+            return writeProfileString(copy, section, key, value);
+        };
+        return saveSettingsTo(settings, writer);
+    });
+    logEvent((saved ? L"settings saved to " : L"settings could not be saved, file unchanged: ") +
+             path);
     return saved;
 }

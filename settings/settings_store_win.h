@@ -10,13 +10,16 @@
 std::wstring settingsFilePath();
 // Reads every setting from the file; a file that did not exist is written with the defaults.
 void loadSettings(const std::wstring& path, Settings& settings);
-// False when the file could not be written completely.
+// Every change below writes a new file beside settings.ini and renames it over the old one
+// (settings.ini.tmp, overwritten by the next change if a crash left it). False when the new
+// file could not be written, flushed or put in place: settings.ini is then exactly as it was.
 bool saveSettings(const std::wstring& path, const Settings& settings);
+// Changes one key of the settings file and keeps every other.
+bool saveSettingsKey(const std::wstring& path, const wchar_t* section, const wchar_t* key,
+                     const std::wstring& value);
+// One value whole, whatever its length; the default when the key is missing.
 std::wstring readIniString(const std::wstring& path, const wchar_t* section, const wchar_t* key,
                            const wchar_t* def);
-// Writes one key of the settings file at once.
-bool writeIniString(const std::wstring& path, const wchar_t* section, const wchar_t* key,
-                    const std::wstring& value);
 
 // Current-user DPAPI protection of an API key, as Base64 text.
 std::wstring protectApiKey(const std::wstring& clear);

@@ -140,7 +140,7 @@ void handleUpdateResult(const UpdateCheckContext& ctx, WPARAM trigger, LPARAM re
     }
     if (result == kUpdateUpToDate || result == kUpdateNewer) {
         settings.updateLast = todayStamp();
-        writeIniString(ctx.settingsFilePath, L"app", L"update_last", settings.updateLast);
+        saveSettingsKey(ctx.settingsFilePath, L"app", L"update_last", settings.updateLast);
     }
     if (ctx.statusLabel)
         SetWindowTextW(ctx.statusLabel,
@@ -152,7 +152,7 @@ void handleUpdateResult(const UpdateCheckContext& ctx, WPARAM trigger, LPARAM re
     bool skipChecked = false;
     askAboutUpdate(ctx.window, version, button, skipChecked);
     settings.updateSkip = skipChecked ? version : std::wstring();
-    writeIniString(ctx.settingsFilePath, L"app", L"update_skip", settings.updateSkip);
+    saveSettingsKey(ctx.settingsFilePath, L"app", L"update_skip", settings.updateSkip);
     if (button == kDownloadButtonId) {
         const std::wstring target = downloadTarget(kCorvantaServiceUrl, url);
         ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);

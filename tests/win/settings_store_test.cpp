@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <thread>
 
 #include "settings/settings.h"
 #include "tests/win/test_files.h"
@@ -15,11 +16,24 @@ class SettingsStore : public ::testing::Test {
 protected:
     void SetUp() override {
         path = settingsFilePath();
-        DeleteFileW(path.c_str());
+        copy = path + L".tmp";
+        for (const std::wstring& file : {path, copy}) {
+            SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(file.c_str());
+        }
         settings = Settings();
     }
-    void TearDown() override { DeleteFileW(path.c_str()); }
+    void TearDown() override {
+        for (const std::wstring& file : {path, copy}) {
+            SetFileAttributesW(file.c_str(), FILE_ATTRIBUTE_NORMAL);
+            DeleteFileW(file.c_str());
+        }
+    }
+    bool exists(const std::wstring& file) const {
+        return GetFileAttributesW(file.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
     std::wstring path;
+    std::wstring copy;
     Settings settings;
 };
 
@@ -53,7 +67,7 @@ TEST_F(SettingsStore, LoadRulesOnTheRealFile) {
     EXPECT_EQ(settings.hrdInterval, 5);
     EXPECT_TRUE(settings.udpEnabled);
     EXPECT_EQ(settings.hrdHost, L"");
-    EXPECT_EQ(settings.hrdMycall.size(), 1023u);
+    EXPECT_EQ(settings.hrdMycall, std::wstring(1500, L'x'));
     // The file existed, so nothing was written back yet.
     EXPECT_EQ(readSettingsText(path).find("[app]"), std::string::npos);
     saveSettings(path, settings);
@@ -133,7 +147,7 @@ TEST_F(SettingsStore, AnsiFileIsReadAndConvertedAtItsNextSave) {
         EXPECT_EQ(settings.wp.url, L"http://x.example/\u00e9");
         EXPECT_EQ(settings.hrdMycall, L"\u65e5\u672c");
         EXPECT_EQ(settings.udpPort, 5000);
-        EXPECT_EQ(GetFileAttributesW((path + L".new").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_FALSE(exists(copy));
     }
 }
 
@@ -150,6 +164,150 @@ TEST_F(SettingsStore, ProtectedKeyFromElsewhereLoadsEmptyAndIsRecognised) {
     EXPECT_TRUE(settings.corvanta.apiKeyLost);
     EXPECT_EQ(settings.wp.apiKey, L"plain-key");
     EXPECT_FALSE(settings.wp.apiKeyLost);
+}
+
+TEST_F(SettingsStore, ValuesOfAnyLengthAreReadWhole) {
+    // Lengths around each size the read buffer takes on its way up, and far beyond.
+    const size_t lengths[] = {0,    1,    1021, 1022, 1023,  1024,  1025, 2047,
+                              4094, 4095, 4096, 4097, 16383, 16384, 70000};
+    std::string file = "[t]\r\n";
+    for (size_t length : lengths) {
+        std::string value;
+        for (size_t i = 0; i < length; ++i) value.push_back(static_cast<char>('a' + i % 26));
+        file += "k" + std::to_string(length) + "=" + value + "\r\n";
+    }
+    writeFile(path, file);
+    for (size_t length : lengths) {
+        SCOPED_TRACE(length);
+        const std::wstring key = L"k" + std::to_wstring(length);
+        const std::wstring value = readIniString(path, L"t", key.c_str(), L"missing");
+        ASSERT_EQ(value.size(), length);
+        for (size_t i = 0; i < length; ++i) {
+            if (value[i] != static_cast<wchar_t>(L'a' + i % 26)) {
+                ADD_FAILURE() << "differs at " << i;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(readIniString(path, L"t", L"absent", L"missing"), L"missing");
+}
+
+TEST_F(SettingsStore, LongKeysAndUrlSurviveASaveAndALoad) {
+    const struct {
+        size_t key;
+        size_t url;
+    } cases[] = {{1, 2000}, {64, 30}, {300, 1023}, {1000, 1024}, {4000, 5000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        settings = Settings();
+        for (size_t i = 0; i < c.key; ++i) settings.corvanta.apiKey.push_back(L"Kk9+/="[i % 6]);
+        settings.wp.apiKey = settings.corvanta.apiKey + L"\u20ac";
+        settings.wp.url = L"https://wp.example/" + std::wstring(c.url, L'u');
+        ASSERT_TRUE(saveSettings(path, settings));
+        Settings loaded;
+        loadSettings(path, loaded);
+        EXPECT_EQ(loaded.corvanta.apiKey, settings.corvanta.apiKey);
+        EXPECT_EQ(loaded.wp.apiKey, settings.wp.apiKey);
+        EXPECT_FALSE(loaded.corvanta.apiKeyLost);
+        EXPECT_FALSE(loaded.wp.apiKeyLost);
+        EXPECT_EQ(loaded.wp.url, settings.wp.url);
+    }
+}
+
+TEST_F(SettingsStore, ForeignKeyIsKeptBySavesUntilANewOneIsTyped) {
+    const std::wstring mine = protectApiKey(L"k");
+    std::string foreign(mine.begin(), mine.begin() + 40);
+    foreign += std::string(40, 'Q');
+    writeFile(path, "[corvanta]\r\napi_key=" + foreign + "\r\n[wp]\r\napi_key=\r\n");
+    loadSettings(path, settings);
+    ASSERT_TRUE(settings.corvanta.apiKeyLost);
+    settings.udpPort = 5001;
+    EXPECT_TRUE(saveSettings(path, settings));
+    std::string text = readSettingsText(path);
+    EXPECT_NE(text.find("api_key=" + foreign + "\r\n"), std::string::npos);
+    EXPECT_NE(text.find("port=5001"), std::string::npos);
+
+    settings.corvanta.apiKey = L"typed";
+    settings.corvanta.apiKeyLost = false;
+    EXPECT_TRUE(saveSettings(path, settings));
+    text = readSettingsText(path);
+    EXPECT_EQ(text.find(foreign), std::string::npos);
+    Settings loaded;
+    loadSettings(path, loaded);
+    EXPECT_EQ(loaded.corvanta.apiKey, L"typed");
+}
+
+TEST_F(SettingsStore, SaveWritesOverAStaleCopyAndKeepsUnknownKeys) {
+    writeFile(path, "[udp]\r\nport=5000\r\nfuture=kept\r\n[later]\r\nx=1\r\n");
+    // Half a copy, as a crash during an earlier save leaves it: never read, written over.
+    writeFile(copy, std::string("\xFF\xFE[\0u\0d\0p\0]\0\r\0\n\0p\0o\0r\0t\0=\0" "9", 27));
+    loadSettings(path, settings);
+    EXPECT_EQ(settings.udpPort, 5000);
+    settings.hrdMycall = L"QX7KB";
+    ASSERT_TRUE(saveSettings(path, settings));
+    EXPECT_FALSE(exists(copy));
+    const std::string text = readSettingsText(path);
+    EXPECT_NE(text.find("future=kept"), std::string::npos);
+    EXPECT_NE(text.find("[later]\r\nx=1"), std::string::npos);
+    EXPECT_NE(text.find("mycall=QX7KB"), std::string::npos);
+    EXPECT_LT(text.find("[udp]"), text.find("[corvanta]")) << "the file's own order is kept";
+
+    ASSERT_TRUE(saveSettingsKey(path, L"app", L"update_last", L"20240102"));
+    EXPECT_FALSE(exists(copy));
+    const std::string after = readSettingsText(path);
+    EXPECT_EQ(after.size(), text.size() + 8);
+    EXPECT_NE(after.find("update_last=20240102"), std::string::npos);
+    EXPECT_NE(after.find("future=kept"), std::string::npos);
+}
+
+TEST_F(SettingsStore, FailedSaveLeavesTheFileAsItWas) {
+    loadSettings(path, settings);
+    settings.corvanta.apiKey = L"old key";
+    ASSERT_TRUE(saveSettings(path, settings));
+    const std::string before = readFile(path);
+    ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    settings.corvanta.apiKey = L"new key";
+    settings.udpPort = 5002;
+    EXPECT_FALSE(saveSettings(path, settings));
+    EXPECT_FALSE(saveSettingsKey(path, L"app", L"update_last", L"20240102"));
+    EXPECT_EQ(readFile(path), before);
+    EXPECT_FALSE(exists(copy));
+
+    // A folder in the copy's place: the copy cannot be written.
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(CreateDirectoryW(copy.c_str(), nullptr));
+    EXPECT_FALSE(saveSettings(path, settings));
+    EXPECT_EQ(readFile(path), before);
+    RemoveDirectoryW(copy.c_str());
+}
+
+TEST_F(SettingsStore, WritersAtOnceEachLeaveAWholeFile) {
+    loadSettings(path, settings);
+    bool allSaved = true;
+    std::thread keys([&] {
+        for (int i = 0; i < 20; ++i) {
+            if (!saveSettingsKey(path, L"app", L"update_last", L"2024010" + std::to_wstring(i % 10)))
+                allSaved = false;
+        }
+    });
+    bool formSaved = true;
+    Settings mine = settings;
+    for (int i = 0; i < 20; ++i) {
+        mine.udpPort = 6000 + i;
+        if (!saveSettings(path, mine)) formSaved = false;
+    }
+    keys.join();
+    EXPECT_TRUE(allSaved);
+    EXPECT_TRUE(formSaved);
+    EXPECT_FALSE(exists(copy));
+    Settings loaded;
+    loadSettings(path, loaded);
+    EXPECT_EQ(loaded.udpPort, 6019);
+    int keysInFile = 0;
+    const std::string text = readSettingsText(path);
+    for (size_t at = text.find('='); at != std::string::npos; at = text.find('=', at + 1))
+        ++keysInFile;
+    EXPECT_EQ(keysInFile, 22);
 }
 
 TEST_F(SettingsStore, GarbageFileStillLoads) {
