@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <regex>
 #include <string>
 
@@ -108,6 +110,72 @@ TEST_F(LogWriter, DescribesWindowsWinsockAndWinHttpErrors) {
     const std::string timeout = describeSystemError(12002);  // ERROR_WINHTTP_TIMEOUT
     EXPECT_EQ(timeout.rfind("code 12002", 0), 0u);
     EXPECT_EQ(describeSystemError(0xFFFFFFF0u), "code 4294967280");
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t sizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(LogWriter, AFailedTurnOverCutsTheLogBackInPlaceAndItNeverPassesTwoMebibytes) {
+    struct Case {
+        const char* name;
+        bool oldReadOnly;     // vantrel.log.1 cannot be replaced
+        bool viewerHoldsLog;  // vantrel.log is open without delete sharing
+        const char* code;
+    } cases[] = {
+        {"old_file_read_only", true, false, "(code 5: "},
+        {"viewer_without_delete_sharing", false, true, "(code 32: "},
+    };
+    const std::string cutBack =
+        "Log cut back and restarted here: it could not be turned over to vantrel.log.1 ";
+    const std::string message(kLogMessageBytes, 'm');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clean();
+        writeFile(old(), "the old file stays\r\n");
+        if (c.oldReadOnly) ASSERT_TRUE(SetFileAttributesW(old().c_str(), FILE_ATTRIBUTE_READONLY));
+        HANDLE viewer = INVALID_HANDLE_VALUE;
+        if (c.viewerHoldsLog) {
+            viewer = CreateFileW(log().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+        }
+        // Some 3 MiB of lines, in runs the queue holds whole; the file is measured after each.
+        uint64_t largest = 0;
+        size_t lines = 0;
+        for (int run = 0; run < 11; ++run) {
+            startLog(folder);
+            for (size_t i = 0; i < kLogQueueLines / 2; ++i) logEvent(message);
+            stopLog();
+            lines += kLogQueueLines / 2;
+            largest = std::max(largest, sizeOf(log()));
+        }
+        if (viewer != INVALID_HANDLE_VALUE) CloseHandle(viewer);
+        ASSERT_GT(lines * (message.size() + 30), 3u * 1024 * 1024);
+        EXPECT_LE(largest, kLogMostBytes);
+        EXPECT_LE(largest, kLogRotateBytes);
+        const std::string text = readFile(log());
+        // Restarted in place: the reason opens the file, once, and the lines go on after it.
+        EXPECT_EQ(text.find(cutBack), 25u) << text.substr(0, 300);
+        EXPECT_EQ(occurrences(text, cutBack), 1u);
+        EXPECT_NE(text.find(cutBack + c.code), std::string::npos) << text.substr(0, 300);
+        EXPECT_NE(text.find(message + "\r\n"), std::string::npos);
+        EXPECT_GT(text.size(), 100u * message.size());
+        EXPECT_EQ(readFile(old()), "the old file stays\r\n");
+        SetFileAttributesW(old().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 }  // namespace
