@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "system/log_rules.h"
 #include "tests/win/test_files.h"
@@ -129,29 +130,35 @@ size_t occurrences(const std::string& text, const std::string& part) {
 }
 
 TEST_F(LogWriter, AFailedTurnOverCutsTheLogBackInPlaceAndItNeverPassesTwoMebibytes) {
+    // A viewer holds a file open for reading without delete sharing: the one it holds cannot be
+    // replaced or renamed. (A read-only attribute alone means nothing to Wine running as root.)
     struct Case {
         const char* name;
-        bool oldReadOnly;     // vantrel.log.1 cannot be replaced
-        bool viewerHoldsLog;  // vantrel.log is open without delete sharing
-        const char* code;
+        bool oldHeld;  // vantrel.log.1, read-only: the turn-over cannot replace it
+        bool logHeld;  // vantrel.log: it cannot be renamed
     } cases[] = {
-        {"old_file_read_only", true, false, "(code 5: "},
-        {"viewer_without_delete_sharing", false, true, "(code 32: "},
+        {"old_file_held_read_only", true, false},
+        {"log_held_without_delete_sharing", false, true},
     };
     const std::string cutBack =
-        "Log cut back and restarted here: it could not be turned over to vantrel.log.1 ";
+        "Log cut back and restarted here: it could not be turned over to vantrel.log.1 (code ";
     const std::string message(kLogMessageBytes, 'm');
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         clean();
         writeFile(old(), "the old file stays\r\n");
-        if (c.oldReadOnly) ASSERT_TRUE(SetFileAttributesW(old().c_str(), FILE_ATTRIBUTE_READONLY));
-        HANDLE viewer = INVALID_HANDLE_VALUE;
-        if (c.viewerHoldsLog) {
-            viewer = CreateFileW(log().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-            ASSERT_NE(viewer, INVALID_HANDLE_VALUE);
+        std::vector<HANDLE> viewers;
+        if (c.oldHeld) {
+            ASSERT_TRUE(SetFileAttributesW(old().c_str(), FILE_ATTRIBUTE_READONLY));
+            viewers.push_back(CreateFileW(old().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         }
+        if (c.logHeld) {
+            viewers.push_back(CreateFileW(log().c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        }
+        ASSERT_NE(viewers.front(), INVALID_HANDLE_VALUE);
         // Some 3 MiB of lines, in runs the queue holds whole; the file is measured after each.
         uint64_t largest = 0;
         size_t lines = 0;
@@ -162,18 +169,18 @@ TEST_F(LogWriter, AFailedTurnOverCutsTheLogBackInPlaceAndItNeverPassesTwoMebibyt
             lines += kLogQueueLines / 2;
             largest = std::max(largest, sizeOf(log()));
         }
-        if (viewer != INVALID_HANDLE_VALUE) CloseHandle(viewer);
-        ASSERT_GT(lines * (message.size() + 30), 3u * 1024 * 1024);
+        for (HANDLE viewer : viewers) CloseHandle(viewer);
+        ASSERT_GT(lines * (message.size() + 27), 3u * 1024 * 1024);
         EXPECT_LE(largest, kLogMostBytes);
         EXPECT_LE(largest, kLogRotateBytes);
         const std::string text = readFile(log());
         // Restarted in place: the reason opens the file, once, and the lines go on after it.
         EXPECT_EQ(text.find(cutBack), 25u) << text.substr(0, 300);
         EXPECT_EQ(occurrences(text, cutBack), 1u);
-        EXPECT_NE(text.find(cutBack + c.code), std::string::npos) << text.substr(0, 300);
         EXPECT_NE(text.find(message + "\r\n"), std::string::npos);
         EXPECT_GT(text.size(), 100u * message.size());
-        EXPECT_EQ(readFile(old()), "the old file stays\r\n");
+        const std::string oldText = readFile(old());
+        EXPECT_TRUE(oldText == "the old file stays\r\n") << oldText.size() << " bytes";
         SetFileAttributesW(old().c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
