@@ -7,7 +7,9 @@
 
 #include "app/app_state_win.h"
 #include "app/workers_win.h"
+#include "posting/clear_text_url.h"
 #include "settings/settings_store_win.h"
+#include "system/log_win.h"
 #include "system/window_messages_win.h"
 #include "ui/live_text.h"
 #include "ui/ui_win.h"
@@ -43,6 +45,7 @@ void saveSettingsCommand() {
         appState.settings = next;
     }
     const bool saved = saveSettings(appState.settingsFilePath, next);
+    noteWpUrlInUse();
 
     if (next.udpEnabled) {
         if (udpWasRunning) {
@@ -73,6 +76,17 @@ void saveSettingsCommand() {
 
 void startUdpReceiverFromForm() {
     startUdpReceiver(formUdpAddress(appState.controls), formUdpPort(appState.controls));
+}
+
+void noteWpUrlInUse() {
+    showClearTextWarning(appState.controls);
+    // Only the UI thread gets here. One line a run: the URL is the operator's choice, and a
+    // line for every save would bury the log.
+    static bool logged = false;
+    if (logged || !sendsKeyInClearText(appState.settings.wp.url)) return;
+    logged = true;
+    logEvent(std::string(
+        "WP dashboard URL is not encrypted (http): the API key is sent in clear text"));
 }
 
 void udpEnableCommand() {

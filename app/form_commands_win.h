@@ -6,4 +6,7 @@ void saveSettingsCommand();
 void udpEnableCommand();
 // Starts the receiver on the address and port the UDP page shows now.
 void startUdpReceiverFromForm();
+// After the settings are loaded or saved: the WP page's warning line for the URL in use, and
+// once a run a log line when that URL sends the key unencrypted.
+void noteWpUrlInUse();
 void testModeCommand();

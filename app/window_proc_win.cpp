@@ -107,6 +107,7 @@ void onCreate(HWND window) {
     createUiFont();
     buildMainWindowControls(window, appState.controls, appState.settings,
                             isStartWithWindowsOn());
+    noteWpUrlInUse();
     startPoster();
     if (appState.settings.udpEnabled) {
         startUdpReceiverFromForm();
@@ -148,8 +149,15 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         }
         case WM_CTLCOLORSTATIC:
             SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+            if (reinterpret_cast<HWND>(lParam) == appState.controls.wp.clearTextLabel)
+                SetTextColor(reinterpret_cast<HDC>(wParam), RGB(176, 0, 0));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         case WM_COMMAND:
+            // The warning follows the URL as it is typed, before any Save.
+            if (LOWORD(wParam) == kIdWpUrl) {
+                if (HIWORD(wParam) == EN_CHANGE) showClearTextWarning(appState.controls);
+                return 0;
+            }
             dispatchCommand(LOWORD(wParam));
             return 0;
         case WM_TIMER:

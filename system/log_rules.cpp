@@ -28,6 +28,63 @@ bool logNeedsRotation(uint64_t fileBytes, size_t lineBytes) {
     return fileBytes > 0 && fileBytes + lineBytes > kLogRotateBytes;
 }
 
+namespace {
+
+// Makes room for a line in the full, closed log and opens it again; false when it could not.
+bool makeRoom(LogFileState& state, uint64_t& size, const LogFileOps& ops) {
+    std::string turnWhy, why;
+    if (ops.turnOver(turnWhy)) {
+        if (!ops.open(size, why)) return false;
+        if (size < kLogRotateBytes) return true;
+        // Someone else filled the new file at once; this batch is dropped and the next tries.
+        ops.close();
+        return false;
+    }
+    std::string cutWhy;
+    if (ops.cutBack(cutWhy) && ops.open(size, why)) {
+        if (size == 0) {
+            const std::string note = ops.stamp(
+                "Log cut back and restarted here: it could not be turned over to vantrel.log.1 (" +
+                turnWhy + "); the lines before are lost");
+            if (ops.append(note)) size += note.size();
+            return true;
+        }
+        ops.close();
+        cutWhy = "it is still " + std::to_string(size) + " bytes";
+    }
+    state.stopped = true;
+    // The one line saying why goes at the end of the full file: a line is far smaller than the
+    // room between the turn-over size and the most the file may hold.
+    if (ops.open(size, why)) {
+        const std::string note = ops.stamp(
+            "Log writing stopped until the next start: it could not be turned over to "
+            "vantrel.log.1 (" + turnWhy + ") nor cut back (" + cutWhy + ")");
+        if (size + note.size() <= kLogMostBytes) ops.append(note);
+        ops.close();
+    }
+    return false;
+}
+
+}  // namespace
+
+void appendLogLines(LogFileState& state, const std::vector<std::string>& lines, const LogFileOps& ops) {
+    if (state.stopped || lines.empty()) return;
+    uint64_t size = 0;
+    std::string why;
+    if (!ops.open(size, why)) return;
+    for (const std::string& line : lines) {
+        if (logNeedsRotation(size, line.size())) {
+            ops.close();
+            if (!makeRoom(state, size, ops)) return;
+        }
+        // Only a line larger than the limit itself gets here without room; it is dropped.
+        if (size + line.size() > kLogMostBytes) continue;
+        if (!ops.append(line)) break;
+        size += line.size();
+    }
+    ops.close();
+}
+
 bool pushLogLine(LogQueue& queue, std::string line) {
     {
         std::lock_guard<std::mutex> lock(queue.mutex);

@@ -17,6 +17,7 @@ struct LogWriter {
     std::wstring folder;
     std::wstring path;
     std::wstring oldPath;
+    LogFileState fileState;  // the writer thread's alone once it runs
 };
 
 LogWriter writer;
@@ -27,38 +28,65 @@ HANDLE openForAppend(const std::wstring& path) {
                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-uint64_t fileSize(HANDLE file) {
-    LARGE_INTEGER size = {};
-    return GetFileSizeEx(file, &size) ? static_cast<uint64_t>(size.QuadPart) : 0;
-}
-
-// Appends the lines, turning the file over as needed. A line that cannot be written (full
-// disk, read-only file, folder gone) is dropped: the log is never worth stopping for.
-void appendLines(const std::vector<std::string>& lines) {
-    HANDLE file = openForAppend(writer.path);
-    if (file == INVALID_HANDLE_VALUE) return;
-    uint64_t size = fileSize(file);
-    for (const std::string& line : lines) {
-        if (logNeedsRotation(size, line.size())) {
-            CloseHandle(file);
-            MoveFileExW(writer.path.c_str(), writer.oldPath.c_str(), MOVEFILE_REPLACE_EXISTING);
-            file = openForAppend(writer.path);
-            if (file == INVALID_HANDLE_VALUE) return;
-            size = fileSize(file);
-        }
-        DWORD written = 0;
-        if (!WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr)) break;
-        size += written;
-    }
-    CloseHandle(file);
-}
-
 std::string stamped(const std::string& message) {
     SYSTEMTIME now = {};
     GetLocalTime(&now);
     const LogTime time = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
                           now.wMilliseconds};
     return formatLogLine(time, message);
+}
+
+std::string lastError() { return describeSystemError(GetLastError()); }
+
+// The file work of one batch; the rules for a full or stuck log are appendLogLines'.
+LogFileOps fileOps(HANDLE& file) {
+    LogFileOps ops;
+    ops.open = [&file](uint64_t& size, std::string& why) {
+        file = openForAppend(writer.path);
+        if (file == INVALID_HANDLE_VALUE) {
+            why = lastError();
+            return false;
+        }
+        LARGE_INTEGER bytes = {};
+        size = GetFileSizeEx(file, &bytes) ? static_cast<uint64_t>(bytes.QuadPart) : 0;
+        return true;
+    };
+    ops.append = [&file](const std::string& line) {
+        DWORD written = 0;
+        return WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+               written == line.size();
+    };
+    ops.close = [&file] {
+        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        file = INVALID_HANDLE_VALUE;
+    };
+    ops.turnOver = [](std::string& why) {
+        if (MoveFileExW(writer.path.c_str(), writer.oldPath.c_str(), MOVEFILE_REPLACE_EXISTING))
+            return true;
+        why = lastError();
+        return false;
+    };
+    ops.cutBack = [](std::string& why) {
+        // Write access, not append, because cutting needs it; shared as the appends are.
+        HANDLE cut = CreateFileW(writer.path.c_str(), GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (cut == INVALID_HANDLE_VALUE) {
+            why = lastError();
+            return false;
+        }
+        const bool ok = SetEndOfFile(cut) != 0;  // a new handle stands at the start
+        if (!ok) why = lastError();
+        CloseHandle(cut);
+        return ok;
+    };
+    ops.stamp = stamped;
+    return ops;
+}
+
+void appendLines(const std::vector<std::string>& lines) {
+    HANDLE file = INVALID_HANDLE_VALUE;
+    appendLogLines(writer.fileState, lines, fileOps(file));
 }
 
 void writerThread() {
@@ -91,6 +119,7 @@ void startLog(const std::wstring& folder) {
         writer.folder += L'\\';
     writer.path = writer.folder + L"vantrel.log";
     writer.oldPath = writer.path + L".1";
+    writer.fileState = LogFileState();
     {
         std::lock_guard<std::mutex> lock(writer.queue.mutex);
         writer.queue.stopping = false;

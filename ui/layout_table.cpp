@@ -83,6 +83,8 @@ void addWpPage(LayoutBuilder& b) {
     b.label(L"Dashboard URL", 24, 78, 110, 18);
     b.edit(kIdWpUrl, 150, 76, 285, 22);
     addDashboardRows(b, kIdWpId, kIdWpApiKey, kIdWpShow, kIdWpInterval, 0, LabelRole::WpLastPost);
+    // Empty until the URL is plain http to another host; filled as the URL is typed.
+    b.label(L"", 24, 222, 410, 18, LabelRole::WpClearTextWarning);
 }
 
 void addUdpPage(LayoutBuilder& b) {

@@ -20,6 +20,7 @@ enum class LabelRole {
     None,
     CorvantaLastPost,
     WpLastPost,
+    WpClearTextWarning,
     UdpState,
     HrdState,
     UpdateStatus,

@@ -173,6 +173,7 @@ void keepLabelHandle(WindowControls& c, const ControlEntry& entry, HWND label) {
     switch (entry.role) {
         case LabelRole::CorvantaLastPost: c.corvanta.lastPostLabel = label; break;
         case LabelRole::WpLastPost: c.wp.lastPostLabel = label; break;
+        case LabelRole::WpClearTextWarning: c.wp.clearTextLabel = label; break;
         case LabelRole::UdpState: c.udpStateLabel = label; break;
         case LabelRole::HrdState: c.hrdStateLabel = label; break;
         case LabelRole::UpdateStatus: c.updateStatusLabel = label; break;
@@ -224,6 +225,7 @@ void fillFromSettings(WindowControls& c, const Settings& settings, bool startWit
     if (s.corvanta.apiKeyLost) setControlText(c.corvanta.lastPostLabel, lastPostText(false, true));
     if (s.wp.apiKeyLost) setControlText(c.wp.lastPostLabel, lastPostText(false, true));
     setControlText(c.hrdStateLabel, s.hrdEnabled ? L"Enabled" : L"Disabled");
+    showClearTextWarning(c);
     setChecked(c.startWithWindowsBox, startWithWindowsOn);
     // Test mode is not a setting: it starts unchecked on every run.
 }

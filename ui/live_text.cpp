@@ -1,5 +1,6 @@
 #include "ui/live_text.h"
 
+#include "posting/clear_text_url.h"
 #include "sources/listen_address.h"
 
 namespace {
@@ -62,6 +63,11 @@ const wchar_t* const kTestModeUdpText = L"Test mode ON \u2014 ignoring UDP";
 const wchar_t* const kWorkerFailedText = L"Error: stopped after an internal failure";
 const wchar_t* const kPosterFailedText = L"Error: posting stopped after an internal failure";
 const wchar_t* const kNoPostYetText = L"Last post: -";
+const wchar_t* const kClearTextKeyWarning = L"Not encrypted: the API key is sent in clear text";
+
+std::wstring clearTextWarningText(const std::wstring& url) {
+    return sendsKeyInClearText(url) ? kClearTextKeyWarning : L"";
+}
 
 std::wstring lastPostText(bool succeeded, bool apiKeyLost) {
     if (apiKeyLost) return L"API key must be entered again";

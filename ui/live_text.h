@@ -26,6 +26,10 @@ extern const wchar_t* const kPosterFailedText;
 
 // A target's "Last post" label before its first post.
 extern const wchar_t* const kNoPostYetText;
+// The WP page's warning line for the URL as typed: the warning while it is plain http to a
+// host off this PC, otherwise empty.
+extern const wchar_t* const kClearTextKeyWarning;
+std::wstring clearTextWarningText(const std::wstring& url);
 // The label after a post; a target whose protected key did not load here says so instead,
 // until a key is saved.
 std::wstring lastPostText(bool succeeded, bool apiKeyLost = false);

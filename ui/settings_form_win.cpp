@@ -88,6 +88,11 @@ void readSettingsForm(const WindowControls& c, Settings& s) {
     acceptTypedKey(s.wp, c.wp.lastPostLabel);
 }
 
+void showClearTextWarning(const WindowControls& controls) {
+    setControlText(controls.wp.clearTextLabel,
+                   clearTextWarningText(readWindowText(controls.wp.urlEdit)));
+}
+
 bool handleFormCommand(WindowControls& controls, int id) {
     switch (id) {
         case kIdCorvantaShow:

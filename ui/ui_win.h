@@ -19,6 +19,7 @@ struct TargetControls {
     HWND showButton = nullptr;
     HWND intervalCombo = nullptr;
     HWND lastPostLabel = nullptr;
+    HWND clearTextLabel = nullptr;  // WP page only: the URL sends the key unencrypted
     bool apiKeyShown = false;
 };
 
@@ -85,6 +86,8 @@ void readSettingsForm(const WindowControls& controls, Settings& settings);
 // The UDP page's address and port as typed; the port's default when it is not a port.
 std::wstring formUdpAddress(const WindowControls& controls);
 int formUdpPort(const WindowControls& controls);
+// The WP page's warning line, for the URL as it stands in its field.
+void showClearTextWarning(const WindowControls& controls);
 // The form's own buttons (Show/Hide, the service's web site); true when it handled the id.
 bool handleFormCommand(WindowControls& controls, int id);
 

@@ -63,6 +63,64 @@ TEST(LayoutTable, ControlsFitTheClientAreaAndFixedSizesHold) {
     }
 }
 
+// Where a control draws when closed: a drop-down list shows only its selection field.
+struct Box {
+    int left, top, right, bottom;
+};
+Box closedBox(const ControlEntry& c) {
+    const int height = c.kind == ControlKind::IntervalCombo ? 24 : c.height;
+    return {c.x, c.y, c.x + c.width, c.y + height};
+}
+
+TEST(LayoutTable, NoTwoControlsOfAPageOverlapAndNoneCoversTheTabTitles) {
+    const std::vector<ControlEntry> controls = mainWindowLayout(kUrl);
+    const Box tab = closedBox(controls.front());
+    for (size_t i = 1; i < controls.size(); ++i) {
+        const ControlEntry& a = controls[i];
+        const Box boxA = closedBox(a);
+        const std::string nameA(a.text.begin(), a.text.end());
+        if (a.page >= 0) {
+            EXPECT_GE(boxA.top, tab.top + 30) << nameA;
+            EXPECT_LE(boxA.bottom, tab.bottom - 8) << nameA;
+        }
+        for (size_t j = i + 1; j < controls.size(); ++j) {
+            const ControlEntry& b = controls[j];
+            if (a.page >= 0 && b.page >= 0 && a.page != b.page) continue;
+            const Box boxB = closedBox(b);
+            const bool apart = boxA.right <= boxB.left || boxB.right <= boxA.left ||
+                               boxA.bottom <= boxB.top || boxB.bottom <= boxA.top;
+            EXPECT_TRUE(apart) << nameA << " (page " << a.page << ", id " << a.id << ") and "
+                               << std::string(b.text.begin(), b.text.end()) << " (id " << b.id
+                               << ")";
+        }
+    }
+}
+
+TEST(LayoutTable, WpPageEndsWithItsEmptyClearTextWarningLine) {
+    std::vector<ControlEntry> wp;
+    for (const ControlEntry& c : mainWindowLayout(kUrl)) {
+        if (c.page == 1) wp.push_back(c);
+    }
+    ASSERT_GE(wp.size(), 2u);
+    const ControlEntry& warning = wp.back();
+    EXPECT_EQ(warning.kind, ControlKind::Label);
+    EXPECT_EQ(warning.role, LabelRole::WpClearTextWarning);
+    EXPECT_EQ(warning.text, L"");
+    // Under the last-post line, wide enough for the warning in a larger font.
+    const ControlEntry& lastPost = wp[wp.size() - 2];
+    EXPECT_EQ(lastPost.role, LabelRole::WpLastPost);
+    EXPECT_GE(warning.y, lastPost.y + lastPost.height);
+    EXPECT_GE(warning.width, 400);
+    // Inside the page's border.
+    const ControlEntry& tab = mainWindowLayout(kUrl).front();
+    EXPECT_GE(warning.x, tab.x + 8);
+    EXPECT_LE(warning.x + warning.width, tab.x + tab.width - 8);
+    EXPECT_LE(warning.y + warning.height, tab.y + tab.height - 8);
+    int warnings = 0;
+    for (const ControlEntry& c : mainWindowLayout(kUrl)) warnings += c.role == LabelRole::WpClearTextWarning;
+    EXPECT_EQ(warnings, 1);
+}
+
 TEST(LayoutTable, ApiKeysAreMaskedAndPortsNumeric) {
     std::set<int> password, number;
     for (const ControlEntry& c : mainWindowLayout(kUrl)) {

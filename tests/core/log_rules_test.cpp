@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace {
@@ -60,6 +61,164 @@ TEST(LogRotation, TurnsOverBeforeALineWouldPassOneMebibyte) {
     for (const auto& c : cases) {
         EXPECT_EQ(logNeedsRotation(c.file, c.line), c.rotate) << c.file << " + " << c.line;
     }
+}
+
+// The log and its old file in memory, with the failures a Windows PC can put in the way.
+struct FakeLogFiles {
+    std::string current, old;
+    bool isOpen = false;
+    bool oldReadOnly = false;  // the turn-over is refused
+    bool cutRefused = false;
+    bool openRefused = false;
+    int turnOvers = 0, cutBacks = 0;
+    size_t largest = 0;  // the most the log ever held
+
+    LogFileOps ops() {
+        LogFileOps o;
+        o.open = [this](uint64_t& size, std::string& why) {
+            EXPECT_FALSE(isOpen);
+            if (openRefused) {
+                why = "code 32: in use";
+                return false;
+            }
+            isOpen = true;
+            size = current.size();
+            return true;
+        };
+        o.append = [this](const std::string& line) {
+            EXPECT_TRUE(isOpen);
+            current += line;
+            largest = std::max(largest, current.size());
+            return true;
+        };
+        o.close = [this] { isOpen = false; };
+        o.turnOver = [this](std::string& why) {
+            EXPECT_FALSE(isOpen);
+            ++turnOvers;
+            if (oldReadOnly) {
+                why = "code 5: access denied";
+                return false;
+            }
+            old = std::move(current);
+            current.clear();
+            return true;
+        };
+        o.cutBack = [this](std::string& why) {
+            EXPECT_FALSE(isOpen);
+            ++cutBacks;
+            if (cutRefused) {
+                why = "code 32: in use";
+                return false;
+            }
+            current.clear();
+            return true;
+        };
+        o.stamp = [](const std::string& message) { return "T  " + message + "\r\n"; };
+        return o;
+    }
+};
+
+// About 3 MiB of full-length lines in batches of 100, as the writer takes them from the queue.
+void writeThreeMebibytes(LogFileState& state, FakeLogFiles& files) {
+    const std::string line = "T  " + std::string(kLogMessageBytes, 'x') + "\r\n";
+    const LogFileOps ops = files.ops();
+    for (size_t written = 0; written < 3 * 1024 * 1024;) {
+        appendLogLines(state, std::vector<std::string>(100, line), ops);
+        written += 100 * line.size();
+    }
+}
+
+size_t countOf(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST(LogFileFull, TurnsOverKeepingOneOldFile) {
+    FakeLogFiles files;
+    files.current = std::string(kLogRotateBytes - 5, 'f');
+    files.old = "the oldest file goes";
+    LogFileState state;
+    appendLogLines(state, {"line 0\r\n", "line 1\r\n"}, files.ops());
+    EXPECT_EQ(files.old, std::string(kLogRotateBytes - 5, 'f'));
+    EXPECT_EQ(files.current, "line 0\r\nline 1\r\n");
+    EXPECT_FALSE(files.isOpen);
+    EXPECT_FALSE(state.stopped);
+}
+
+TEST(LogFileFull, AFailedTurnOverNeverLetsTheLogPassTwoMebibytesNorRetriesEveryLine) {
+    struct Case {
+        const char* name;
+        bool oldReadOnly, cutRefused, openRefused;
+        bool stops;
+        const char* says;  // in the log at the end; empty: nothing is written at all
+    } cases[] = {
+        {"turns_over", false, false, false, false, ""},
+        {"old_file_read_only_cut_back_in_place", true, false, false, false,
+         "Log cut back and restarted here: it could not be turned over to vantrel.log.1 "
+         "(code 5: access denied); the lines before are lost"},
+        {"neither_turned_over_nor_cut_stops", true, true, false, true,
+         "Log writing stopped until the next start: it could not be turned over to vantrel.log.1 "
+         "(code 5: access denied) nor cut back (code 32: in use)"},
+        {"cannot_be_opened_writes_nothing", false, false, true, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeLogFiles files;
+        files.current = "earlier\r\n";
+        files.oldReadOnly = c.oldReadOnly;
+        files.cutRefused = c.cutRefused;
+        files.openRefused = c.openRefused;
+        LogFileState state;
+        writeThreeMebibytes(state, files);
+        EXPECT_LE(files.largest, kLogMostBytes);
+        EXPECT_LE(files.current.size(), kLogMostBytes);
+        EXPECT_FALSE(files.isOpen);
+        EXPECT_EQ(state.stopped, c.stops);
+        // One try per filled mebibyte at most, never one per line.
+        EXPECT_LE(files.turnOvers, 3);
+        EXPECT_LE(files.cutBacks, 3);
+        if (c.openRefused) {
+            EXPECT_EQ(files.current, "earlier\r\n");
+            EXPECT_EQ(files.turnOvers, 0);
+            continue;
+        }
+        EXPECT_GE(files.turnOvers, 1);
+        if (*c.says) {
+            // The reason opens the restarted log, or closes the stopped one, once.
+            EXPECT_EQ(countOf(files.current, c.says), 1u) << files.current.substr(0, 300);
+            if (c.stops) {
+                EXPECT_EQ(files.current.rfind(std::string("T  ") + c.says + "\r\n"),
+                          files.current.size() - std::string(c.says).size() - 5);
+                EXPECT_EQ(files.current.rfind("earlier\r\n", 0), 0u);
+            } else {
+                EXPECT_EQ(files.current.rfind(std::string("T  ") + c.says, 0), 0u);
+            }
+        } else {
+            EXPECT_EQ(files.current.find("Log "), std::string::npos);
+            EXPECT_GT(files.old.size(), kLogRotateBytes - 1000);
+        }
+    }
+}
+
+TEST(LogFileFull, AStoppedLogStaysStoppedUntilTheNextStart) {
+    FakeLogFiles files;
+    files.current = std::string(kLogRotateBytes, 'f');
+    files.oldReadOnly = files.cutRefused = true;
+    LogFileState state;
+    appendLogLines(state, {"one\r\n"}, files.ops());
+    ASSERT_TRUE(state.stopped);
+    const std::string stopped = files.current;
+    // A viewer closes, the old file is writable again: this run still writes nothing.
+    files.oldReadOnly = files.cutRefused = false;
+    appendLogLines(state, {"two\r\n"}, files.ops());
+    EXPECT_EQ(files.current, stopped);
+    EXPECT_EQ(files.turnOvers, 1);
+    // The next start begins with a fresh state and turns over.
+    LogFileState next;
+    appendLogLines(next, {"three\r\n"}, files.ops());
+    EXPECT_EQ(files.current, "three\r\n");
+    EXPECT_EQ(files.old, stopped);
 }
 
 TEST(LogQueueBound, DropsAndCountsBeyondTheLimitWithoutWaiting) {

@@ -444,7 +444,7 @@ class Dashboard:
     """A loopback HTTP server that records every request and answers with a chosen status;
     with a server-side TLS context it is an https server named "localhost"."""
 
-    def __init__(self, port=0, status=200, body=b"ok", tls=None):
+    def __init__(self, port=0, status=200, body=b"ok", tls=None, host="127.0.0.1"):
         self.requests = []
         self.status = status
         self.body = body
@@ -482,10 +482,10 @@ class Dashboard:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", port), Handler)
+        self.server = http.server.ThreadingHTTPServer((host, port), Handler)
         self.server.daemon_threads = True
         self.port = self.server.server_address[1]
-        self.url = f"http://127.0.0.1:{self.port}"
+        self.url = f"http://{host}:{self.port}"
         if tls is not None:
             # A failed handshake ends in accept, which the server skips.
             self.server.socket = tls.wrap_socket(self.server.socket, server_side=True)

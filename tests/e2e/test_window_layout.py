@@ -59,6 +59,7 @@ EXPECTED = [
     (1, LABEL, 0, "Update interval", 24, 162, 110, 18),
     (1, COMBO, 1065, "10 seconds", 150, 160, 120, 220),
     (1, LABEL, 0, "Last post: -", 24, 196, 380, 18),
+    (1, LABEL, 0, "", 24, 222, 410, 18),
     (2, CHECK, 1014, "Enable UDP receiver (N1MM / Tallow / Brindle / Log4OM)", 24, 48, 420, 20),
     (2, LABEL, 0, "UDP IP", 24, 78, 110, 18),
     (2, EDIT, 1010, "127.0.0.1", 150, 76, 140, 22),

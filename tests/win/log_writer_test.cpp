@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "system/log_rules.h"
 #include "tests/win/test_files.h"
@@ -108,6 +111,78 @@ TEST_F(LogWriter, DescribesWindowsWinsockAndWinHttpErrors) {
     const std::string timeout = describeSystemError(12002);  // ERROR_WINHTTP_TIMEOUT
     EXPECT_EQ(timeout.rfind("code 12002", 0), 0u);
     EXPECT_EQ(describeSystemError(0xFFFFFFF0u), "code 4294967280");
+}
+
+}  // namespace
+
+namespace {
+
+uint64_t sizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+TEST_F(LogWriter, AFailedTurnOverCutsTheLogBackInPlaceAndItNeverPassesTwoMebibytes) {
+    // A viewer holds a file open for reading without delete sharing: the one it holds cannot be
+    // replaced or renamed. (A read-only attribute alone means nothing to Wine running as root.)
+    struct Case {
+        const char* name;
+        bool oldHeld;  // vantrel.log.1, read-only: the turn-over cannot replace it
+        bool logHeld;  // vantrel.log: it cannot be renamed
+    } cases[] = {
+        {"old_file_held_read_only", true, false},
+        {"log_held_without_delete_sharing", false, true},
+    };
+    const std::string cutBack =
+        "Log cut back and restarted here: it could not be turned over to vantrel.log.1 (code ";
+    const std::string message(kLogMessageBytes, 'm');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clean();
+        writeFile(old(), "the old file stays\r\n");
+        std::vector<HANDLE> viewers;
+        if (c.oldHeld) {
+            ASSERT_TRUE(SetFileAttributesW(old().c_str(), FILE_ATTRIBUTE_READONLY));
+            viewers.push_back(CreateFileW(old().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        }
+        if (c.logHeld) {
+            viewers.push_back(CreateFileW(log().c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        }
+        ASSERT_NE(viewers.front(), INVALID_HANDLE_VALUE);
+        // Some 3 MiB of lines, in runs the queue holds whole; the file is measured after each.
+        uint64_t largest = 0;
+        size_t lines = 0;
+        for (int run = 0; run < 11; ++run) {
+            startLog(folder);
+            for (size_t i = 0; i < kLogQueueLines / 2; ++i) logEvent(message);
+            stopLog();
+            lines += kLogQueueLines / 2;
+            largest = std::max(largest, sizeOf(log()));
+        }
+        for (HANDLE viewer : viewers) CloseHandle(viewer);
+        ASSERT_GT(lines * (message.size() + 27), 3u * 1024 * 1024);
+        EXPECT_LE(largest, kLogMostBytes);
+        EXPECT_LE(largest, kLogRotateBytes);
+        const std::string text = readFile(log());
+        // Restarted in place: the reason opens the file, once, and the lines go on after it.
+        EXPECT_EQ(text.find(cutBack), 25u) << text.substr(0, 300);
+        EXPECT_EQ(occurrences(text, cutBack), 1u);
+        EXPECT_NE(text.find(message + "\r\n"), std::string::npos);
+        EXPECT_GT(text.size(), 100u * message.size());
+        const std::string oldText = readFile(old());
+        EXPECT_TRUE(oldText == "the old file stays\r\n") << oldText.size() << " bytes";
+        SetFileAttributesW(old().c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
 }
 
 }  // namespace

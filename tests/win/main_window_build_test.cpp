@@ -73,7 +73,7 @@ TEST_F(MainWindowBuild, PageListsHoldEveryCreatedControlOfTheirPage) {
     // created (as without a display).
     auto combo = [](HWND handle) { return handle != nullptr ? size_t{0} : size_t{1}; };
     const size_t expected[kPageCount] = {11 - combo(controls.corvanta.intervalCombo),
-                                         11 - combo(controls.wp.intervalCombo), 8,
+                                         12 - combo(controls.wp.intervalCombo), 8,
                                          13 - combo(controls.hrdIntervalCombo), 22, 6, 6};
     for (int page = 0; page < kPageCount; ++page) {
         EXPECT_EQ(controls.pageControls[page].size(), expected[page]) << page;
@@ -103,6 +103,26 @@ TEST_F(MainWindowBuild, FieldsAreFilledFromSettings) {
     EXPECT_TRUE(checked(controls.startMinimizedBox));
     EXPECT_FALSE(checked(controls.updateCheckBox));
     EXPECT_FALSE(checked(controls.testModeBox));
+}
+
+TEST_F(MainWindowBuild, WpWarningLineFollowsTheUrlInItsField) {
+    ASSERT_NE(controls.wp.clearTextLabel, nullptr);
+    EXPECT_EQ(controls.pageControls[1].back(), controls.wp.clearTextLabel);
+    EXPECT_EQ(text(controls.wp.clearTextLabel), L"");  // https in the settings
+    const struct {
+        const wchar_t* url;
+        const wchar_t* warning;
+    } steps[] = {
+        {L"http://wp.example.org/board", L"Not encrypted: the API key is sent in clear text"},
+        {L"http://localhost:8080/board", L""},
+        {L"HTTP://192.168.1.20/wp", L"Not encrypted: the API key is sent in clear text"},
+        {L"https://wp.example.org/board", L""},
+    };
+    for (const auto& step : steps) {
+        SetWindowTextW(controls.wp.urlEdit, step.url);
+        showClearTextWarning(controls);
+        EXPECT_EQ(text(controls.wp.clearTextLabel), step.warning) << step.url;
+    }
 }
 
 TEST_F(MainWindowBuild, ReadingTheFilledFormGivesTheSettingsBack) {
