@@ -5,7 +5,7 @@ from urllib.parse import urlparse
 
 import pytest
 
-from harness import BUILD_DIR, SERVICE_URL, WineSession, base_settings, free_port, wait_until
+from harness import BUILD_DIR, SERVICE_URL, VERSION, WineSession, base_settings, free_port, wait_until
 
 SERVICE_HOST = urlparse(SERVICE_URL).hostname
 
@@ -94,7 +94,7 @@ EXPECTED += [
     (5, CHECK, 1032, "Test mode (send demo data when no UDP is received)", 24, 122, 400, 20),
     (5, CHECK, 1033, "Check for updates at startup (once a day)", 24, 150, 400, 20),
     (5, LABEL, 0, "Quiet when there is no internet; asks before downloading.", 40, 170, 400, 18),
-    (6, LABEL, 0, "Vantrel  v1.7.2", 24, 48, 380, 18),
+    (6, LABEL, 0, f"Vantrel  v{VERSION}", 24, 48, 380, 18),
     (6, LABEL, 0, "by QX7KB", 24, 70, 380, 18),
     (6, BUTTON, 1080, "Open " + SERVICE_HOST, 24, 100, 200, 24),
     (6, LABEL, 0, "Updates", 24, 142, 110, 18),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cctype>
 #include <regex>
 #include <string>
 
@@ -101,12 +102,27 @@ TEST_F(LogWriter, AFileItCannotOpenOrAMissingFolderNeverStopsTheCaller) {
     EXPECT_FALSE(exists(missing));
 }
 
+// "code N: text", the text being the system's own message for the code, with no line break
+// or full stop at its end. The texts are Wine's here; a word of each is enough to show that
+// the right message table was asked.
+void expectDescribed(unsigned long code, const char* word) {
+    const std::string text = describeSystemError(code);
+    const std::string head = "code " + std::to_string(code) + ": ";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    const std::string message = text.substr(head.size());
+    ASSERT_FALSE(message.empty()) << code;
+    EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_NE(message.back(), '.') << text;
+    std::string lower;
+    for (char ch : message) lower.push_back(static_cast<char>(tolower(static_cast<unsigned char>(ch))));
+    EXPECT_NE(lower.find(word), std::string::npos) << text;
+}
+
 TEST_F(LogWriter, DescribesWindowsWinsockAndWinHttpErrors) {
-    EXPECT_EQ(describeSystemError(ERROR_ACCESS_DENIED).rfind("code 5: ", 0), 0u);
-    EXPECT_EQ(describeSystemError(10048).rfind("code 10048", 0), 0u);  // WSAEADDRINUSE
+    expectDescribed(ERROR_ACCESS_DENIED, "denied");
+    expectDescribed(10048, "address");  // WSAEADDRINUSE
     LoadLibraryW(L"winhttp.dll");
-    const std::string timeout = describeSystemError(12002);  // ERROR_WINHTTP_TIMEOUT
-    EXPECT_EQ(timeout.rfind("code 12002", 0), 0u);
+    expectDescribed(12002, "time");  // ERROR_WINHTTP_TIMEOUT, from WinHTTP's own table
     EXPECT_EQ(describeSystemError(0xFFFFFFF0u), "code 4294967280");
 }
 
