@@ -55,7 +55,7 @@ void runPoster(PosterContext& ctx) {
             std::unique_lock<std::mutex> lock(*ctx.settingsMutex);
             ctx.posterCondition->wait_until(
                 lock, std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(kPosterWaitMilliseconds),
+                          std::chrono::milliseconds(ctx.waitMilliseconds),
                 [&ctx] { return *ctx.posterWake || !ctx.running->load(); });
             *ctx.posterWake = false;
             if (!ctx.running->load()) return;

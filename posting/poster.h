@@ -47,6 +47,8 @@ struct PosterContext {
                        const std::wstring& key)>
         post;
     std::function<void(int target, bool ok)> report;
+    // The longest wait between passes; the tests lengthen it to tell a wake from the deadline.
+    int64_t waitMilliseconds = kPosterWaitMilliseconds;
 };
 
 // Both records as they are at start: last post an hour back, nothing posted.

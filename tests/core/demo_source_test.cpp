@@ -106,22 +106,35 @@ TEST(DemoSource, LeavesRadioTableAndLastCallAlone) {
     EXPECT_EQ(r.state.live, demoRecord(1));
 }
 
+// With one-second slices a cycle lasts 30 s, so the generous time-outs below (well under a
+// cycle, well over what a busy machine needs) still tell a first record made at once from one
+// made after a cycle, and a stop noticed within a slice from one noticed at the cycle's end.
 TEST(DemoSource, FirstRecordAtOnceAndStopNoticedWithinASlice) {
+    constexpr auto kSlice = std::chrono::seconds(1);
+    constexpr auto kGenerous = std::chrono::seconds(12);
     Recorder r;
-    std::thread worker([&] { runDemoSource(r.state, r.running); });
-    const bool first = r.waitForRecords(1, std::chrono::seconds(5));
-    // Generous bounds: the first record arrives at start, not after a three-second cycle,
-    // and a stop ends the thread long before the cycle would.
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    const auto stopAt = std::chrono::steady_clock::now();
+    std::mutex doneMutex;
+    std::condition_variable doneCondition;
+    bool done = false;
+    std::thread worker([&] {
+        runDemoSourceWithSlice(r.state, r.running, kSlice);
+        std::lock_guard<std::mutex> lock(doneMutex);
+        done = true;
+        doneCondition.notify_all();
+    });
+    const bool first = r.waitForRecords(1, kGenerous);
     r.running = false;
+    bool ended = false;
+    {
+        std::unique_lock<std::mutex> lock(doneMutex);
+        ended = doneCondition.wait_for(lock, kGenerous, [&] { return done; });
+    }
     worker.join();
-    const auto stopTook = std::chrono::steady_clock::now() - stopAt;
-    ASSERT_TRUE(first);
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(ended);
     std::lock_guard<std::mutex> lock(r.mutex);
-    EXPECT_EQ(r.records.size(), 1u);
+    ASSERT_EQ(r.records.size(), 1u);
     EXPECT_EQ(r.records[0], demoRecord(0));
-    EXPECT_LT(stopTook, std::chrono::milliseconds(1500));
 }
 
 }  // namespace

@@ -3,12 +3,123 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "ui/control_ids.h"
 
 namespace {
 
 const wchar_t* const kUrl = L"https://corvanta.example";
+
+// Where every control sits at 96 dpi, in creation order: page (-1 for the tab control and the
+// buttons below it), kind, id (0 for labels), x, y, width, height. This is the one place the
+// coordinates are written down; the window builder's tests check that it places what the table
+// says, scaled, and the end-to-end tests that nothing overlaps or is cut off.
+constexpr ControlKind T = ControlKind::TabControl, L = ControlKind::Label, B = ControlKind::Button,
+                      C = ControlKind::Checkbox, E = ControlKind::Edit, I = ControlKind::IntervalCombo;
+struct Placement {
+    int page;
+    ControlKind kind;
+    int id;
+    int x, y, width, height;
+};
+const Placement kPlacements[] = {
+    {-1, T, 1000, 8, 8, 444, 360},
+    {0, C, 1050, 24, 48, 320, 20},
+    {0, L, 0, 24, 78, 110, 18},
+    {0, L, 0, 150, 78, 280, 18},
+    {0, L, 0, 24, 106, 110, 18},
+    {0, E, 1051, 150, 104, 140, 22},
+    {0, L, 0, 24, 134, 110, 18},
+    {0, E, 1052, 150, 132, 200, 22},
+    {0, B, 1053, 358, 132, 52, 22},
+    {0, L, 0, 24, 162, 110, 18},
+    {0, I, 1054, 150, 160, 120, 220},
+    {0, L, 0, 24, 196, 380, 18},
+    {1, C, 1060, 24, 48, 350, 20},
+    {1, L, 0, 24, 78, 110, 18},
+    {1, E, 1061, 150, 76, 285, 22},
+    {1, L, 0, 24, 106, 110, 18},
+    {1, E, 1062, 150, 104, 140, 22},
+    {1, L, 0, 24, 134, 110, 18},
+    {1, E, 1063, 150, 132, 200, 22},
+    {1, B, 1064, 358, 132, 52, 22},
+    {1, L, 0, 24, 162, 110, 18},
+    {1, I, 1065, 150, 160, 120, 220},
+    {1, L, 0, 24, 196, 380, 18},
+    {2, C, 1014, 24, 48, 420, 20},
+    {2, L, 0, 24, 78, 110, 18},
+    {2, E, 1010, 150, 76, 140, 22},
+    {2, L, 0, 24, 102, 430, 16},
+    {2, L, 0, 24, 120, 430, 16},
+    {2, L, 0, 24, 146, 110, 18},
+    {2, E, 1011, 150, 144, 90, 22},
+    {2, L, 0, 24, 180, 400, 18},
+    {3, C, 1070, 24, 48, 360, 20},
+    {3, L, 0, 24, 78, 110, 18},
+    {3, E, 1071, 150, 76, 140, 22},
+    {3, L, 0, 24, 106, 110, 18},
+    {3, E, 1072, 150, 104, 90, 22},
+    {3, L, 0, 24, 134, 110, 18},
+    {3, I, 1073, 150, 132, 120, 220},
+    {3, L, 0, 24, 164, 110, 18},
+    {3, E, 1074, 150, 162, 140, 22},
+    {3, L, 0, 24, 192, 110, 18},
+    {3, E, 1075, 150, 190, 140, 22},
+    {3, L, 0, 24, 222, 400, 18},
+    {3, L, 0, 24, 244, 400, 18},
+    {4, L, 0, 24, 46, 110, 18},
+    {4, L, 0, 150, 46, 290, 18},
+    {4, L, 0, 24, 70, 110, 18},
+    {4, L, 0, 150, 70, 290, 18},
+    {4, L, 0, 24, 94, 110, 18},
+    {4, L, 0, 150, 94, 290, 18},
+    {4, L, 0, 24, 118, 110, 18},
+    {4, L, 0, 150, 118, 290, 18},
+    {4, L, 0, 24, 142, 110, 18},
+    {4, L, 0, 150, 142, 290, 18},
+    {4, L, 0, 24, 166, 110, 18},
+    {4, L, 0, 150, 166, 290, 18},
+    {4, L, 0, 24, 190, 110, 18},
+    {4, L, 0, 150, 190, 290, 18},
+    {4, L, 0, 24, 214, 110, 18},
+    {4, L, 0, 150, 214, 290, 18},
+    {4, L, 0, 24, 238, 110, 18},
+    {4, L, 0, 150, 238, 290, 18},
+    {4, L, 0, 24, 262, 110, 18},
+    {4, L, 0, 150, 262, 290, 18},
+    {4, L, 0, 24, 286, 110, 18},
+    {4, L, 0, 150, 286, 290, 18},
+    {5, C, 1030, 24, 48, 320, 20},
+    {5, C, 1031, 24, 76, 320, 20},
+    {5, L, 0, 40, 96, 400, 18},
+    {5, C, 1032, 24, 122, 400, 20},
+    {5, C, 1033, 24, 150, 400, 20},
+    {5, L, 0, 40, 170, 400, 18},
+    {6, L, 0, 24, 48, 380, 18},
+    {6, L, 0, 24, 70, 380, 18},
+    {6, B, 1080, 24, 100, 200, 24},
+    {6, L, 0, 24, 142, 110, 18},
+    {6, B, 1081, 24, 164, 200, 24},
+    {6, L, 0, 24, 196, 400, 18},
+    {-1, B, 1040, 250, 378, 110, 26},
+    {-1, B, 1041, 372, 378, 80, 26},
+};
+
+TEST(LayoutTable, EveryControlSitsWhereTheDesignPutsIt) {
+    const std::vector<ControlEntry> controls = mainWindowLayout(kUrl);
+    ASSERT_EQ(controls.size(), std::size(kPlacements));
+    for (size_t i = 0; i < controls.size(); ++i) {
+        const ControlEntry& c = controls[i];
+        const Placement& p = kPlacements[i];
+        SCOPED_TRACE(testing::Message() << "control " << i << " id " << p.id);
+        EXPECT_EQ(c.page, p.page);
+        EXPECT_EQ(c.kind, p.kind);
+        EXPECT_EQ(c.id, p.id);
+        EXPECT_EQ((std::vector<int>{c.x, c.y, c.width, c.height}),
+                  (std::vector<int>{p.x, p.y, p.width, p.height}));
+    }
+}
 
 TEST(LayoutTable, CreationOrderIsTabControlThenPagesThenBottomButtons) {
     const std::vector<ControlEntry> controls = mainWindowLayout(kUrl);
@@ -141,7 +252,6 @@ TEST(LayoutTable, LivePageHasCaptionAndValueRows) {
         const ControlEntry& caption = live[2 * row];
         const ControlEntry& value = live[2 * row + 1];
         EXPECT_EQ(caption.text, kLiveCaptions[row]);
-        EXPECT_EQ(caption.y, 46 + 24 * row);
         EXPECT_EQ(value.text, L"-");
         EXPECT_EQ(value.role, LabelRole::LiveValue);
         EXPECT_EQ(value.liveRow, row);

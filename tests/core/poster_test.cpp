@@ -445,9 +445,16 @@ TEST(Poster, FloodOfNewCallsNeverPostsTwiceWithinASecond) {
     EXPECT_EQ(f.posts.back().status.call, L"C400");
 }
 
+// The run loop's own deadline is stretched to a minute here, so that only a wake can make a
+// pass within the generous time-outs below: a loop that ignored the wake would post after a
+// minute, and one that ignored the notified stop would end after a minute.
+constexpr int64_t kLongWaitMilliseconds = 60'000;
+constexpr auto kGenerous = std::chrono::seconds(30);
+
 TEST(Poster, RunLoopPostsOnWakeAndStopsPromptly) {
     PosterFixture f;
     f.ctx.clock = steadyNowNanoseconds;
+    f.ctx.waitMilliseconds = kLongWaitMilliseconds;
     std::mutex postMutex;
     std::condition_variable postedCondition;
     int posted = 0;
@@ -471,21 +478,25 @@ TEST(Poster, RunLoopPostsOnWakeAndStopsPromptly) {
     };
     auto waitForPosts = [&](int count) {
         std::unique_lock<std::mutex> lock(postMutex);
-        return postedCondition.wait_for(lock, std::chrono::seconds(5),
-                                        [&] { return posted >= count; });
+        return postedCondition.wait_for(lock, kGenerous, [&] { return posted >= count; });
     };
 
     f.status.onChanged = wake;
     f.setFreq(L"14.000", L"AA1A");
     EXPECT_TRUE(waitForPosts(1));
+    // A new call is due only a second after the last post.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     f.setFreq(L"14.001", L"BB2B");
     EXPECT_TRUE(waitForPosts(2));
 
     const auto stopAt = std::chrono::steady_clock::now();
-    f.running = false;
+    {
+        std::lock_guard<std::mutex> lock(f.settingsMutex);
+        f.running = false;
+    }
     f.posterCondition.notify_all();
     poster.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, kGenerous);
     std::lock_guard<std::mutex> lock(postMutex);
     EXPECT_EQ(posted, 2);
     EXPECT_FALSE(f.posterWake);
@@ -494,12 +505,25 @@ TEST(Poster, RunLoopPostsOnWakeAndStopsPromptly) {
 TEST(Poster, RunLoopNoticesStopWithoutNotify) {
     PosterFixture f;
     f.ctx.clock = steadyNowNanoseconds;
-    std::thread poster([&] { runPoster(f.ctx); });
+    std::mutex doneMutex;
+    std::condition_variable doneCondition;
+    bool done = false;
+    std::thread poster([&] {
+        runPoster(f.ctx);
+        std::lock_guard<std::mutex> lock(doneMutex);
+        done = true;
+        doneCondition.notify_all();
+    });
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto stopAt = std::chrono::steady_clock::now();
     f.running = false;  // no notify: the 200 ms deadline must notice it
+    bool ended = false;
+    {
+        std::unique_lock<std::mutex> lock(doneMutex);
+        ended = doneCondition.wait_for(lock, kGenerous, [&] { return done; });
+    }
+    if (!ended) f.posterCondition.notify_all();  // so that a failing loop can still be joined
     poster.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(2));
+    EXPECT_TRUE(ended);
     EXPECT_TRUE(f.posts.empty());
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vantrel_version.h"
+
 namespace {
 
 TEST(UpdateRules, DownloadTarget) {
@@ -13,13 +15,14 @@ TEST(UpdateRules, DownloadTarget) {
 }
 
 TEST(UpdateRules, DialogContent) {
-    EXPECT_EQ(updateDialogContent(L"1.8.0"), L"Installed:  v1.7.2\nNewest:   v1.8.0");
+    EXPECT_EQ(updateDialogContent(L"9.8.0"), L"Installed:  v" VANTREL_VERSION_WIDE L"\nNewest:   v9.8.0");
 }
 
 TEST(UpdateRules, StatusTexts) {
     EXPECT_EQ(updateStatusText(0, L"1.8.0"), L"Update check failed (no internet?).");
-    EXPECT_EQ(updateStatusText(1, L"1.7.2"), L"You are up to date (v1.7.2).");
-    EXPECT_EQ(updateStatusText(1, L"0.1"), L"You are up to date (v1.7.2).");
+    // Up to date names the program's own version, whatever the reply said.
+    EXPECT_EQ(updateStatusText(1, VANTREL_VERSION_WIDE), L"You are up to date (v" VANTREL_VERSION_WIDE L").");
+    EXPECT_EQ(updateStatusText(1, L"0.1"), L"You are up to date (v" VANTREL_VERSION_WIDE L").");
     EXPECT_EQ(updateStatusText(2, L"1.8.0"), L"New version available: v1.8.0");
 }
 
@@ -56,7 +59,8 @@ TEST(UpdateCheckLogLine, NamesTheTriggerAndTheOutcome) {
         const char* failure;
         const char* line;
     } cases[] = {
-        {false, kUpdateUpToDate, "1.7.2", "", "update check (daily): up to date, newest is 1.7.2"},
+        {false, kUpdateUpToDate, VANTREL_VERSION_TEXT, "",
+         "update check (daily): up to date, newest is " VANTREL_VERSION_TEXT},
         {true, kUpdateNewer, "1.8.0", "", "update check (asked for): version 1.8.0 is available"},
         {false, kUpdateFailed, "", "code 12029: cannot connect",
          "update check (daily): failed, no reply (code 12029: cannot connect)"},

@@ -71,11 +71,15 @@ class Once:
 
 
 class Command:
-    def __init__(self, connection, text, raw, when):
+    """One command frame as received: time is time.monotonic(), wall is time.time(), the clock
+    the program's log stamps can be compared with."""
+
+    def __init__(self, connection, text, raw, when, wall=None):
         self.connection = connection
         self.text = text
         self.raw = raw
         self.time = when
+        self.wall = time.time() if wall is None else wall
 
     def __repr__(self):
         return f"Command({self.connection}, {self.text!r})"
@@ -100,6 +104,7 @@ class FakeHrd:
         self.replies = default_replies() if replies is None else dict(replies)
         self.commands = []
         self.accept_times = []
+        self.accept_walls = []
         self.lock = threading.Lock()
         self.changed = threading.Condition(self.lock)
         self.connections = []
@@ -148,6 +153,7 @@ class FakeHrd:
             with self.lock:
                 index = len(self.accept_times)
                 self.accept_times.append(time.monotonic())
+                self.accept_walls.append(time.time())
                 self.connections.append(conn)
                 self.changed.notify_all()
             threading.Thread(target=self._serve, args=(conn, index), daemon=True).start()

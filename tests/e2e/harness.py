@@ -2,9 +2,11 @@
 loopback HTTP servers that receive its posts, its settings file, dump files and registry, and
 its window controls read and driven from another process by the probe tool."""
 import configparser
+import datetime
 import getpass
 import http.server
 import os
+import re
 import shutil
 import signal
 import socket
@@ -22,6 +24,21 @@ SERVICE_URL = os.environ.get("VANTREL_SERVICE_URL", "http://127.0.0.1:18080")
 SERVICE_PORT = int(SERVICE_URL.rsplit(":", 1)[1].split("/")[0])
 TEMPLATE_PREFIX = BUILD_DIR / "wine" / "template-prefix"
 
+
+def _program_version():
+    """The version the program under test was built with: the build's generated header, which
+    comes from project(VERSION) in CMakeLists.txt, or that line itself without a build."""
+    header = BUILD_DIR / "generated" / "vantrel_version.h"
+    if header.exists():
+        match = re.search(r'#define VANTREL_VERSION_TEXT "([^"]+)"', header.read_text())
+        if match:
+            return match.group(1)
+    cmake = (Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()
+    return re.search(r"project\(Vantrel VERSION ([0-9.]+)", cmake).group(1)
+
+
+VERSION = _program_version()
+
 # Control ids.
 TAB, UDP_IP, UDP_PORT, UDP_ENABLE = 1000, 1010, 1011, 1014
 START_MINIMIZED, START_WITH_WINDOWS, TEST_MODE, UPDATE_CHECK = 1030, 1031, 1032, 1033
@@ -32,6 +49,9 @@ HRD_ENABLE, HRD_HOST, HRD_PORT, HRD_INTERVAL, HRD_MYCALL, HRD_OPERATOR = 1070, 1
 OPEN_SERVICE, CHECK_UPDATES = 1080, 1081
 IDOK, IDCANCEL, IDYES, IDNO = 1, 2, 6, 7
 WM_LBUTTONDBLCLK, WM_RBUTTONUP = 0x0203, 0x0205
+
+
+LOG_LINE = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})  (.*)$")
 
 
 def wait_until(predicate, timeout=10.0, interval=0.1, message="condition"):
@@ -195,6 +215,30 @@ class WineSession:
         parser = configparser.RawConfigParser(strict=False, interpolation=None)
         parser.read_string(self.settings_text())
         return parser
+
+    @property
+    def log_file(self):
+        return self.settings_dir / "vantrel.log"
+
+    def log_events(self):
+        """The diagnostics log as (time, message) pairs in order; time is the line's local-time
+        stamp as seconds since the epoch, comparable with time.time() on this machine."""
+        if not self.log_file.exists():
+            return []
+        events = []
+        for line in self.log_file.read_bytes().decode("utf-8", "replace").split("\r\n")[:-1]:
+            match = LOG_LINE.match(line)
+            if match:
+                stamp = datetime.datetime.strptime(match.group(1), "%Y-%m-%d %H:%M:%S.%f")
+                events.append((stamp.timestamp(), match.group(2)))
+        return events
+
+    def wait_log(self, predicate, timeout=30, message="a log line"):
+        """Waits until a logged message satisfies predicate (a text it starts with, or a
+        callable); returns the (time, message) pairs of every such line."""
+        test = predicate if callable(predicate) else (lambda m: m.startswith(predicate))
+        return wait_until(lambda: [e for e in self.log_events() if test(e[1])], timeout,
+                          message=message)
 
     def dump(self, name):
         path = self.settings_dir / name
@@ -376,6 +420,23 @@ class App:
     def click(self, control_id):
         self.probe("click", control_id)
 
+    def send_click(self, control_id):
+        """Clicks and returns once the program has handled the click (not for Save or Exit,
+        whose handlers wait for a box to be answered)."""
+        self.probe("sendclick", control_id)
+
+    def watch_label_at(self, x, y, seconds, changes=1000):
+        """The texts the label at (x, y) showed over the next seconds, sampled inside one probe
+        process: a list of (seconds since the watch began, text), one per change."""
+        out = self.probe_raw("watchat", x, y, seconds, changes, timeout=seconds + 60)
+        if out.returncode != 0:
+            raise AssertionError(f"watchat failed with {out.returncode}")
+        result = []
+        for line in out.stdout.decode("utf-8").replace("\r\n", "\n").splitlines():
+            ms, text = line.split("\t", 1)
+            result.append((int(ms) / 1000.0, unescape(text)))
+        return result
+
     def set_text(self, control_id, text):
         self.probe("settext", control_id, text)
 
@@ -542,6 +603,7 @@ class SilentServer:
         self.port = self.sock.getsockname()[1]
         self.url = f"http://127.0.0.1:{self.port}"
         self.connections = []
+        self.accept_times = []
         self.lock = threading.Lock()
         self.stopped = False
         self.thread = threading.Thread(target=self._serve, daemon=True)
@@ -555,6 +617,7 @@ class SilentServer:
                 continue
             with self.lock:
                 self.connections.append(conn)
+                self.accept_times.append(time.monotonic())
 
     def accepted(self):
         with self.lock:

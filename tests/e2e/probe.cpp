@@ -6,6 +6,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -168,12 +169,52 @@ int usage() {
             "visible ID | rect ID | click ID | tab N | curtab | combo ID | comboselect ID N | "
             "passwordchar ID | droppedrect ID | children | dialogs | dlgclick ID | "
             "dlgcommand ID | tray LPARAM | traydelete | taskbarcreated | close | minimize | menu | "
-            "menuchoose N | pid\n");
+            "menuchoose N | pid | sendclick ID | watchat X Y SECONDS CHANGES\n");
     return 1;
 }
 
 int intArg(const std::vector<std::wstring>& args, size_t index) {
     return index < args.size() ? _wtoi(args[index].c_str()) : 0;
+}
+
+// Follows the text of the main window's control whose top-left corner is (x, y) in client
+// coordinates, sampling it every 20 ms in this one process (a probe started per sample would
+// see a few samples a second on a busy machine), and prints one line per text it shows:
+// milliseconds since the watch began, a tab, the text. Ends after the given seconds or once it
+// has printed the given number of lines.
+int watchTextAt(HWND main, int x, int y, int seconds, int changes) {
+    HWND label = nullptr;
+    for (HWND child : directChildren(main)) {
+        const RECT r = clientRectIn(child, main);
+        if (r.left == x && r.top == y) {
+            label = child;
+            break;
+        }
+    }
+    if (!label) return 2;
+    const ULONGLONG started = GetTickCount64();
+    const ULONGLONG end = started + static_cast<ULONGLONG>(seconds) * 1000;
+    std::wstring last;
+    int printed = 0;
+    // One WM_GETTEXT into a buffer that fits any label: asking for the length first could
+    // meet a change in between and cut the new text.
+    std::vector<wchar_t> buffer(4096);
+    while (GetTickCount64() < end && printed < changes) {
+        std::fill(buffer.begin(), buffer.end(), L'\0');
+        DWORD_PTR copied = 0;
+        SendMessageTimeoutW(label, WM_GETTEXT, buffer.size() - 1,
+                            reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG, kTimeoutMs,
+                            &copied);
+        const std::wstring text(buffer.data());
+        if (printed == 0 || text != last) {
+            print(std::to_string(GetTickCount64() - started) + "\t" + escaped(text));
+            fflush(stdout);
+            last = text;
+            ++printed;
+        }
+        Sleep(20);
+    }
+    return 0;
 }
 
 // Dialog controls found by their text, for controls without an id of their own (the task
@@ -295,6 +336,10 @@ int wmain(int argc, wchar_t** argv) {
         return 0;
     }
     if (const int rc = runDialogTextCommand(main, args); rc >= 0) return rc;
+    if (command == L"watchat") {
+        if (args.size() < 5) return usage();
+        return watchTextAt(main, intArg(args, 1), intArg(args, 2), intArg(args, 3), intArg(args, 4));
+    }
     if (command == L"dlgclick" || command == L"dlgcommand") {
         std::vector<HWND> dialogs = dialogsOfVantrel(main);
         if (dialogs.empty()) return 2;
@@ -347,6 +392,11 @@ int wmain(int argc, wchar_t** argv) {
         print(rectText(clientRectIn(control, main)));
     } else if (command == L"click") {
         PostMessageW(control, BM_CLICK, 0, 0);
+    } else if (command == L"sendclick") {
+        // Returns once the window has handled the click, so the caller knows it has landed;
+        // only for buttons whose handler returns at once (no message box).
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(control, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 30000, &result)) return 2;
     } else if (command == L"droppedrect") {
         printDroppedRect(main, control);
     } else if (command == L"passwordchar") {

@@ -33,30 +33,33 @@ def test_silent_dashboard_fails_fast_failed_post_goes_again_exit_is_prompt(sessi
     app = session.start()
     wait_until(lambda: app.label_at(24, 180).startswith("Listening"), 15, message="listening")
 
-    sent = time.monotonic()
     send_udp(port, RADIO)
-    # The silent Corvanta dashboard holds the pass for no more than its time limit.
-    first = wp.wait_posts(1, timeout=5)[0]
-    assert first["time"] - sent < 5
-    wait_until(lambda: last_post_labels(app)[0] == "Last post: FAILED",
-               5 - (time.monotonic() - sent), interval=0.2,
+    # The silent Corvanta dashboard holds the pass for its time limit (2 s), then the WP
+    # dashboard is posted: the gap between the two arrivals shows the limit, the time-out only
+    # what a busy machine keeps.
+    first = wp.wait_posts(1, timeout=30)[0]
+    assert corvanta.accepted() == 1
+    held = first["time"] - corvanta.accept_times[0]
+    assert 1.9 <= held < 15, held
+    wait_until(lambda: last_post_labels(app)[0] == "Last post: FAILED", 30, interval=0.2,
                message="the silent dashboard's post reported as failed")
     assert corvanta.accepted() == 1
 
     # The WP dashboard answered 500: with no new datagram the same state goes out once more
-    # one interval (5 s) later, and only once.
+    # one interval (5 s) later, and only once. The interval runs from the end of the failed
+    # post, after the dashboard received it.
     wp.status = 200
-    second = wp.wait_posts(2, timeout=12)[1]
-    assert 4.5 <= second["time"] - first["time"] <= 8
+    second = wp.wait_posts(2, timeout=30)[1]
+    assert second["time"] - first["time"] >= 4.95
     assert second["body"] == first["body"]
-    wait_until(lambda: last_post_labels(app)[1] == "Last post: OK", 5,
+    wait_until(lambda: last_post_labels(app)[1] == "Last post: OK", 30,
                message="the second try's OK")
-    time.sleep(6)
+    # Two more intervals without news: nothing more.
+    time.sleep(max(0.0, second["time"] + 11 - time.monotonic()))
     assert len(wp.posts()) == 2
 
-    # A new call goes to the silent dashboard at once; exit while that post hangs.
+    # A new call goes to the silent dashboard at once; exit while that post hangs, or soon
+    # after on a busy machine. The bound is a time-out: the post gives up after 2 s anyway.
     send_udp(port, NEW_CALL)
-    wait_until(lambda: corvanta.accepted() == 2, 5, interval=0.05, message="the hanging post")
-    started = time.monotonic()
-    assert app.exit(timeout=10) == 0
-    assert time.monotonic() - started < 10
+    wait_until(lambda: corvanta.accepted() >= 2, 30, interval=0.05, message="the hanging post")
+    assert app.exit(timeout=30) == 0

@@ -1,7 +1,7 @@
 """Start-up, single instance, hiding and the confirmed exit of the real program."""
 import re
 
-from harness import (EXIT, IDNO, IDYES, UDP_ENABLE, WM_LBUTTONDBLCLK, WM_RBUTTONUP, base_settings,
+from harness import (EXIT, IDNO, IDYES, UDP_ENABLE, VERSION, WM_LBUTTONDBLCLK, WM_RBUTTONUP, base_settings,
                      free_port, wait_until)
 
 SECTION_ORDER = ["corvanta", "wp", "udp", "app", "hrd"]
@@ -18,7 +18,7 @@ def test_first_start_writes_every_key_and_starts_in_the_tray(session):
     # A clean prefix: no folder, no file. Keep the update check quiet by not letting it reach
     # anything: the service URL is a loopback port nobody listens on here.
     app = session.start()
-    assert app.title() == "Vantrel by QX7KB  v1.7.2"
+    assert app.title() == f"Vantrel by QX7KB  v{VERSION}"
     text = session.settings_text()
     sections = re.findall(r"^\[(\w+)\]", text, re.M)
     assert sections == SECTION_ORDER
@@ -111,5 +111,5 @@ def test_garbage_settings_file_never_stops_the_start(session):
                            b"update_check=0\r\n[hrd]\r\ninterval=7\r\nport=-1\r\n")
     app = session.start()
     wait_until(app.shown, 10, message="window shown")
-    assert app.title() == "Vantrel by QX7KB  v1.7.2"
+    assert app.title() == f"Vantrel by QX7KB  v{VERSION}"
     assert app.exit() == 0

@@ -5,7 +5,7 @@ import socket
 import time
 
 from fake_hrd import FakeHrd
-from harness import Dashboard, WM_RBUTTONUP, base_settings, free_port, send_udp, wait_until
+from harness import VERSION, Dashboard, WM_RBUTTONUP, base_settings, free_port, send_udp, wait_until
 
 LINE = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  (.*)$")
 KEY = "Zx9-very-secret-4711"
@@ -40,7 +40,7 @@ def test_start_and_exit_lines_and_turn_over_at_one_mebibyte(session):
     assert app.exit() == 0
     assert (session.settings_dir / "vantrel.log.1").read_bytes() == old.encode()
     messages = events(session)
-    assert messages[0] == ("Vantrel 1.7.2 started; settings "
+    assert messages[0] == (f"Vantrel {VERSION} started; settings "
                            "C:\\users\\" + session.user_dir.name + "\\AppData\\Roaming\\Vantrel\\settings.ini")
     assert messages[-1] == "Vantrel exited"
 

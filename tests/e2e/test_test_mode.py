@@ -60,44 +60,53 @@ def test_demo_records_replace_udp_until_test_mode_ends(session):
         baseline = len(dashboard.wait_posts(1))
         assert fields(dashboard.posts()[-1])["freq"] == "3.520"
 
-        # Ticking the box: the first demo record at once, the next three seconds later.
+        # Ticking the box: the first demo record at once, each next one three seconds later.
+        # The demo source's clock starts when the click lands, after "ticked", and every post
+        # leaves after its record was made, so the k-th record's post comes at least 3k s after
+        # "ticked" however busy the machine; how soon after is up to the Poster's one-second
+        # spacing and the machine, so the time-outs are generous.
         app.tab(APP_TAB)
         ticked = time.monotonic()
         app.click(TEST_MODE)
-        posts = dashboard.wait_posts(baseline + 1, timeout=10)
+        posts = dashboard.wait_posts(baseline + 1, timeout=30)
         first = posts[baseline]
-        assert first["time"] - ticked < 5
         first_fields = fields(first)
         expect_demo(first_fields, 0)
         assert first_fields["app"] == "N1MM"
-        app.wait_label_at(*UDP_STATE, TEST_MODE_ON)
+        app.wait_label_at(*UDP_STATE, TEST_MODE_ON, timeout=30)
 
-        posts = dashboard.wait_posts(baseline + 2, timeout=10)
-        gap = posts[baseline + 1]["time"] - first["time"]
-        assert 2.5 <= gap <= 4.5, gap
+        posts = dashboard.wait_posts(baseline + 2, timeout=30)
         expect_demo(fields(posts[baseline + 1]), 1)
+        assert posts[baseline + 1]["time"] - ticked >= 2.95
 
         # A datagram during test mode changes neither the status nor the dump file.
         send_udp(port, radio_datagram(1012000, "RTTY", "Ignored"))
         time.sleep(1.5)
         assert session.dump(DUMP) == before
         shown = live(app)
-        assert shown["freq"] in ("7.130", "21.025") and shown["radio"] == "Test N1MM"
+        assert shown["freq"] != "10.120" and shown["radio"] == "Test N1MM"
 
-        # The seven rows repeat: the eighth record equals the first.
-        posts = dashboard.wait_posts(baseline + 8, timeout=30)
+        # The seven rows repeat: the eighth record equals the first. One post per record: the
+        # records come every 3 s, the Poster may post every second.
+        posts = dashboard.wait_posts(baseline + 8, timeout=90)
         assert posts[baseline + 7]["body"] == first["body"]
         assert len({p["body"] for p in posts[baseline:baseline + 7]}) == 7
+        assert posts[baseline + 7]["time"] - ticked >= 7 * 3 - 0.05
 
-        # Untick right after a record, long before the next one is due: no record follows.
+        # Unticked between two records: none follows. The label changes once the demo source
+        # has ended, so the record shown then is the last one there is.
         app.click(TEST_MODE)
-        app.wait_label_at(*UDP_STATE, listening, timeout=10)
-        stopped_at = len(dashboard.posts())
-        assert stopped_at == baseline + 8
+        app.wait_label_at(*UDP_STATE, listening, timeout=30)
+        last = live(app)
+        assert last["radio"] == "Test N1MM"
         time.sleep(4)
-        assert len(dashboard.posts()) == stopped_at
-        shown = live(app)
-        assert shown["freq"] == "14.074" and shown["radio"] == "Test N1MM"
+        assert live(app) == last
+        # Its post may still have been on its way when the box was unticked.
+        wait_until(lambda: fields(dashboard.posts()[-1])["freq"] == last["freq"], 10,
+                   message="the last record's post")
+        count = len(dashboard.posts())
+        time.sleep(4)
+        assert len(dashboard.posts()) == count
 
         # UDP is read again.
         after = radio_datagram(1412300, "SSB", "UdpRig")
@@ -119,7 +128,11 @@ def test_test_mode_is_off_after_a_restart(session):
     assert app.check(TEST_MODE) == 1
     # A save restarts the receiver; the label keeps saying that datagrams are dropped.
     app.save()
-    time.sleep(2)
+    wait_until(lambda: len([m for _, m in session.log_events()
+                            if m.startswith("UDP receiver listening on")]) >= 2, 30,
+               message="the receiver listening again")
+    # The receiver tells the window with a posted message; give the window a moment for it.
+    time.sleep(1)
     assert app.label_at(*UDP_STATE) == TEST_MODE_ON
     assert app.exit() == 0
     assert "test" not in session.settings_text().lower()

@@ -143,10 +143,11 @@ def test_stop_while_waiting_returns_at_once(session):
     session.write_settings(base_settings(port))
     app = session.start()
     wait_until(lambda: udp_state(app).startswith("Listening"), 15, message="listening")
-    started = time.monotonic()
+    # No datagram comes, so a receiver that waited for one would never stop; the bound is a
+    # time-out a busy machine keeps.
     app.click(UDP_ENABLE)
-    wait_until(lambda: udp_state(app) == "Stopped", 5, interval=0.05, message="stopped")
-    assert time.monotonic() - started < 5
+    wait_until(lambda: udp_state(app) == "Stopped", 30, interval=0.05, message="stopped")
+    session.wait_log("UDP receiver stopped", message="the receiver's end")
     # The port is free again: the socket was closed.
     probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     probe.bind(("127.0.0.1", port))

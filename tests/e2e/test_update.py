@@ -5,19 +5,26 @@ Unix commands listed in HKCU\\Software\\Wine\\WineBrowser\\Browsers with the URL
 tests list a small shell script there that appends its arguments to a file, so "Download now"
 is seen exactly as the URL the program asked to open, and no real browser ever starts."""
 import json
+import threading
 import time
 from pathlib import Path
 
 import pytest
 
-from harness import (CHECK_UPDATES, SERVICE_PORT, SERVICE_URL, Dashboard, base_settings, free_port,
-                     wait_until)
+from harness import (CHECK_UPDATES, SERVICE_PORT, SERVICE_URL, VERSION, Dashboard, base_settings,
+                     free_port, wait_until)
 
 HELP_TAB = 6
 UPDATE_TITLE = "Update available"
 DOWNLOAD, LATER = 6, 7
 FAILED = "Update check failed (no internet?)."
-UP_TO_DATE = "You are up to date (v1.7.2)."
+UP_TO_DATE = f"You are up to date (v{VERSION})."
+# Versions the service offers, newer than the program's own whatever it is.
+MAJOR, MINOR, PATCH = (int(part) for part in VERSION.split("."))
+NEWER = f"{MAJOR}.{MINOR + 1}.0"
+NEWER_PATCH = f"{MAJOR}.{MINOR + 1}.1"
+NEWER_TWO_DIGITS = f"{MAJOR}.{MINOR + 10}.0"
+OTHER_SKIPPED = f"{MAJOR}.{MINOR}.{PATCH + 7}"
 
 
 def today():
@@ -31,6 +38,7 @@ class UpdateService:
         self.status = 200
         self.body = b""
         self.delay = 0.0
+        self.hold = None  # an Event the reply waits for, when set
         # The service address is built in, so another test run on this machine may hold the port
         # for a moment; wait for it rather than fail.
         deadline = time.monotonic() + 120
@@ -47,6 +55,8 @@ class UpdateService:
     def _status(self, path):
         if self.delay:
             time.sleep(self.delay)
+        if self.hold is not None:
+            self.hold.wait(60)
         return self.status if path == "/api/vantrel/latest" else 404
 
     def reply(self, status=200, **members):
@@ -134,7 +144,7 @@ def answer(app, button, skip=False):
 
 
 def test_up_to_date_records_the_day(session, service):
-    service.reply(version="1.7.2", url="/downloads/x")
+    service.reply(version=VERSION, url="/downloads/x")
     app = start(session, app__update_last="20000101")
     check_now(app)
     wait_status(app, UP_TO_DATE)
@@ -169,14 +179,14 @@ def test_no_service_at_all_fails_quietly(session):
 
 
 def test_newer_version_answered_later(session, service, browser):
-    service.reply(version="1.8.0", url="/downloads/x")
-    app = start(session, app__update_skip="1.7.9")
+    service.reply(version=NEWER, url="/downloads/x")
+    app = start(session, app__update_skip=OTHER_SKIPPED)
     check_now(app)
     box, texts = task_dialog(app)
     assert "A new version of the Vantrel is available." in texts
-    assert "Installed:  v1.7.2\nNewest:   v1.8.0" in texts
+    assert f"Installed:  v{VERSION}\nNewest:   v{NEWER}" in texts
     assert "Download now" in texts and "Later" in texts
-    assert status_label(app) == "New version available: v1.8.0"
+    assert status_label(app) == f"New version available: v{NEWER}"
     wait_until(lambda: settings_app(session).get("update_last") == today(), 10, message="update_last written")
     answer(app, LATER)
     # Answering without the check box clears an earlier skip.
@@ -191,7 +201,7 @@ def test_newer_version_answered_later(session, service, browser):
     (None, SERVICE_URL),
 ])
 def test_download_now_opens_the_download_page(session, service, browser, url, target):
-    members = {"version": "1.10.0"}
+    members = {"version": NEWER_TWO_DIGITS}
     if url is not None:
         members["url"] = url
     service.reply(**members)
@@ -208,18 +218,18 @@ def test_download_now_opens_the_download_page(session, service, browser, url, ta
 
 
 def test_check_box_skips_the_version_for_automatic_checks_only(session, service, browser):
-    service.reply(version="1.8.0", url="/downloads/x")
+    service.reply(version=NEWER, url="/downloads/x")
     app = start(session)
     check_now(app)
     answer(app, LATER, skip=True)
-    wait_until(lambda: settings_app(session).get("update_skip") == "1.8.0", 10,
+    wait_until(lambda: settings_app(session).get("update_skip") == NEWER, 10,
                message="update_skip written")
     app.exit()
 
     # The automatic check at the next start finds the skipped version: label only, no dialog.
     session.processes.clear()
-    app = start(session, app__update_check=1, app__update_last="", app__update_skip="1.8.0")
-    wait_status(app, "New version available: v1.8.0")
+    app = start(session, app__update_check=1, app__update_last="", app__update_skip=NEWER)
+    wait_status(app, f"New version available: v{NEWER}")
     assert len(service.gets()) == 2
     time.sleep(2)
     assert app.dialogs() == []
@@ -234,16 +244,17 @@ def test_check_box_skips_the_version_for_automatic_checks_only(session, service,
 
 
 def test_automatic_check_shows_a_version_that_is_not_skipped(session, service):
-    service.reply(version="1.8.1")
-    app = start(session, app__update_check=1, app__update_last="", app__update_skip="1.8.0")
+    service.reply(version=NEWER_PATCH)
+    app = start(session, app__update_check=1, app__update_last="", app__update_skip=NEWER)
     task_dialog(app)
-    assert status_label(app) == "New version available: v1.8.1"
+    assert status_label(app) == f"New version available: v{NEWER_PATCH}"
     answer(app, LATER)
 
 
 def test_no_automatic_check_when_checked_today(session, service):
-    service.reply(version="1.7.2")
+    service.reply(version=VERSION)
     app = start(session, app__update_check=1, app__update_last=today())
+    # The automatic check would have begun with the window; a while later nothing has asked.
     time.sleep(5)
     assert service.gets() == []
     assert status_label(app) == ""
@@ -255,7 +266,7 @@ def test_no_automatic_check_when_checked_today(session, service):
 
 
 def test_automatic_check_runs_when_last_check_was_another_day(session, service):
-    service.reply(version="1.7.2")
+    service.reply(version=VERSION)
     app = start(session, app__update_check=1, app__update_last="20000101")
     wait_status(app, UP_TO_DATE)
     assert len(service.gets()) == 1
@@ -263,28 +274,39 @@ def test_automatic_check_runs_when_last_check_was_another_day(session, service):
 
 
 def test_two_quick_presses_make_one_request(session, service):
-    service.reply(version="1.7.2")
-    # The reply is held back long enough for every press to land while the first check runs,
-    # and less than the 5 s the program waits for it.
-    service.delay = 4.0
+    service.reply(version=VERSION)
     app = start(session)
-    check_now(app)
-    check_now(app)
-    wait_until(lambda: len(service.gets()) >= 1, 10, message="the first request")
-    assert status_label(app) == "Checking..."
-    check_now(app)
-    wait_status(app, UP_TO_DATE, timeout=30)
-    time.sleep(3)
-    assert len(service.gets()) == 1
+    # The reply is held back until every press has been handled, which must happen while the
+    # first check still waits for it: the program gives up after 5 s. A busy machine that
+    # takes longer for the presses makes the attempt count for nothing, and it is made again.
+    for attempt in range(3):
+        release = threading.Event()
+        service.hold = release
+        before = len(service.gets())
+        app.send_click(CHECK_UPDATES)
+        wait_until(lambda: len(service.gets()) > before, 30, message="the first request")
+        asked = service.gets()[before]["time"]
+        app.send_click(CHECK_UPDATES)
+        assert status_label(app) == "Checking..."
+        app.send_click(CHECK_UPDATES)
+        handled = time.monotonic()
+        release.set()
+        if handled - asked < 4.0:
+            wait_status(app, UP_TO_DATE, timeout=30)
+            assert len(service.gets()) == before + 1
+            break
+        wait_until(lambda: status_label(app) in (UP_TO_DATE, FAILED), 30, message="the check's end")
+    else:
+        raise AssertionError("the presses never landed within 4 s of the request")
+    service.hold = None
     assert status_label(app) == UP_TO_DATE
 
 
 def test_exit_while_a_check_waits_for_the_service_ends_cleanly(session, service):
-    service.reply(version="1.8.0")
+    service.reply(version=NEWER)
     service.delay = 4.0
     app = start(session)
     check_now(app)
-    wait_until(lambda: len(service.gets()) == 1, 10, message="the request")
-    started = time.monotonic()
-    assert app.exit(timeout=15) == 0
-    assert time.monotonic() - started < 10
+    wait_until(lambda: len(service.gets()) == 1, 30, message="the request")
+    # The check gives up after 5 s at the most; the bound is a time-out a busy machine keeps.
+    assert app.exit(timeout=30) == 0

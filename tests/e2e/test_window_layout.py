@@ -5,7 +5,7 @@ from urllib.parse import urlparse
 
 import pytest
 
-from harness import BUILD_DIR, SERVICE_URL, WineSession, base_settings, free_port, wait_until
+from harness import BUILD_DIR, SERVICE_URL, VERSION, WineSession, base_settings, free_port, wait_until
 
 SERVICE_HOST = urlparse(SERVICE_URL).hostname
 
@@ -31,78 +31,77 @@ KINDS = {
     COMBO: ("ComboBox", WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, 0),
 }
 
-# (page, kind, id, start text, x, y, width, height) at 96 dpi, in creation order. Page None: the
-# tab control and the two buttons below it, visible on every page. Edits and combos show the
-# values of SETTINGS below.
+# (page, kind, id, start text) in creation order. Page None: the tab control and the two buttons
+# below it, visible on every page. Edits and combos show the values of SETTINGS below. Where
+# each control sits is the layout table's fact (tests/core/layout_table_test.cpp); here the real
+# window shows that they all exist, none covers another and none is cut off.
 UDP_PORT = free_port()
 EXPECTED = [
-    (None, TAB, 1000, "", 8, 8, 444, 360),
-    (0, CHECK, 1050, "Enable posting to " + SERVICE_HOST, 24, 48, 320, 20),
-    (0, LABEL, 0, "Server URL", 24, 78, 110, 18),
-    (0, LABEL, 0, SERVICE_URL, 150, 78, 280, 18),
-    (0, LABEL, 0, "Dashboard ID", 24, 106, 110, 18),
-    (0, EDIT, 1051, "CV-17", 150, 104, 140, 22),
-    (0, LABEL, 0, "API Key", 24, 134, 110, 18),
-    (0, PASSWORD, 1052, "cv-key", 150, 132, 200, 22),
-    (0, BUTTON, 1053, "Show", 358, 132, 52, 22),
-    (0, LABEL, 0, "Update interval", 24, 162, 110, 18),
-    (0, COMBO, 1054, "60 seconds", 150, 160, 120, 220),
-    (0, LABEL, 0, "Last post: -", 24, 196, 380, 18),
-    (1, CHECK, 1060, "Enable posting to custom WP dashboard", 24, 48, 350, 20),
-    (1, LABEL, 0, "Dashboard URL", 24, 78, 110, 18),
-    (1, EDIT, 1061, "https://wp.example.org/board", 150, 76, 285, 22),
-    (1, LABEL, 0, "Dashboard ID", 24, 106, 110, 18),
-    (1, EDIT, 1062, "WP-3", 150, 104, 140, 22),
-    (1, LABEL, 0, "API Key", 24, 134, 110, 18),
-    (1, PASSWORD, 1063, "wp-key", 150, 132, 200, 22),
-    (1, BUTTON, 1064, "Show", 358, 132, 52, 22),
-    (1, LABEL, 0, "Update interval", 24, 162, 110, 18),
-    (1, COMBO, 1065, "10 seconds", 150, 160, 120, 220),
-    (1, LABEL, 0, "Last post: -", 24, 196, 380, 18),
-    (1, LABEL, 0, "", 24, 222, 410, 18),
-    (2, CHECK, 1014, "Enable UDP receiver (N1MM / Tallow / Brindle / Log4OM)", 24, 48, 420, 20),
-    (2, LABEL, 0, "UDP IP", 24, 78, 110, 18),
-    (2, EDIT, 1010, "127.0.0.1", 150, 76, 140, 22),
-    (2, LABEL, 0, "0.0.0.0  = listen on ALL interfaces (loopback + network broadcasts)",
-     24, 102, 430, 16),
-    (2, LABEL, 0, "127.0.0.1 = this PC only (loopback \u2014 no network broadcasts)",
-     24, 120, 430, 16),
-    (2, LABEL, 0, "UDP Port", 24, 146, 110, 18),
-    (2, NUMBER, 1011, str(UDP_PORT), 150, 144, 90, 22),
-    (2, LABEL, 0, "Stopped", 24, 180, 400, 18),
-    (3, CHECK, 1070, "Enable HRD (Ham Radio Deluxe) TCP source", 24, 48, 360, 20),
-    (3, LABEL, 0, "HRD host", 24, 78, 110, 18),
-    (3, EDIT, 1071, "127.0.0.1", 150, 76, 140, 22),
-    (3, LABEL, 0, "HRD port", 24, 106, 110, 18),
-    (3, NUMBER, 1072, "7809", 150, 104, 90, 22),
-    (3, LABEL, 0, "Poll interval", 24, 134, 110, 18),
-    (3, COMBO, 1073, "2 seconds", 150, 132, 120, 220),
-    (3, LABEL, 0, "MyCall", 24, 164, 110, 18),
-    (3, EDIT, 1074, "QX7KB", 150, 162, 140, 22),
-    (3, LABEL, 0, "Operator", 24, 192, 110, 18),
-    (3, EDIT, 1075, "QX7OP", 150, 190, 140, 22),
-    (3, LABEL, 0, "Disabled", 24, 222, 400, 18),
-    (3, LABEL, 0, "HRD gives frequency + mode; MyCall/Operator are typed here.", 24, 244, 400, 18),
+    (None, TAB, 1000, ""),
+    (0, CHECK, 1050, "Enable posting to " + SERVICE_HOST),
+    (0, LABEL, 0, "Server URL"),
+    (0, LABEL, 0, SERVICE_URL),
+    (0, LABEL, 0, "Dashboard ID"),
+    (0, EDIT, 1051, "CV-17"),
+    (0, LABEL, 0, "API Key"),
+    (0, PASSWORD, 1052, "cv-key"),
+    (0, BUTTON, 1053, "Show"),
+    (0, LABEL, 0, "Update interval"),
+    (0, COMBO, 1054, "60 seconds"),
+    (0, LABEL, 0, "Last post: -"),
+    (1, CHECK, 1060, "Enable posting to custom WP dashboard"),
+    (1, LABEL, 0, "Dashboard URL"),
+    (1, EDIT, 1061, "https://wp.example.org/board"),
+    (1, LABEL, 0, "Dashboard ID"),
+    (1, EDIT, 1062, "WP-3"),
+    (1, LABEL, 0, "API Key"),
+    (1, PASSWORD, 1063, "wp-key"),
+    (1, BUTTON, 1064, "Show"),
+    (1, LABEL, 0, "Update interval"),
+    (1, COMBO, 1065, "10 seconds"),
+    (1, LABEL, 0, "Last post: -"),
+    (1, LABEL, 0, ""),
+    (2, CHECK, 1014, "Enable UDP receiver (N1MM / Tallow / Brindle / Log4OM)"),
+    (2, LABEL, 0, "UDP IP"),
+    (2, EDIT, 1010, "127.0.0.1"),
+    (2, LABEL, 0, "0.0.0.0  = listen on ALL interfaces (loopback + network broadcasts)"),
+    (2, LABEL, 0, "127.0.0.1 = this PC only (loopback \u2014 no network broadcasts)"),
+    (2, LABEL, 0, "UDP Port"),
+    (2, NUMBER, 1011, str(UDP_PORT)),
+    (2, LABEL, 0, "Stopped"),
+    (3, CHECK, 1070, "Enable HRD (Ham Radio Deluxe) TCP source"),
+    (3, LABEL, 0, "HRD host"),
+    (3, EDIT, 1071, "127.0.0.1"),
+    (3, LABEL, 0, "HRD port"),
+    (3, NUMBER, 1072, "7809"),
+    (3, LABEL, 0, "Poll interval"),
+    (3, COMBO, 1073, "2 seconds"),
+    (3, LABEL, 0, "MyCall"),
+    (3, EDIT, 1074, "QX7KB"),
+    (3, LABEL, 0, "Operator"),
+    (3, EDIT, 1075, "QX7OP"),
+    (3, LABEL, 0, "Disabled"),
+    (3, LABEL, 0, "HRD gives frequency + mode; MyCall/Operator are typed here."),
 ]
 for row, caption in enumerate(["Freq (MHz)", "Band", "Mode", "Operating", "Last worked", "Contest",
                                "MyCall", "OpCall", "Radio", "Locator", "Location"]):
-    EXPECTED.append((4, LABEL, 0, caption, 24, 46 + 24 * row, 110, 18))
-    EXPECTED.append((4, LABEL, 0, "-", 150, 46 + 24 * row, 290, 18))
+    EXPECTED.append((4, LABEL, 0, caption))
+    EXPECTED.append((4, LABEL, 0, "-"))
 EXPECTED += [
-    (5, CHECK, 1030, "Start minimized to system tray", 24, 48, 320, 20),
-    (5, CHECK, 1031, "Start automatically when Windows starts", 24, 76, 320, 20),
-    (5, LABEL, 0, "Applies at once (no Save needed); stored in Windows.", 40, 96, 400, 18),
-    (5, CHECK, 1032, "Test mode (send demo data when no UDP is received)", 24, 122, 400, 20),
-    (5, CHECK, 1033, "Check for updates at startup (once a day)", 24, 150, 400, 20),
-    (5, LABEL, 0, "Quiet when there is no internet; asks before downloading.", 40, 170, 400, 18),
-    (6, LABEL, 0, "Vantrel  v1.7.2", 24, 48, 380, 18),
-    (6, LABEL, 0, "by QX7KB", 24, 70, 380, 18),
-    (6, BUTTON, 1080, "Open " + SERVICE_HOST, 24, 100, 200, 24),
-    (6, LABEL, 0, "Updates", 24, 142, 110, 18),
-    (6, BUTTON, 1081, "Check for updates now", 24, 164, 200, 24),
-    (6, LABEL, 0, "", 24, 196, 400, 18),
-    (None, BUTTON, 1040, "Save settings", 250, 378, 110, 26),
-    (None, BUTTON, 1041, "Exit", 372, 378, 80, 26),
+    (5, CHECK, 1030, "Start minimized to system tray"),
+    (5, CHECK, 1031, "Start automatically when Windows starts"),
+    (5, LABEL, 0, "Applies at once (no Save needed); stored in Windows."),
+    (5, CHECK, 1032, "Test mode (send demo data when no UDP is received)"),
+    (5, CHECK, 1033, "Check for updates at startup (once a day)"),
+    (5, LABEL, 0, "Quiet when there is no internet; asks before downloading."),
+    (6, LABEL, 0, f"Vantrel  v{VERSION}"),
+    (6, LABEL, 0, "by QX7KB"),
+    (6, BUTTON, 1080, "Open " + SERVICE_HOST),
+    (6, LABEL, 0, "Updates"),
+    (6, BUTTON, 1081, "Check for updates now"),
+    (6, LABEL, 0, ""),
+    (None, BUTTON, 1040, "Save settings"),
+    (None, BUTTON, 1041, "Exit"),
 ]
 
 # The UDP receiver stays off so that its label keeps its start text; nothing reaches a network.
@@ -123,6 +122,10 @@ def set_log_pixels(session, dpi):
         session.reg("add", key, "/v", "LogPixels", "/t", "REG_DWORD", "/d", str(dpi), "/f")
 
 
+# The controls as each resolution's window created them, for the comparison between the two.
+SEEN = {}
+
+
 @pytest.fixture(scope="module", params=[96, 144], ids=["96dpi", "144dpi"])
 def window(request):
     """The program started once per screen resolution, in a prefix of that resolution's own."""
@@ -138,10 +141,16 @@ def window(request):
         session.close()
 
 
-def test_scaling_rule_examples():
-    # The figures that the table below relies on, stated once by hand.
-    assert [scaled(v, 144) for v in (8, 444, 360, 250, 378, 110, 26, 45, 23)] == \
-        [12, 666, 540, 375, 567, 165, 39, 68, 35]
+def overlap(a, b):
+    ax, ay, aw, ah = a
+    bx, by, bw, bh = b
+    return ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah
+
+
+def inside(inner, outer):
+    ix, iy, iw, ih = inner
+    ox, oy, ow, oh = outer
+    return ox <= ix and oy <= iy and ix + iw <= ox + ow and iy + ih <= oy + oh
 
 
 def test_every_control_in_creation_order(window):
@@ -150,7 +159,7 @@ def test_every_control_in_creation_order(window):
     # Tab controls may add helper children of their own (the scroll arrows) as siblings of
     # nothing here: only direct children of the main window are listed.
     assert len(controls) == len(EXPECTED), [(c["cls"], c["id"], c["text"]) for c in controls]
-    for actual, (page, kind, cid, text, x, y, w, h) in zip(controls, EXPECTED):
+    for actual, (page, kind, cid, text) in zip(controls, EXPECTED):
         cls, style, exstyle = KINDS[kind]
         where = f"{kind} {cid} {text!r} at {dpi} dpi"
         assert actual["cls"].lower() == cls.lower(), where
@@ -163,17 +172,54 @@ def test_every_control_in_creation_order(window):
             compared &= ~WS_VSCROLL
         assert compared == style, f"{where}: style {actual['style']:08x}"
         assert actual["exstyle"] == exstyle, where
-        ax, ay, aw, ah = actual["rect"]
         if kind == COMBO:
-            # A closed drop-down list shows only its selection field; the created height is
-            # that field plus the list below it (give or take the list's border).
-            assert (ax, ay, aw) == (scaled(x, dpi), scaled(y, dpi), scaled(w, dpi)), where
-            assert 0 < ah < scaled(h, dpi), where
+            # A closed drop-down list shows only its selection field; the list opens below it,
+            # at the field's place and width.
+            ax, ay, aw, ah = actual["rect"]
             dx, dy, dw, dh = (int(v) for v in app.probe("droppedrect", cid).split())
             assert (dx, dy, dw) == (ax, ay, aw), where
-            assert abs(ah + dh - scaled(h, dpi)) <= scaled(4, dpi), f"{where}: list {dh}"
-        else:
-            assert (ax, ay, aw, ah) == tuple(scaled(v, dpi) for v in (x, y, w, h)), where
+            assert 0 < ah and dh > ah, f"{where}: field {ah}, list {dh}"
+    SEEN[dpi] = controls
+
+
+def test_nothing_is_cut_off_or_covered(window):
+    dpi, _, app = window
+    controls = app.children()
+    _, _, width, height = (int(v) for v in app.probe("clientrect").split())
+    tab = controls[0]["rect"]
+    for c, (page, kind, cid, text) in zip(controls, EXPECTED):
+        where = f"{kind} {cid} {text!r} at {dpi} dpi"
+        assert c["rect"][2] > 0 and c["rect"][3] > 0, where
+        assert inside(c["rect"], (0, 0, width, height)), f"{where}: {c['rect']} in {width}x{height}"
+        if page is not None:
+            assert inside(c["rect"], tab), f"{where}: {c['rect']} outside the tab control {tab}"
+        elif kind != TAB:
+            assert not overlap(c["rect"], tab), f"{where} covers the tab control"
+    # No two controls that show together cover each other.
+    for page in range(7):
+        together = [(c, row) for c, row in zip(controls, EXPECTED)
+                    if row[1] != TAB and (row[0] is None or row[0] == page)]
+        for i, (a, row_a) in enumerate(together):
+            for b, row_b in together[i + 1:]:
+                assert not overlap(a["rect"], b["rect"]), \
+                    f"page {page} at {dpi} dpi: {row_a[3]!r} {a['rect']} and {row_b[3]!r} {b['rect']}"
+
+
+def test_the_layout_grows_with_the_resolution(window):
+    dpi, _, app = window
+    controls = app.children()
+    SEEN[dpi] = controls
+    if dpi == 96:
+        return
+    # The same window at 96 dpi, started earlier in this file: every place and size here is
+    # that one's, scaled (each figure rounded on its own, so one pixel either way).
+    assert 96 in SEEN, "the 96 dpi window runs first in this file"
+    for small, large, (page, kind, cid, text) in zip(SEEN[96], controls, EXPECTED):
+        expected = [scaled(v, dpi) for v in small["rect"]]
+        if kind == COMBO:
+            expected[3] = large["rect"][3]  # the closed field's height is the font's
+        assert all(abs(a - e) <= 1 for a, e in zip(large["rect"], expected)), \
+            f"{kind} {cid} {text!r}: {large['rect']} at {dpi} dpi, {small['rect']} at 96"
 
 
 def test_combo_lists_and_selection_by_value(window):

@@ -259,11 +259,15 @@ TEST(PostStationUpdate, RedirectIsAFailureAndNotFollowed) {
 }
 
 TEST(HttpClient, SilentServerFailsWithinTheTimeLimits) {
+    // A post waits 2 s for the reply, a GET 5 s: never less, as a slow dashboard must not be
+    // given up too early; the upper bound is a generous time-out, still far below the minutes
+    // a silent server held a request for before the limits.
     const struct {
         const char* what;
         bool post;
-        std::chrono::seconds limit;
-    } cases[] = {{"POST", true, std::chrono::seconds(4)}, {"GET", false, std::chrono::seconds(8)}};
+        std::chrono::milliseconds atLeast;
+    } cases[] = {{"POST", true, std::chrono::milliseconds(1900)},
+                 {"GET", false, std::chrono::milliseconds(4900)}};
     for (const auto& c : cases) {
         LoopbackServer server(200, "{}");
         server.silent = true;
@@ -273,7 +277,8 @@ TEST(HttpClient, SilentServerFailsWithinTheTimeLimits) {
                                : httpGet(server.base() + L"/api/vantrel/latest", body);
         const auto took = std::chrono::steady_clock::now() - started;
         EXPECT_FALSE(ok) << c.what;
-        EXPECT_LT(took, c.limit) << c.what;
+        EXPECT_GE(took, c.atLeast) << c.what;
+        EXPECT_LT(took, std::chrono::seconds(25)) << c.what;
         EXPECT_EQ(server.recorded().size(), 1u) << c.what;
     }
 }

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <regex>
 #include <string>
@@ -104,13 +105,49 @@ TEST_F(LogWriter, AFileItCannotOpenOrAMissingFolderNeverStopsTheCaller) {
     EXPECT_FALSE(exists(missing));
 }
 
+// "code N: text", the text being the system's own message for the code, with no line break
+// or full stop at its end. A word of each text is enough to show that the right message table
+// was asked.
+void expectDescribed(unsigned long code, const char* word) {
+    const std::string text = describeSystemError(code);
+    const std::string head = "code " + std::to_string(code) + ": ";
+    ASSERT_EQ(text.rfind(head, 0), 0u) << text;
+    const std::string message = text.substr(head.size());
+    ASSERT_FALSE(message.empty()) << code;
+    EXPECT_EQ(message.find_first_of("\r\n"), std::string::npos) << text;
+    EXPECT_NE(message.back(), '.') << text;
+    std::string lower;
+    for (char ch : message) lower.push_back(static_cast<char>(tolower(static_cast<unsigned char>(ch))));
+    EXPECT_NE(lower.find(word), std::string::npos) << text;
+}
+
+// WinHTTP's own message for a code, as its module holds it; empty when it holds none (Wine's
+// holds none).
+std::string winHttpModuleText(unsigned long code) {
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_IGNORE_INSERTS,
+        GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string out;
+    for (DWORD i = 0; text && i < length; ++i) out.push_back(static_cast<char>(text[i]));
+    if (text) LocalFree(text);
+    return out;
+}
+
 TEST_F(LogWriter, DescribesWindowsWinsockAndWinHttpErrors) {
-    EXPECT_EQ(describeSystemError(ERROR_ACCESS_DENIED).rfind("code 5: ", 0), 0u);
-    EXPECT_EQ(describeSystemError(10048).rfind("code 10048", 0), 0u);  // WSAEADDRINUSE
+    expectDescribed(ERROR_ACCESS_DENIED, "denied");
+    expectDescribed(10061, "refused");  // WSAECONNREFUSED
+    // A code the system has no text for is still named.
+    EXPECT_EQ(describeSystemError(0xFFFFFFF0u), "code 4294967280");
+    // WinHTTP's codes (12000 and up) take their texts from WinHTTP's own table, where there is
+    // one; the system's table would give none.
     LoadLibraryW(L"winhttp.dll");
     const std::string timeout = describeSystemError(12002);  // ERROR_WINHTTP_TIMEOUT
-    EXPECT_EQ(timeout.rfind("code 12002", 0), 0u);
-    EXPECT_EQ(describeSystemError(0xFFFFFFF0u), "code 4294967280");
+    if (winHttpModuleText(12002).empty()) {
+        EXPECT_EQ(timeout, "code 12002");
+    } else {
+        expectDescribed(12002, "time");
+    }
 }
 
 }  // namespace

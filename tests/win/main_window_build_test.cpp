@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "ui/control_ids.h"
+#include "ui/layout_table.h"
 #include "ui/ui_win.h"
 
 namespace {
@@ -69,12 +71,17 @@ TEST_F(MainWindowBuild, TabControlHasTheSevenPages) {
 }
 
 TEST_F(MainWindowBuild, PageListsHoldEveryCreatedControlOfTheirPage) {
-    // Pages 0, 1 and 3 hold one interval combo each, which is left out when it could not be
-    // created (as without a display).
-    auto combo = [](HWND handle) { return handle != nullptr ? size_t{0} : size_t{1}; };
-    const size_t expected[kPageCount] = {11 - combo(controls.corvanta.intervalCombo),
-                                         12 - combo(controls.wp.intervalCombo), 8,
-                                         13 - combo(controls.hrdIntervalCombo), 22, 6, 6};
+    // Every entry of the layout table on its page, except an interval combo that could not be
+    // created (as without a display); how many there are is the layout table's fact.
+    size_t expected[kPageCount] = {};
+    for (const ControlEntry& entry : mainWindowLayout(kCorvantaServiceUrl)) {
+        if (entry.page < 0) continue;
+        const bool missingCombo = entry.kind == ControlKind::IntervalCombo &&
+                                  ((entry.id == kIdCorvantaInterval && !controls.corvanta.intervalCombo) ||
+                                   (entry.id == kIdWpInterval && !controls.wp.intervalCombo) ||
+                                   (entry.id == kIdHrdInterval && !controls.hrdIntervalCombo));
+        if (!missingCombo) ++expected[entry.page];
+    }
     for (int page = 0; page < kPageCount; ++page) {
         EXPECT_EQ(controls.pageControls[page].size(), expected[page]) << page;
         for (HWND control : controls.pageControls[page]) {

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "vantrel_version.h"
+
 namespace {
 
 #pragma pack(push, 2)
@@ -74,9 +76,10 @@ TEST(Resources, VersionBlockNamesTheProduct) {
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     ASSERT_TRUE(VerQueryValueW(block.data(), L"\\", reinterpret_cast<void**>(&fixed), &length));
-    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(7, 1));
-    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(0, 2));
-    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(7, 1));
+    // The version written once, in project(VERSION), reaches the version block.
+    EXPECT_EQ(fixed->dwFileVersionMS, MAKELONG(VANTREL_VERSION_MINOR, VANTREL_VERSION_MAJOR));
+    EXPECT_EQ(fixed->dwFileVersionLS, MAKELONG(0, VANTREL_VERSION_PATCH));
+    EXPECT_EQ(fixed->dwProductVersionMS, MAKELONG(VANTREL_VERSION_MINOR, VANTREL_VERSION_MAJOR));
     wchar_t* product = nullptr;
     ASSERT_TRUE(VerQueryValueW(block.data(), L"\\StringFileInfo\\040904b0\\ProductName",
                                reinterpret_cast<void**>(&product), &length));

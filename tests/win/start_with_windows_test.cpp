@@ -224,12 +224,21 @@ TEST_F(StartWithWindows, ClearingRemovesValueAndApprovedEntry) {
 }
 
 TEST_F(StartWithWindows, CurrentQuotedPathIsNotRewritten) {
-    setRunText(quotedSelf());
+    // The stored value carries a few bytes after its terminating null, which the reader never
+    // sees and a rewrite would drop: they show whether the start-up sync wrote the value again.
+    std::wstring stored = quotedSelf();
+    stored.push_back(L'\0');
+    stored += L"kept";
+    setValue(kRunKey, REG_SZ, stored.data(), static_cast<DWORD>(stored.size() * sizeof(wchar_t)));
     setApproved(0x02);
+    const StoredValue before = readValue(kRunKey);
+    ASSERT_EQ(readRunValue(), quotedSelf());
     syncStartWithWindows();
-    // A rewrite would have removed the StartupApproved entry.
+    const StoredValue after = readValue(kRunKey);
+    ASSERT_TRUE(after.exists);
+    EXPECT_EQ(after.type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(after.bytes, before.bytes);
     EXPECT_TRUE(readValue(kApprovedKey).exists);
-    expectRunIsQuotedSelf();
 }
 
 TEST_F(StartWithWindows, UnreadableRunValuesReadEmpty) {
