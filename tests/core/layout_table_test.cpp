@@ -224,7 +224,7 @@ TEST(LayoutTable, WpPageEndsWithItsEmptyClearTextWarningLine) {
     EXPECT_GE(warning.y, lastPost.y + lastPost.height);
     EXPECT_GE(warning.width, 400);
     // Inside the page's border.
-    const ControlEntry& tab = mainWindowLayout(kUrl).front();
+    const ControlEntry tab = mainWindowLayout(kUrl).front();
     EXPECT_GE(warning.x, tab.x + 8);
     EXPECT_LE(warning.x + warning.width, tab.x + tab.width - 8);
     EXPECT_LE(warning.y + warning.height, tab.y + tab.height - 8);
