@@ -68,8 +68,9 @@ foreach(test_file IN LISTS e2e_tests)
     add_test(NAME e2e_${name}
              COMMAND "${VANTREL_PYTHON}" -m pytest -q -p no:cacheprovider "${test_file}")
     # The flood measures the receiver keeping up; other files' programs beside it would measure
-    # the machine instead.
-    if(name STREQUAL "test_udp_flood")
+    # the machine instead. The spray takes all the machine has for minutes, which would stretch
+    # the waits of every file beside it.
+    if(name STREQUAL "test_udp_flood" OR name STREQUAL "test_udp_spray")
         set_tests_properties(e2e_${name} PROPERTIES RUN_SERIAL TRUE)
     endif()
     if(DEFINED e2e_locks_${name})

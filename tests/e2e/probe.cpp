@@ -169,7 +169,8 @@ int usage() {
             "visible ID | rect ID | click ID | tab N | curtab | combo ID | comboselect ID N | "
             "passwordchar ID | droppedrect ID | children | dialogs | dlgclick ID | "
             "dlgcommand ID | tray LPARAM | traydelete | taskbarcreated | close | minimize | menu | "
-            "menuchoose N | pid | sendclick ID | watchat X Y SECONDS CHANGES\n");
+            "menuchoose N | pid | sendclick ID | watchat X Y SECONDS CHANGES | answertime
+");
     return 1;
 }
 
@@ -262,6 +263,19 @@ int wmain(int argc, wchar_t** argv) {
         DWORD_PTR result = 0;
         if (!SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &result)) return 2;
         print("ready");
+        return 0;
+    }
+    // How long the window's thread takes to answer a sent message, in milliseconds, measured
+    // here so that starting this tool under Wine does not count; 2 when no answer comes
+    // within a second.
+    if (command == L"answertime") {
+        LARGE_INTEGER frequency, before, after;
+        QueryPerformanceFrequency(&frequency);
+        QueryPerformanceCounter(&before);
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(main, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 1000, &result)) return 2;
+        QueryPerformanceCounter(&after);
+        print(std::to_string((after.QuadPart - before.QuadPart) * 1000 / frequency.QuadPart));
         return 0;
     }
     if (command == L"pid") {

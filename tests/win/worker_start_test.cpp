@@ -18,6 +18,9 @@
 
 namespace {
 
+// Where the allocation below goes, so that the compiler cannot drop the call as unused.
+void* volatile allocationSink = nullptr;
+
 struct ThrowCase {
     const char* name;
     std::function<void()> body;
@@ -76,11 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         ThrowCase{"ReturnsNormally", [] {}, nullptr},
         // A real allocation that cannot be had, not a thrown stand-in.
         ThrowCase{"AllocationFails",
-                  [] {
-                      // Kept where the compiler cannot see it unused, so the call stays.
-                      static void* volatile kept;
-                      kept = ::operator new(static_cast<size_t>(1) << 62);
-                  },
+                  [] { allocationSink = ::operator new(static_cast<size_t>(1) << 62); },
                   "out of memory"},
         ThrowCase{"BadAllocThrown", [] { throw std::bad_alloc(); }, "out of memory"},
         ThrowCase{"StandardException", [] { throw std::runtime_error("socket table torn"); },
