@@ -117,6 +117,9 @@ bool changeSettingsFile(const std::wstring& path,
     bool done = writeWholeFile(copy, bytes);
     if (!done) logEvent(L"settings copy could not be written" + errorText(GetLastError()));
     done = done && change(copy);
+    // Wine keeps a parsed profile by name and trusts it while the time stamp matches; the next
+    // change writes a new copy under the same name, perhaps within the same clock tick.
+    WritePrivateProfileStringW(nullptr, nullptr, nullptr, copy.c_str());
     if (done && !flushFile(copy)) {
         logEvent(L"settings copy could not be flushed" + errorText(GetLastError()));
         done = false;

@@ -196,6 +196,39 @@ TEST(SettingsRules, KeyThatCannotBeProtectedIsNeverWrittenInClearOrEmptied) {
     EXPECT_EQ((ini.values[{L"udp", L"port"}]), L"12060");
 }
 
+TEST(SettingsRules, KeyThatMustBeEnteredAgainKeepsItsStoredTextUntilOneIsTyped) {
+    const std::wstring foreign = L"AQAAANCMnd8BFdERjHoAwE/Cl+sBAAAAq2rnYcDZ0kyf0VSXHfy5ZwQAAAA=";
+    const struct {
+        const char* what;
+        bool lost;
+        std::wstring typed;
+        std::wstring stored;  // after the save
+    } cases[] = {
+        {"lost, field left empty", true, L"", foreign},
+        {"lost, a new key typed", true, L"new", L"P:new"},
+        {"not lost, field emptied", false, L"", L""},
+        {"not lost, a new key typed", false, L"new", L"P:new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeIni ini;
+        ini.values[{L"corvanta", L"api_key"}] = foreign;
+        ini.values[{L"wp", L"api_key"}] = foreign;
+        Settings s;
+        loadSettingsFrom(s, ini.reader());
+        ASSERT_TRUE(s.wp.apiKeyLost);
+        s.wp.apiKeyLost = c.lost;
+        s.wp.apiKey = c.typed;
+        s.udpPort = 5000;
+        EXPECT_TRUE(saveSettingsTo(s, ini.writer()));
+        EXPECT_EQ((ini.values[{L"wp", L"api_key"}]), c.stored);
+        EXPECT_EQ((ini.values[{L"udp", L"port"}]), L"5000");
+        // The other target, still lost and empty, is never written either.
+        EXPECT_EQ((ini.values[{L"corvanta", L"api_key"}]), foreign);
+        EXPECT_EQ(ini.writeOrder.size(), kSettingsSchemaSize - (c.stored == foreign ? 2 : 1));
+    }
+}
+
 TEST(SettingsRules, EmptyKeyIsWrittenEmpty) {
     FakeIni ini;
     Settings s;

@@ -68,7 +68,7 @@ def test_unwritable_settings_file_is_reported_and_values_still_apply(session):
     box = app.wait_dialog("Vantrel")
     text = app.dialog_text(box)
     assert "Settings saved." not in text
-    assert "Settings could not be written to" in text
+    assert "Settings could not be saved: settings.ini was not changed." in text
     assert "settings.ini" in text
     app.dialog_command(IDOK)
     wait_until(lambda: not app.dialogs(), 10, message="the box to close")
