@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -13,6 +14,9 @@ struct FormatCase {
     std::string message;
     std::string expected;
 };
+
+// The case's name, both in GoogleTest's names and where a value is printed (ctest's names).
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class LogLineFormat : public ::testing::TestWithParam<FormatCase> {};
 
