@@ -68,6 +68,13 @@ def first_start(session):
     return app
 
 
+def tick(app, control_id):
+    """Ticks a box as a user would: a click, unless it is ticked already."""
+    if app.check(control_id) != 1:
+        app.click(control_id)
+    wait_until(lambda: app.check(control_id) == 1, 10, message=f"box {control_id} ticked")
+
+
 def test_dashboard_settings_typed_and_saved_reach_the_next_post(session):
     service = Service()
     wp = Dashboard()
@@ -75,14 +82,12 @@ def test_dashboard_settings_typed_and_saved_reach_the_next_post(session):
         app = first_start(session)
         # Everything a user types for both dashboards; the Corvanta URL is built in.
         app.tab(DASHBOARD_TABS["corvanta"])
-        app.click(CV_ENABLE)
-        wait_until(lambda: app.check(CV_ENABLE) == 1, 10, message="Corvanta ticked")
+        tick(app, CV_ENABLE)
         app.set_text(CV_ID, "first-cv")
         app.set_text(CV_KEY, "cv-typed-key")
         app.select_combo(CV_INTERVAL, 1)  # 60 seconds
         app.tab(DASHBOARD_TABS["wp"])
-        app.click(WP_ENABLE)
-        wait_until(lambda: app.check(WP_ENABLE) == 1, 10, message="WP ticked")
+        tick(app, WP_ENABLE)
         app.set_text(WP_URL, wp.url)
         app.set_text(WP_ID, "first-wp")
         app.set_text(WP_KEY, "wp-typed-key")
@@ -125,8 +130,7 @@ def test_hrd_switched_on_in_the_form_starts_polling(session):
         app.tab(HRD_TAB)
         assert app.label_at(*HRD_STATE) == "Disabled"
         assert fake.connection_count() == 0
-        app.click(HRD_ENABLE)
-        wait_until(lambda: app.check(HRD_ENABLE) == 1, 10, message="HRD ticked")
+        tick(app, HRD_ENABLE)
         app.set_text(HRD_HOST, "127.0.0.1")
         app.set_text(HRD_PORT, str(fake.port))
         app.select_combo(HRD_INTERVAL, 0)  # 1 second
