@@ -57,6 +57,7 @@ set(VANTREL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with pytest for the e
 # those that share a fixed port: the loopback service URL's, or the default UDP port 12060.
 set(e2e_locks_test_lifecycle service udp12060)
 set(e2e_locks_test_settings_form udp12060)
+set(e2e_locks_test_first_run service udp12060)
 set(e2e_locks_test_dashboard_faults service)
 set(e2e_locks_test_https_untrusted service)
 set(e2e_locks_test_udp_posting service)

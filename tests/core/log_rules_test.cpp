@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -14,6 +15,9 @@ struct FormatCase {
     std::string message;
     std::string expected;
 };
+
+// The case's name, both in GoogleTest's names and where a value is printed (ctest's names).
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.name; }
 
 class LogLineFormat : public ::testing::TestWithParam<FormatCase> {};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 namespace {
 
 struct AttemptCase {
@@ -10,6 +12,9 @@ struct AttemptCase {
     bool succeeded;
     std::string line;
 };
+
+// The case's name, both in GoogleTest's names and where a value is printed (ctest's names).
+void PrintTo(const AttemptCase& c, std::ostream* os) { *os << c.name; }
 
 class PostAttemptLine : public ::testing::TestWithParam<AttemptCase> {};
 

@@ -79,10 +79,20 @@ struct IntervalCase {
     int32_t expected;
 };
 
-void PrintTo(const IntervalCase& c, std::ostream* os) {
-    *os << (c.section[0] == L'c' ? "corvanta" : c.section[0] == L'w' ? "wp" : "hrd") << "_"
-        << c.expected;
+// "corvanta_10_to_30": the section, the stored text and the interval it gives, as one name
+// for GoogleTest and ctest alike.
+std::string intervalCaseName(const IntervalCase& c) {
+    std::string name;
+    for (const wchar_t* p = c.section; *p; ++p) name.push_back(static_cast<char>(*p));
+    name += "_";
+    for (const wchar_t* p = c.stored; *p; ++p) {
+        if (*p == L'-') name += "minus";
+        else name.push_back(static_cast<char>(*p));
+    }
+    return name + "_to_" + std::to_string(c.expected);
 }
+
+void PrintTo(const IntervalCase& c, std::ostream* os) { *os << intervalCaseName(c); }
 
 class IntervalRule : public ::testing::TestWithParam<IntervalCase> {};
 
@@ -107,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IntervalCase{L"wp", L"1", 1}, IntervalCase{L"wp", L"120", 120},
                       IntervalCase{L"wp", L"-30", 5}, IntervalCase{L"hrd", L"0", 5},
                       IntervalCase{L"hrd", L"1", 1}, IntervalCase{L"hrd", L"300", 300},
-                      IntervalCase{L"hrd", L"301", 5}));
+                      IntervalCase{L"hrd", L"301", 5}),
+    [](const ::testing::TestParamInfo<IntervalCase>& info) { return intervalCaseName(info.param); });
 
 TEST(SettingsRules, EmptyStringStaysEmptyWhileMissingTakesDefault) {
     FakeIni ini;
@@ -290,11 +301,12 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<HrdPortCase>& info) { return std::string(info.param.name); });
 
 struct DecimalCase {
+    const char* name;
     const wchar_t* text;
     int32_t value;
 };
 
-void PrintTo(const DecimalCase& c, std::ostream* os) { *os << c.value; }
+void PrintTo(const DecimalCase& c, std::ostream* os) { *os << c.name; }
 
 class DecimalText : public ::testing::TestWithParam<DecimalCase> {};
 
@@ -302,11 +314,13 @@ TEST_P(DecimalText, ParsesLikeAFormField) {
     EXPECT_EQ(parseDecimalInt(GetParam().text), GetParam().value);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DecimalText,
-                         ::testing::Values(DecimalCase{L"12060", 12060}, DecimalCase{L"  +42x", 42},
-                                           DecimalCase{L"-3", -3}, DecimalCase{L"abc", 0},
-                                           DecimalCase{L"", 0}, DecimalCase{L"99999999999", INT32_MAX},
-                                           DecimalCase{L"-99999999999", INT32_MIN}));
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecimalText,
+    ::testing::Values(DecimalCase{"digits", L"12060", 12060}, DecimalCase{"spaces_sign_and_tail", L"  +42x", 42},
+                      DecimalCase{"negative", L"-3", -3}, DecimalCase{"letters", L"abc", 0},
+                      DecimalCase{"empty", L"", 0}, DecimalCase{"too_big", L"99999999999", INT32_MAX},
+                      DecimalCase{"too_small", L"-99999999999", INT32_MIN}),
+    [](const ::testing::TestParamInfo<DecimalCase>& info) { return std::string(info.param.name); });
 
 TEST(SettingsRules, PortOrDefault) {
     EXPECT_EQ(portOrDefault(L"70000", 12060), 12060);

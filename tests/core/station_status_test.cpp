@@ -82,11 +82,12 @@ TEST(StationStatus, RadiosOneThreeSevenShowTheTwoLowest) {
 }
 
 struct StaleCase {
+    const char* name;
     double gapSeconds;
     int expectedRadios;
 };
 
-void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.gapSeconds << "s"; }
+void PrintTo(const StaleCase& c, std::ostream* os) { *os << c.name; }
 
 class StaleRadio : public ::testing::TestWithParam<StaleCase> {};
 
@@ -101,9 +102,11 @@ TEST_P(StaleRadio, SilentRadioIsDroppedOnlyPastNinetySeconds) {
     EXPECT_EQ(heardRadioNumbers(f.state).size(), static_cast<size_t>(GetParam().expectedRadios));
 }
 
-INSTANTIATE_TEST_SUITE_P(Ages, StaleRadio,
-                         ::testing::Values(StaleCase{10, 2}, StaleCase{90, 2},
-                                           StaleCase{90.000000001, 1}, StaleCase{600, 1}));
+INSTANTIATE_TEST_SUITE_P(
+    Ages, StaleRadio,
+    ::testing::Values(StaleCase{"10s", 10, 2}, StaleCase{"90s", 90, 2},
+                      StaleCase{"just_past_90s", 90.000000001, 1}, StaleCase{"600s", 600, 1}),
+    [](const ::testing::TestParamInfo<StaleCase>& info) { return std::string(info.param.name); });
 
 // One radio datagram: how long after the one before it arrives, and from which radio.
 struct Heard {
@@ -335,7 +338,13 @@ struct BandCase {
     const wchar_t* band;
 };
 
-void PrintTo(const BandCase& c, std::ostream* os) { *os << c.hertz << "Hz"; }
+// "14000000Hz", "minus1Hz": one name for GoogleTest and ctest alike.
+std::string bandCaseName(const BandCase& c) {
+    const std::string digits = std::to_string(c.hertz);
+    return (digits[0] == '-' ? "minus" + digits.substr(1) : digits) + "Hz";
+}
+
+void PrintTo(const BandCase& c, std::ostream* os) { *os << bandCaseName(c); }
 
 class BandPlan : public ::testing::TestWithParam<BandCase> {};
 
@@ -353,7 +362,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{2'400'000'000LL, L"13cm"}, BandCase{10'250'000'000LL, L"3cm"},
                       BandCase{10'500'000'000LL, L"3cm"}, BandCase{10'500'000'001LL, L"Unknown"},
                       BandCase{0, L"Unknown"}, BandCase{-1, L"Unknown"},
-                      BandCase{INT64_MIN, L"Unknown"}, BandCase{INT64_MAX, L"Unknown"}));
+                      BandCase{INT64_MIN, L"Unknown"}, BandCase{INT64_MAX, L"Unknown"}),
+    [](const ::testing::TestParamInfo<BandCase>& info) { return bandCaseName(info.param); });
 
 // What one HRD poll knows.
 StationStatus rigRecord(const wchar_t* freq, const wchar_t* mycall = L"", const wchar_t* opcall = L"") {

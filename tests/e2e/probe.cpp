@@ -169,8 +169,7 @@ int usage() {
             "visible ID | rect ID | click ID | tab N | curtab | combo ID | comboselect ID N | "
             "passwordchar ID | droppedrect ID | children | dialogs | dlgclick ID | "
             "dlgcommand ID | tray LPARAM | traydelete | taskbarcreated | close | minimize | menu | "
-            "menuchoose N | pid | sendclick ID | watchat X Y SECONDS CHANGES | answertime
-");
+            "menuchoose N | pid | sendclick ID | watchat X Y SECONDS CHANGES | answertime\n");
     return 1;
 }
 

@@ -189,7 +189,7 @@ def test_one_post_per_poll_interval(session, fake, dashboard):
     assert app.proc.wait(timeout=30) == 0
 
 
-@pytest.mark.parametrize("host", ["localhost", ""])
+@pytest.mark.parametrize("host", ["localhost", ""], ids=["localhost", "empty-host"])
 def test_refused_connection_is_retried_every_three_seconds(session, host):
     # Neither a host name nor an empty host is looked up: both mean 127.0.0.1.
     port = free_port()

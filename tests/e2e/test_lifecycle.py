@@ -4,14 +4,10 @@ import re
 from harness import (EXIT, IDNO, IDYES, UDP_ENABLE, VERSION, WM_LBUTTONDBLCLK, WM_RBUTTONUP, base_settings,
                      free_port, wait_until)
 
-SECTION_ORDER = ["corvanta", "wp", "udp", "app", "hrd"]
-KEYS = {
-    "corvanta": ["enabled", "id", "api_key", "interval"],
-    "wp": ["enabled", "url", "id", "api_key", "interval"],
-    "udp": ["enabled", "ip", "port"],
-    "app": ["start_minimized", "update_check", "update_last", "update_skip"],
-    "hrd": ["enabled", "host", "port", "interval", "mycall", "operator"],
-}
+def file_layout(text):
+    """The settings file's section headers and key names, in their order."""
+    return [line if line.startswith("[") else line.split("=", 1)[0]
+            for line in text.splitlines() if line.strip()]
 
 
 def test_first_start_writes_every_key_and_starts_in_the_tray(session):
@@ -19,17 +15,18 @@ def test_first_start_writes_every_key_and_starts_in_the_tray(session):
     # anything: the service URL is a loopback port nobody listens on here.
     app = session.start()
     assert app.title() == f"Vantrel by QX7KB  v{VERSION}"
-    text = session.settings_text()
-    sections = re.findall(r"^\[(\w+)\]", text, re.M)
-    assert sections == SECTION_ORDER
+    first = file_layout(session.settings_text())
+    sections = re.findall(r"^\[(\w+)\]", session.settings_text(), re.M)
+    assert len(sections) == len(set(sections)) >= 5, sections
     parsed = session.read_settings()
-    for section, keys in KEYS.items():
-        assert list(parsed[section].keys()) == keys
     assert parsed["udp"]["port"] == "12060"
     assert parsed["corvanta"]["interval"] == "30"
     assert parsed["hrd"]["host"] == "127.0.0.1"
     # start_minimized defaults on: only the tray icon shows.
     assert not app.shown()
+    # Every key a Save writes (their order is the save rules' fact) was there from the start.
+    app.save()
+    assert first == file_layout(session.settings_text())
 
 
 def test_second_start_shows_the_first_window_and_exits_zero(session):

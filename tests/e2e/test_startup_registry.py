@@ -80,7 +80,7 @@ def click_box(app, expected):
     (r'"C:\Program Files\Old Vantrel\Vantrel.exe"', "REG_SZ"),
     (CURRENT[1:-1], "REG_SZ"),
     (r'"%ProgramFiles%\Vantrel\Vantrel.exe"', "REG_EXPAND_SZ"),
-])
+], ids=["old-place", "current-unquoted", "expandable"])
 def test_other_registration_is_rewritten_at_start(clean, stored, kind):
     session = clean
     set_run(session, stored, kind)

@@ -159,7 +159,7 @@ def test_up_to_date_records_the_day(session, service):
     (200, b'{"version":1.9,"url":"/x"}'),
     (200, b'{"url":"/x"}'),
     (200, b'{"version":"9.9.9'),
-])
+], ids=["not-found", "version-not-text", "no-version", "cut-short"])
 def test_failed_checks_show_the_failure_and_keep_the_day(session, service, status, body):
     service.status, service.body = status, body
     app = start(session, app__update_last="20000101")
@@ -199,7 +199,7 @@ def test_newer_version_answered_later(session, service, browser):
     ("/downloads/x", SERVICE_URL + "/downloads/x"),
     ("downloads/x", SERVICE_URL + "/downloads/x"),
     (None, SERVICE_URL),
-])
+], ids=["absolute-path", "relative-path", "no-url"])
 def test_download_now_opens_the_download_page(session, service, browser, url, target):
     members = {"version": NEWER_TWO_DIGITS}
     if url is not None:

@@ -1,7 +1,9 @@
 // Runs the real WinHTTP requests against a small HTTP server on the loopback address, in the
 // same process.
 #include "posting/dashboard_request_win.h"
+#include "posting/form_encoding.h"
 #include "posting/http_client_win.h"
+#include "sources/text_convert_win.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -213,10 +215,9 @@ TEST(PostStationUpdate, SendsTheFormToTheEncodedTarget) {
             << requests[0].headers;
         EXPECT_NE(requests[0].headers.find("User-Agent: Vantrel/1.0\r\n"), std::string::npos)
             << requests[0].headers;
-        EXPECT_EQ(requests[0].body,
-                  "freq=14.074&band=20m&mode=FT8&mycall=QX7KB&opcall=&radio=IC+7300"
-                  "&radio_label=IC+7300&op_status=Is+calling&locator=&location=M%C3%BCnchen"
-                  "&call=DL1ABC&contestname=CQ-WW%2FDX&app=N1MM&api_key=k%26y");
+        // The form is the core's (its fields and their order are tested there), in UTF-8.
+        EXPECT_EQ(requests[0].body, buildStationForm(sampleStatus(1), L"k&y", wideToUtf8));
+        EXPECT_NE(requests[0].body.find("&location=M%C3%BCnchen&"), std::string::npos);
     }
 }
 
@@ -225,11 +226,8 @@ TEST(PostStationUpdate, TwoRadioForm) {
     EXPECT_TRUE(postStationUpdate(sampleStatus(2), server.base(), L"id", L"key"));
     const auto requests = server.recorded();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].body,
-              "freq=14.074&band=20m&mode=FT8&mycall=QX7KB&opcall=&radio=IC+7300"
-              "&radio_label=IC+7300&op_status=Is+calling&locator=&location=M%C3%BCnchen"
-              "&call=DL1ABC&contestname=CQ-WW%2FDX&app=N1MM&radios=2&freq2=7.040&band2="
-              "&mode2=&radio2=K3&radio2_label=K3&op_status2=&api_key=key");
+    EXPECT_EQ(requests[0].body, buildStationForm(sampleStatus(2), L"key", wideToUtf8));
+    EXPECT_NE(requests[0].body.find("&radios=2&"), std::string::npos);
 }
 
 TEST(PostStationUpdate, OnlyTwoHundredsCountAsSuccess) {

@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "settings/settings.h"
 #include "tests/win/test_files.h"
@@ -37,21 +40,43 @@ protected:
     Settings settings;
 };
 
+// The sections and keys in the order the save rules write them (their order is the rules'
+// fact, tested in tests/core/settings_rules_test.cpp).
+std::vector<std::pair<std::string, std::string>> keysInWriteOrder() {
+    std::vector<std::pair<std::string, std::string>> keys;
+    IniWriter writer;
+    writer.write = [&keys](const wchar_t* section, const wchar_t* key, const std::wstring&) {
+        keys.emplace_back(std::string(section, section + wcslen(section)),
+                          std::string(key, key + wcslen(key)));
+        return true;
+    };
+    writer.protect = [](const std::wstring& clear) { return clear; };
+    saveSettingsTo(Settings(), writer);
+    return keys;
+}
+
 TEST_F(SettingsStore, FirstLoadWritesEveryKeyInSectionOrder) {
     loadSettings(path, settings);
     EXPECT_NE(path.find(L"\\Vantrel\\settings.ini"), std::wstring::npos);
     const std::string file = readSettingsText(path);
-    const char* sections[] = {"[corvanta]", "[wp]", "[udp]", "[app]", "[hrd]"};
-    size_t last = 0;
-    for (const char* section : sections) {
-        const size_t at = file.find(section);
-        ASSERT_NE(at, std::string::npos) << section;
-        EXPECT_GE(at, last) << section;
-        last = at;
+    // Each key under its section header, in the rules' order, and nothing else.
+    std::string expectedLayout;
+    std::string section;
+    for (const auto& [keySection, key] : keysInWriteOrder()) {
+        if (keySection != section) expectedLayout += "[" + keySection + "]\n";
+        section = keySection;
+        expectedLayout += key + "\n";
     }
-    int keys = 0;
-    for (size_t at = file.find('='); at != std::string::npos; at = file.find('=', at + 1)) ++keys;
-    EXPECT_EQ(keys, 22);
+    std::string layout;
+    size_t start = 0;
+    while (start < file.size()) {
+        size_t end = file.find("\r\n", start);
+        if (end == std::string::npos) end = file.size();
+        const std::string line = file.substr(start, end - start);
+        if (!line.empty()) layout += (line[0] == '[' ? line : line.substr(0, line.find('='))) + "\n";
+        start = end + 2;
+    }
+    EXPECT_EQ(layout, expectedLayout);
     EXPECT_NE(file.find("port=12060"), std::string::npos);
     EXPECT_NE(file.find("url=https://dashboard.example.com"), std::string::npos);
 }

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "ui/live_text.h"
 #include "ui/ui_win.h"
 
 namespace {
@@ -93,24 +94,23 @@ TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
         const wchar_t* typed;
         int state;
         int port;
-        const wchar_t* shown;
     };
+    // The texts are the core's (tests/core/live_text_test.cpp); here the label shows the one
+    // for the address typed in the form at that moment.
     const Case cases[] = {
-        // The receiver refuses an empty address instead of listening on every interface.
-        {L"", 2, 12060, L"Error: invalid address "},
-        {L"127.0.0.1", 1, 2333, L"Listening on 127.0.0.1:2333"},
-        {L" 127.0.0.1 ", 1, 2333, L"Listening on 127.0.0.1:2333"},
-        {L"localhost", 2, 12060, L"Error: invalid address localhost"},
-        {L"127.0.0.1", 2, 12060, L"Error: cannot bind port 12060"},
-        {L"127.0.0.1", 0, 12060, L"Stopped"},
-        {L"127.0.0.1", 1, 12060, L"Listening on 127.0.0.1:12060"},
-        {L"127.0.0.1", 5, 12060, L"Stopped"},
+        {L"", 2, 12060},          {L"127.0.0.1", 1, 2333}, {L" 127.0.0.1 ", 1, 2333},
+        {L"localhost", 2, 12060}, {L"127.0.0.1", 2, 12060}, {L"127.0.0.1", 0, 12060},
+        {L"10.0.0.7", 1, 12060},  {L"127.0.0.1", 5, 12060},
     };
     for (const Case& c : cases) {
         SetWindowTextW(controls.udpIpEdit, c.typed);
         setUdpStateLabel(controls, static_cast<UdpState>(c.state), c.port);
-        EXPECT_EQ(readWindowText(controls.udpStateLabel), c.shown);
+        EXPECT_EQ(readWindowText(controls.udpStateLabel), udpStateText(c.state, c.port, c.typed))
+            << c.state << " " << c.port;
     }
+    SetWindowTextW(controls.udpIpEdit, L"10.0.0.7");
+    setUdpStateLabel(controls, kUdpListening, 2333);
+    EXPECT_NE(readWindowText(controls.udpStateLabel).find(L"10.0.0.7"), std::wstring::npos);
     controls.udpStateLabel = nullptr;
     // No label: nothing to write, nothing fails.
     setUdpStateLabel(controls, kUdpListening, 12060);
