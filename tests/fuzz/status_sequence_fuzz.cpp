@@ -83,10 +83,11 @@ struct Model {
         own->record = record;
     }
 
-    std::vector<ModelRadio> byNumber() const {
-        std::vector<ModelRadio> sorted = radios;
+    std::vector<const ModelRadio*> byNumber() const {
+        std::vector<const ModelRadio*> sorted;
+        for (const ModelRadio& r : radios) sorted.push_back(&r);
         std::sort(sorted.begin(), sorted.end(),
-                  [](const ModelRadio& a, const ModelRadio& b) { return a.number < b.number; });
+                  [](const ModelRadio* a, const ModelRadio* b) { return a->number < b->number; });
         return sorted;
     }
 };
@@ -99,12 +100,19 @@ struct Reading {
     StationStatus status;  // call and contest name are kUntouched where the datagram left them
 };
 
+// A store of its own for each datagram; its storage is kept from one datagram to the next,
+// everything it says is set afresh.
 Reading readAlone(const std::string& bytes) {
-    StatusState alone;
+    static StatusState alone;
+    static DatagramScratch scratch;
+    for (RadioSlot& slot : alone.radioSlots) slot.inUse = false;
+    alone.radiosHeard = 0;
+    alone.live = StationStatus();
+    alone.statusChangeCount = 0;
+    alone.liveBehindRadios = false;
     alone.clock = [] { return int64_t{0}; };
     alone.lastCall = kUntouched;
     alone.lastContestName = kUntouched;
-    DatagramScratch scratch;
     Reading r;
     r.applied = applyDatagram(alone, bytes, utf8ToUtf16Units, scratch);
     const std::vector<int32_t> numbers = heardRadioNumbers(alone);
@@ -138,13 +146,13 @@ void checkDatagram(const std::string& bytes, const Reading& r) {
 
 // The live record as the rules compose it after a radio datagram.
 StationStatus composed(const Model& model) {
-    const std::vector<ModelRadio> sorted = model.byNumber();
-    StationStatus live = sorted.front().record;
+    const std::vector<const ModelRadio*> sorted = model.byNumber();
+    StationStatus live = sorted.front()->record;
     live.call = model.lastCall;
     live.contestname = model.lastContest;
     live.radios = sorted.size() >= 2 ? 2 : 1;
     if (sorted.size() >= 2) {
-        const StationStatus& second = sorted[1].record;
+        const StationStatus& second = sorted[1]->record;
         live.freq2 = second.freq;
         live.band2 = second.band;
         live.mode2 = second.mode;
@@ -204,9 +212,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (model.radios.empty()) {
                 check(snap.status.freq.empty() && snap.status.radios == 1);
             } else {
-                const std::vector<ModelRadio> sorted = model.byNumber();
-                check(snap.status.freq == sorted.front().record.freq);
-                check(snap.status.radio == sorted.front().record.radio);
+                const std::vector<const ModelRadio*> sorted = model.byNumber();
+                check(snap.status.freq == sorted.front()->record.freq);
+                check(snap.status.radio == sorted.front()->record.radio);
                 check(snap.status.radios == (sorted.size() >= 2 ? 2 : 1));
             }
         }
