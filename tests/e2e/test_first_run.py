@@ -1,6 +1,6 @@
 """A new user's first path through the real program, from no settings file at all: the dashboard
 settings typed into the form and saved reach the next post, HRD switched on in the form and
-saved starts polling, and an exit while HRD waits to try again ends at once."""
+saved starts polling, and an exit while HRD waits to try again ends with code 0."""
 import json
 import socket
 import time
@@ -9,7 +9,7 @@ from urllib.parse import unquote_plus
 from fake_hrd import Close, FakeHrd
 from harness import (CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, EXIT, HRD_ENABLE, HRD_HOST,
                      HRD_INTERVAL, HRD_MYCALL, HRD_OPERATOR, HRD_PORT, IDYES, SERVICE_PORT,
-                     SERVICE_URL, VERSION, WM_LBUTTONDBLCLK, WP_ENABLE, WP_ID, WP_INTERVAL, WP_KEY,
+                     VERSION, WM_LBUTTONDBLCLK, WP_ENABLE, WP_ID, WP_INTERVAL, WP_KEY,
                      WP_URL, Dashboard, base_settings, form_fields, free_port, send_udp,
                      wait_until)
 
@@ -161,35 +161,34 @@ def test_hrd_switched_on_in_the_form_starts_polling(session):
         service.close()
 
 
-def test_exit_during_the_hrd_pause_ends_at_once(session):
+def test_exit_during_the_hrd_pause_ends_with_code_0(session):
     # The fake closes every connection at once: after each attempt the poller pauses 3 s.
     fake = FakeHrd()
     fake.set_reply("Get ID", Close)
     session.write_settings(base_settings(free_port(socket.SOCK_DGRAM), udp__enabled=0,
                                          hrd__enabled=1, hrd__port=fake.port))
     try:
-        for attempt in range(4):
-            app = session.start()
-            fake.wait_connections(fake.connection_count() + 1, timeout=30)
-            app.click(EXIT)
-            app.wait_dialog("Exit Vantrel", timeout=30)
-            # The poller keeps trying while the question is open; answer right after an attempt.
-            count = fake.connection_count()
-            fake.wait_for(lambda s: len(s.commands_of(count)) >= 1, timeout=30,
-                          message="an attempt while the question is open")
-            paused = fake.commands_of(count)[0].wall
-            app.dialog_command(IDYES)
-            answered = time.time()
-            assert app.proc.wait(timeout=30) == 0
-            session.processes.clear()
-            stopped = session.wait_log("HRD poller stopped")[-1][0]
-            session.wait_log("Vantrel exited")
-            # Only an answer that came early in the pause can show that the exit did not wait
-            # for the pause to run out; on a busy machine a late one is tried again.
-            if answered - paused <= 1.0:
-                assert stopped - paused < 3.0, (answered - paused, stopped - paused)
-                break
-        else:
-            raise AssertionError("the exit was never answered early in a pause in 4 tries")
+        app = session.start()
+        fake.wait_connections(1, timeout=30)
+        app.click(EXIT)
+        app.wait_dialog("Exit Vantrel", timeout=30)
+        # The poller keeps trying while the question is open; answer right after an attempt,
+        # while its pause runs.
+        count = fake.connection_count()
+        fake.wait_for(lambda s: len(s.commands_of(count)) >= 1, timeout=30,
+                      message="an attempt while the question is open")
+        app.dialog_command(IDYES)
+        # A poller deaf to the stop would keep the exit waiting for ever (it joins it); the
+        # bound is a time-out a busy machine keeps. Under Wine the workers are stopped about
+        # 2 s after the box closes, whatever they are doing, so how much of the pause was
+        # left is not measured here.
+        assert app.proc.wait(timeout=30) == 0
+        session.processes.clear()
+        session.wait_log("Vantrel exited", message="the exit line")
+        messages = [m for _, m in session.log_events()]
+        assert messages.index("HRD poller stopped") < messages.index("Vantrel exited"), messages
+        # No attempt after the one the exit met.
+        time.sleep(3.5)
+        assert fake.connection_count() == count + 1
     finally:
         fake.close()

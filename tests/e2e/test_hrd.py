@@ -386,6 +386,64 @@ def test_stop_during_the_receive_wait_ends_at_once(session, fake):
     assert fake.connection_count() == count
 
 
+# Frequency reply, mode reply, and the posted freq and band of each connection's polls.
+VALUES = [("14074000", "USB", "14.074", "20m"), ("7074000", "LSB", "7.074", "40m"),
+          ("21074000", "CW", "21.074", "15m"), ("3573000", "FT8", "3.573", "80m"),
+          ("28074000", "RTTY", "28.074", "10m")]
+# The exchange that fails on connection n, n being the row's place: set-up commands fail at
+# once, the mode read at the second poll, so that the connection has posted before.
+FAILURES = [
+    ("mode-late", "[1] get mode", Delay(5, "USB")),  # past the 4 s receive limit
+    ("mode-bad-size", "[1] get mode", Raw(struct.pack("<I", 15) + b"\0" * 11)),
+    ("context-withheld", "Get Context", Withhold),
+    ("radio-withheld", "Get Radio", Withhold),
+]
+
+
+def test_failed_exchanges_give_a_fresh_set_up_and_no_post_out_of_step(session, fake, dashboard):
+    def reply(command):
+        number = command.connection
+        if number < len(FAILURES):
+            _, failing, action = FAILURES[number]
+            sent = [c for c in fake.commands_of(number) if c.text == command.text]
+            # "[1] get mode" is the probe first, then the mode read of each poll.
+            if command.text == failing and (failing != "[1] get mode" or len(sent) >= 3):
+                return action
+        frequency, mode, _, _ = VALUES[min(number, len(VALUES) - 1)]
+        return {"[1] get frequency": frequency, "[1] get mode": mode}.get(
+            command.text, default_replies()[command.text])
+
+    for text in default_replies():
+        fake.set_reply(text, reply)
+    app = start(session, fake.port, dashboard)
+    last = len(FAILURES)
+    fake.wait_connections(last + 1, timeout=90)
+    fake.wait_for(lambda s: s.texts(last).count("[1] get frequency") >= 2, message="polling again")
+    wait_until(lambda: any(b"mode=RTTY" in p["body"] for p in dashboard.posts()), 30,
+               message="a post from the last connection")
+    wait_state(app, f"Connected {DASH} IC-7300")
+
+    for number, (name, failing, _) in enumerate(FAILURES):
+        commands = fake.commands_of(number)
+        assert commands[-1].text == failing, name
+        assert fake.texts(number + 1)[0] == "Get ID", name
+        # A fresh connection, and only after the pause that follows the failure.
+        assert fake.accept_times[number + 1] - commands[-1].time >= 2.8, name
+    assert fake.texts(2) == ["Get ID", "Get Context"]
+    assert fake.texts(3) == ["Get ID", "Get Context", "Get Radio"]
+
+    # Every post is one connection's whole answer: never a frequency read as a mode, never
+    # the empty mode of a failed read.
+    posted = [tuple(dict(form_fields(p["body"]))[k] for k in ("freq", "band", "mode"))
+              for p in dashboard.posts()]
+    allowed = {(freq, band, mode) for _, mode, freq, band in VALUES}
+    assert set(posted) <= allowed, posted
+    for number in (0, 1, last):
+        _, mode, freq, band = VALUES[number]
+        assert (freq, band, mode) in posted, number
+    assert posted[-1] == ("28.074", "10m", "RTTY")
+
+
 def test_server_closing_at_once_is_tried_every_three_seconds_and_a_stop_ends_the_pause(session, fake):
     fake.set_reply("Get ID", Close)
     app = start(session, fake.port)
