@@ -1,7 +1,6 @@
 """A stranger on the network sprays the UDP port with radio datagrams, each from a new radio and
 with a name of 30 KB: the program keeps answering, its memory stays bounded, and a normal
 datagram afterwards is shown and posted as ever."""
-import os
 import socket
 import time
 from pathlib import Path
