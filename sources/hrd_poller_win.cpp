@@ -130,6 +130,11 @@ void hrdPollerThread(HrdPollerContext ctx) {
         showHrdState(ctx, L"Connecting...");
 
         HrdChannel channel;
+        // Closed on every way out of this pass, a failure thrown from inside included.
+        const struct ChannelCloser {
+            HrdChannel& channel;
+            ~ChannelCloser() { closeHrdChannel(channel); }
+        } closer{channel};
         int openError = 0;
         if (!openHrdChannel(channel, worker.stopEvent, openError)) {
             logFailure("HRD poller cannot create a socket: " +
