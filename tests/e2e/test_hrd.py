@@ -272,8 +272,10 @@ def test_hostile_replies_never_stop_polling(session, fake):
     fake.wait_command("[1] get frequency")
     freq = "[1] get frequency"
 
-    # A reply that arrives one byte at a time is still one reply: no reconnect.
-    fake.set_reply(freq, Once(Trickle("7074000", delay=0.05), "7074000"))
+    # A reply that arrives one byte at a time is still one reply: no reconnect. Its bytes come
+    # far enough apart to need many receives, and all of them well inside the 4 s a whole reply
+    # is given, even when a busy machine stretches every pause.
+    fake.set_reply(freq, Once(Trickle("7074000", delay=0.01), "7074000"))
     wait_until(lambda: live(app)["freq"] == "7.074", 20, message="the trickled frequency")
     assert fake.connection_count() == 1
 
