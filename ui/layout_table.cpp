@@ -84,7 +84,7 @@ void addWpPage(LayoutBuilder& b) {
     b.edit(kIdWpUrl, 150, 76, 285, 22);
     addDashboardRows(b, kIdWpId, kIdWpApiKey, kIdWpShow, kIdWpInterval, 0, LabelRole::WpLastPost);
     // Empty until the URL is plain http to another host; filled as the URL is typed.
-    b.label(L"", 24, 222, 410, 18, LabelRole::WpClearTextWarning);
+    b.label(L"", 24, 226, 410, 18, LabelRole::WpClearTextWarning);
 }
 
 void addUdpPage(LayoutBuilder& b) {

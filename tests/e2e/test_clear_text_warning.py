@@ -13,8 +13,9 @@ WINE_DPI = 144
 WARNING = "Not encrypted: the API key is sent in clear text"
 LOG_LINE = "WP dashboard URL is not encrypted (http): the API key is sent in clear text"
 KEY = "Wp-secret-0815-clear"
-# The warning line's top-left corner, (24, 222) at 96 dpi.
-WARNING_AT = ((24 * WINE_DPI + 48) // 96, (222 * WINE_DPI + 48) // 96)
+# The warning line's top-left corner, (24, 226) at 96 dpi: apart from the HRD page's state line at
+# (24, 222), since the tests find a label by its corner.
+WARNING_AT = ((24 * WINE_DPI + 48) // 96, (226 * WINE_DPI + 48) // 96)
 
 
 STAMPED = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  (.*)$")
