@@ -199,8 +199,9 @@ class WineSession:
     def settings_text(self, path=None):
         """The settings file's text: UTF-16 when it starts with its byte-order mark (as the
         program writes it), otherwise the single-byte text an older version wrote."""
-        # The profile functions rewrite the file in place, so a read that meets a save may see
-        # it empty or cut short; the text counts once two reads a moment apart agree.
+        # A save puts a whole new file in place, but the release test also reads files that the
+        # installer or an older version writes in place; the text counts once two reads a
+        # moment apart agree.
         path = Path(path or self.settings_file)
         data = path.read_bytes()
         for _ in range(40):
