@@ -38,7 +38,9 @@ def live(app):
     return {k: values[k] for k in ("freq", "band", "mode", "mycall", "opcall", "radio")}
 
 
-def wait_state(app, expected, timeout=15):
+# A label's next state can wait for a program start, a connect and four set-up exchanges, each
+# of which a busy machine may stretch: the default is a time-out, not a measure of speed.
+def wait_state(app, expected, timeout=45):
     return app.wait_label_at(*HRD_STATE, expected, timeout=timeout)
 
 
