@@ -31,12 +31,14 @@ def test_newest_datagram_wins_a_flood_and_the_window_answers(session):
         assert sent == RATE * SECONDS
         assert answers == [f"Listening on 127.0.0.1:{port}"]
 
+        # The receiver may still be draining the queue when the flood ends, and on a busy
+        # machine for a while: the waits below are time-outs, not a measure of speed.
         last = datagram(sent - 1, LAST_CALL)
-        wait_until(lambda: session.dump(DUMP) == last, 15,
+        wait_until(lambda: session.dump(DUMP) == last, 90,
                    message=f"the dump to hold the last datagram (holds {datagram_number(session.dump(DUMP))})")
-        wait_until(lambda: app.live_status().get("call") == LAST_CALL, 10, message="the live status")
+        wait_until(lambda: app.live_status().get("call") == LAST_CALL, 30, message="the live status")
         wait_until(lambda: any(dict(form_fields(p["body"])).get("call") == LAST_CALL for p in dashboard.posts()),
-                   10, message="a post of the last call")
+                   30, message="a post of the last call")
         # Every flood datagram before the last carried the same call: one post for it at most.
         calls = [dict(form_fields(p["body"])).get("call") for p in dashboard.posts()]
         assert calls.count(FLOOD_CALL) <= 1 and calls[-1] == LAST_CALL
