@@ -12,8 +12,8 @@
 #include <string>
 #include <thread>
 
+#include "base/worker_signal_win.h"
 #include "settings/settings.h"
-#include "sources/worker_signal_win.h"
 #include "status/station_status.h"
 #include "ui/ui_win.h"
 #include "update/update_check_win.h"
@@ -31,6 +31,8 @@ struct AppState {
 
     HICON appIcon = nullptr;
     bool trayIconAdded = false;
+    // Adding the icon is tried again a few times while the shell is not ready for it.
+    int trayRetriesLeft = 6;
 
     std::shared_ptr<UpdateCheckState> updateCheck = std::make_shared<UpdateCheckState>();
 

@@ -99,7 +99,7 @@ HWND startUp(HINSTANCE instance, const std::wstring& settingsPath) {
     UpdateWindow(window);
 
     if (appState.settings.updateCheck && todayStamp() != appState.settings.updateLast) {
-        startUpdateCheck(updateCheckContext(), kUpdateAutomatic);
+        startUpdateCheckOrSay(kUpdateAutomatic);
     }
     return window;
 }

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "app/lifecycle_win.h"
+#include "base/path_text.h"
+#include "base/win_handles_win.h"
 #include "settings/settings_store_win.h"
 #include "system/log_win.h"
 #include "update/version.h"
@@ -14,7 +16,7 @@ namespace {
 // out of wWinMain ends it with a last line, so its writer never outlives the process state.
 struct LogSession {
     explicit LogSession(const std::wstring& settingsPath) {
-        startLog(settingsPath.substr(0, settingsPath.find_last_of(L"\\/") + 1));
+        startLog(folderOf(settingsPath));
         logEvent(std::wstring(L"Vantrel ") + kAppVersionText + L" started; settings " + settingsPath);
     }
     ~LogSession() {
@@ -28,14 +30,13 @@ struct LogSession {
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
-    HANDLE singleInstance = CreateMutexW(nullptr, TRUE, L"N1MM_Vantrel_SingleInstance");
-    if (singleInstance && GetLastError() == ERROR_ALREADY_EXISTS) {
+    const KernelHandle singleInstance(CreateMutexW(nullptr, TRUE, L"N1MM_Vantrel_SingleInstance"));
+    if (singleInstance.valid() && GetLastError() == ERROR_ALREADY_EXISTS) {
         showOtherInstance();
-        CloseHandle(singleInstance);
         return 0;
     }
     // Held for the life of the process so that installers can see the program runs.
-    CreateMutexW(nullptr, FALSE, L"Global\\Vantrel_Running");
+    const KernelHandle running(CreateMutexW(nullptr, FALSE, L"Global\\Vantrel_Running"));
 
     const std::wstring settingsPath = settingsFilePath();
     const LogSession log(settingsPath);
@@ -51,7 +52,6 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     }
 
     shutDown();
-    ReleaseMutex(singleInstance);
-    CloseHandle(singleInstance);
+    if (singleInstance.valid()) ReleaseMutex(singleInstance.handle);
     return static_cast<int>(message.wParam);
 }

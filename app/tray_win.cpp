@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_state_win.h"
+#include "base/win_handles_win.h"
 #include "system/log_win.h"
 #include "ui/control_ids.h"
 
@@ -12,7 +13,8 @@ namespace {
 
 constexpr UINT_PTR kTrayRetryTimer = 1;
 constexpr UINT kTrayRetryMilliseconds = 10000;
-int trayRetriesLeft = 6;
+
+using PopupMenu = ScopedHandle<HMENU, DestroyMenu>;
 
 }  // namespace
 
@@ -49,8 +51,8 @@ void addTrayIcon() {
         appState.trayIconAdded = true;
         return;
     }
-    if (trayRetriesLeft > 0) {
-        --trayRetriesLeft;
+    if (appState.trayRetriesLeft > 0) {
+        --appState.trayRetriesLeft;
         SetTimer(data.hWnd, kTrayRetryTimer, kTrayRetryMilliseconds, nullptr);
     }
 }
@@ -87,14 +89,17 @@ void handleTrayMessage(LPARAM lParam) {
             HWND window = appState.mainWindow.load();
             POINT cursor = {};
             GetCursorPos(&cursor);
-            HMENU menu = CreatePopupMenu();
-            AppendMenuW(menu, MF_STRING, kIdTrayRestore, L"Restore");
-            AppendMenuW(menu, MF_STRING, kIdTrayOpenLogFolder, L"Open log folder");
-            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-            AppendMenuW(menu, MF_STRING, kIdTrayExit, L"Exit");
+            const PopupMenu menu(CreatePopupMenu());
+            if (!menu.valid()) break;
+            AppendMenuW(menu.handle, MF_STRING, kIdTrayRestore, L"Restore");
+            AppendMenuW(menu.handle, MF_STRING, kIdTrayOpenLogFolder, L"Open log folder");
+            AppendMenuW(menu.handle, MF_SEPARATOR, 0, nullptr);
+            AppendMenuW(menu.handle, MF_STRING, kIdTrayExit, L"Exit");
             SetForegroundWindow(window);
-            TrackPopupMenu(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window, nullptr);
-            DestroyMenu(menu);
+            TrackPopupMenu(menu.handle, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window, nullptr);
+            // Without a message of its own after the menu, the shell leaves the menu open when
+            // the user clicks somewhere else.
+            PostMessageW(window, WM_NULL, 0, 0);
             break;
         }
         default:

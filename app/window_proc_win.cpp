@@ -5,6 +5,7 @@
 #include "app/app_state_win.h"
 #include "app/form_commands_win.h"
 #include "app/lifecycle_win.h"
+#include "app/start_with_windows_command_win.h"
 #include "app/tray_win.h"
 #include "app/workers_win.h"
 #include "system/start_with_windows_win.h"
@@ -33,7 +34,7 @@ const CommandEntry kCommands[] = {
                                        appState.mainWindow.load());
      }},
     {kIdExit, [] { confirmExit(appState.mainWindow.load()); }},
-    {kIdCheckUpdates, [] { startUpdateCheck(updateCheckContext(), kUpdateManual); }},
+    {kIdCheckUpdates, [] { startUpdateCheckOrSay(kUpdateManual); }},
     {kIdTrayRestore, restoreMainWindow},
     {kIdTrayOpenLogFolder, openLogFolder},
     {kIdTrayExit, [] { confirmExit(appState.mainWindow.load()); }},

@@ -25,6 +25,13 @@ void joinIfJoinable(WorkerThread& worker) {
     if (worker.thread.joinable()) worker.thread.join();
 }
 
+void reportWorkerNotStarted(const wchar_t* worker) {
+    const std::wstring text = std::wstring(L"Windows could not start the ") + worker +
+                              L" (no new thread). It stays stopped until Vantrel is started "
+                              L"again.";
+    MessageBoxW(nullptr, text.c_str(), L"Vantrel", MB_OK | MB_ICONERROR);
+}
+
 // The name is what the user is told when Windows cannot make the thread. A worker that
 // fails inside is stopped like one that ended by itself, and shown lets the window say so.
 void startWorker(WorkerThread& worker, const wchar_t* name, std::function<void()> body,
@@ -36,7 +43,9 @@ void startWorker(WorkerThread& worker, const wchar_t* name, std::function<void()
         worker.running.store(false);
         shown();
     };
-    if (!startWorkerThread(worker.thread, name, std::move(body), failed)) worker.running.store(false);
+    if (startWorkerThread(worker.thread, name, std::move(body), failed)) return;
+    worker.running.store(false);
+    reportWorkerNotStarted(name);
 }
 
 // How a stopped worker is shown: the window writes its labels from a posted message.
@@ -139,4 +148,8 @@ void wakePoster() {
         appState.posterWake = true;
     }
     appState.posterCondition.notify_one();
+}
+
+void startUpdateCheckOrSay(UpdateTrigger trigger) {
+    if (!startUpdateCheck(updateCheckContext(), trigger)) reportWorkerNotStarted(L"update check");
 }

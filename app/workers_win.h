@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "system/window_messages_win.h"
+
 // The receiver listens on the address and port given, as typed on the UDP page.
 void startUdpReceiver(const std::wstring& address, int port);
 void stopUdpReceiver();
@@ -16,3 +18,5 @@ void stopDemoSource();
 // Ends every worker and waits for each; used by every way out of the program.
 void stopAllWorkers();
 void wakePoster();
+// Starts an update check; when Windows gives it no thread, the user is told.
+void startUpdateCheckOrSay(UpdateTrigger trigger);

@@ -1,13 +1,15 @@
 // Cost of reading one radio datagram into the status, next to the cost of one lower-casing pass
 // over the same bytes: the receiver's per-datagram work is meant to stay under eight such passes.
 #include "sources/datagram_parser.h"
+#include "tests/support/status_steps.h"
+#include "tests/support/tag_values.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
 #include <string>
 
-#include "tests/support/text_stand_ins.h"
+#include "base/text_convert.h"
 
 namespace {
 
@@ -79,7 +81,7 @@ void runParse(benchmark::State& state, const std::string& bytes) {
     status.clock = [] { return int64_t{0}; };
     DatagramScratch scratch;
     for (auto _ : state) {
-        applyDatagram(status, bytes, widenBytes, scratch);
+        applyDatagram(status, bytes, scratch);
         benchmark::ClobberMemory();
     }
     if (snapshotStatus(status).status.freq != L"14.074") state.SkipWithError("datagram not applied");
@@ -132,7 +134,7 @@ void BM_ParseTypicalRadioInfoFresh(benchmark::State& state) {
     status.clock = [] { return int64_t{0}; };
     const std::string bytes = typicalDatagram();
     for (auto _ : state) {
-        parseDatagram(status, bytes, widenBytes);
+        parseDatagram(status, bytes);
         benchmark::ClobberMemory();
     }
 }
@@ -141,7 +143,7 @@ void BM_ParseTypicalRadioInfoFresh(benchmark::State& state) {
 void BM_ApplyRadioUpdateOnly(benchmark::State& state) {
     StatusState status;
     status.clock = [] { return int64_t{0}; };
-    parseDatagram(status, typicalDatagram(), widenBytes);
+    parseDatagram(status, typicalDatagram());
     const StationStatus record = snapshotStatus(status).status;
     for (auto _ : state) {
         applyRadioUpdate(status, 1, record, false);

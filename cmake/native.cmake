@@ -7,6 +7,14 @@ target_compile_options(core_tests PRIVATE ${VANTREL_WARNINGS})
 target_link_libraries(core_tests PRIVATE vantrel_core vantrel_test_support gtest_main)
 gtest_discover_tests(core_tests DISCOVERY_TIMEOUT 60)
 
+# The layer order is checked once, in the plain native suite; the check's own test makes sure
+# it still refuses a wrong include.
+if(NOT VANTREL_SANITIZE AND NOT VANTREL_TSAN)
+    add_test(NAME layer_order COMMAND "${VANTREL_PYTHON}" "${CMAKE_SOURCE_DIR}/scripts/check_layers.py" "${CMAKE_SOURCE_DIR}")
+    add_test(NAME layer_order_check_refuses
+             COMMAND "${VANTREL_PYTHON}" -m pytest -q -p no:cacheprovider "${CMAKE_SOURCE_DIR}/tests/scripts/check_layers_test.py")
+endif()
+
 if(VANTREL_FUZZ)
     # The code under test needs coverage feedback of its own; instrumenting only the harness
     # leaves libFuzzer nearly blind.

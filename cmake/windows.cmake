@@ -51,8 +51,6 @@ target_compile_options(udp_receive_ceiling PRIVATE ${VANTREL_WARNINGS})
 target_link_options(udp_receive_ceiling PRIVATE ${VANTREL_STATIC_LINK})
 target_link_libraries(udp_receive_ceiling PRIVATE ws2_32)
 
-# Debian's interpreter, which has Debian's pytest, whatever else comes first on PATH.
-set(VANTREL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with pytest for the end-to-end tests")
 # Each end-to-end file has its own display and Wine prefix, so files run side by side, except
 # those that share a fixed port: the loopback service URL's, or the default UDP port 12060.
 set(e2e_locks_test_lifecycle service udp12060)

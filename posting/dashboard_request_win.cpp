@@ -2,9 +2,10 @@
 
 #include <windows.h>
 
+#include "base/error_text_win.h"
+#include "base/http_client_win.h"
+#include "base/text_convert.h"
 #include "posting/form_encoding.h"
-#include "posting/http_client_win.h"
-#include "sources/text_convert_win.h"
 #include "system/log_win.h"
 
 namespace {
@@ -21,8 +22,8 @@ bool postStationUpdate(const StationStatus& snapshot, const std::wstring& baseUr
     if (!baseUrl.empty() && !dashboardId.empty() && !apiKey.empty()) {
         result.sent = true;
         const ULONGLONG start = GetTickCount64();
-        const std::wstring url = buildDashboardUrl(baseUrl, dashboardId, wideToUtf8);
-        const std::string body = buildStationForm(snapshot, apiKey, wideToUtf8);
+        const std::wstring url = buildDashboardUrl(baseUrl, dashboardId);
+        const std::string body = buildStationForm(snapshot, apiKey);
         std::string reply;
         result.replied = httpExchange(url, L"POST", kPostTimeoutMs, Redirects::Refuse,
                                       L"Content-Type: application/x-www-form-urlencoded\r\n", body,

@@ -1,5 +1,7 @@
 #include "posting/form_encoding.h"
 
+#include "base/text_convert.h"
+
 namespace {
 
 bool isUnreserved(unsigned char c) {
@@ -28,51 +30,48 @@ std::string formEncode(const std::string& bytes) {
     return out;
 }
 
-void appendFormField(std::string& body, const char* key, const std::wstring& value,
-                     WideToUtf8Fn toUtf8) {
+void appendFormField(std::string& body, const char* key, const std::wstring& value) {
     if (!body.empty()) body.push_back('&');
     body.append(key);
     body.push_back('=');
-    if (!value.empty()) body.append(formEncode(toUtf8(value)));
+    if (!value.empty()) body.append(formEncode(wideToUtf8(value)));
 }
 
-std::string buildStationForm(const StationStatus& s, const std::wstring& apiKey,
-                             WideToUtf8Fn toUtf8) {
+std::string buildStationForm(const StationStatus& s, const std::wstring& apiKey) {
     std::string body;
-    appendFormField(body, "freq", s.freq, toUtf8);
-    appendFormField(body, "band", s.band, toUtf8);
-    appendFormField(body, "mode", s.mode, toUtf8);
-    appendFormField(body, "mycall", s.mycall, toUtf8);
-    appendFormField(body, "opcall", s.opcall, toUtf8);
-    appendFormField(body, "radio", s.radio, toUtf8);
-    appendFormField(body, "radio_label", s.radio, toUtf8);
-    appendFormField(body, "op_status", s.op_status, toUtf8);
-    appendFormField(body, "locator", s.locator, toUtf8);
-    appendFormField(body, "location", s.location, toUtf8);
-    appendFormField(body, "call", s.call, toUtf8);
-    appendFormField(body, "contestname", s.contestname, toUtf8);
-    appendFormField(body, "app", s.app, toUtf8);
+    appendFormField(body, "freq", s.freq);
+    appendFormField(body, "band", s.band);
+    appendFormField(body, "mode", s.mode);
+    appendFormField(body, "mycall", s.mycall);
+    appendFormField(body, "opcall", s.opcall);
+    appendFormField(body, "radio", s.radio);
+    appendFormField(body, "radio_label", s.radio);
+    appendFormField(body, "op_status", s.op_status);
+    appendFormField(body, "locator", s.locator);
+    appendFormField(body, "location", s.location);
+    appendFormField(body, "call", s.call);
+    appendFormField(body, "contestname", s.contestname);
+    appendFormField(body, "app", s.app);
     if (s.radios >= 2) {
-        appendFormField(body, "radios", L"2", toUtf8);
-        appendFormField(body, "freq2", s.freq2, toUtf8);
-        appendFormField(body, "band2", s.band2, toUtf8);
-        appendFormField(body, "mode2", s.mode2, toUtf8);
-        appendFormField(body, "radio2", s.radio2, toUtf8);
-        appendFormField(body, "radio2_label", s.radio2, toUtf8);
-        appendFormField(body, "op_status2", s.op_status2, toUtf8);
+        appendFormField(body, "radios", L"2");
+        appendFormField(body, "freq2", s.freq2);
+        appendFormField(body, "band2", s.band2);
+        appendFormField(body, "mode2", s.mode2);
+        appendFormField(body, "radio2", s.radio2);
+        appendFormField(body, "radio2_label", s.radio2);
+        appendFormField(body, "op_status2", s.op_status2);
     }
-    appendFormField(body, "api_key", apiKey, toUtf8);
+    appendFormField(body, "api_key", apiKey);
     return body;
 }
 
-std::wstring buildDashboardUrl(const std::wstring& baseUrl, const std::wstring& dashboardId,
-                               WideToUtf8Fn toUtf8) {
+std::wstring buildDashboardUrl(const std::wstring& baseUrl, const std::wstring& dashboardId) {
     std::wstring url = baseUrl;
     while (!url.empty() && (url.back() == L'/' || url.back() == L'\\')) url.pop_back();
     url += L"/?station_update=";
     if (!dashboardId.empty()) {
         // The encoded ID is plain ASCII, so widening byte by byte is exact.
-        for (char c : formEncode(toUtf8(dashboardId))) url.push_back(static_cast<wchar_t>(c));
+        for (char c : formEncode(wideToUtf8(dashboardId))) url.push_back(static_cast<wchar_t>(c));
     }
     return url;
 }

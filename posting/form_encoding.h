@@ -9,18 +9,12 @@
 // byte becomes %XX (uppercase hex).
 std::string formEncode(const std::string& bytes);
 
-// UTF-16 to UTF-8; passed in so that the form rules need no platform calls.
-using WideToUtf8Fn = std::string (*)(const std::wstring&);
-
 // Appends "key=value" (with a leading "&" unless the body is empty); empty values are kept.
-void appendFormField(std::string& body, const char* key, const std::wstring& value,
-                     WideToUtf8Fn toUtf8);
+void appendFormField(std::string& body, const char* key, const std::wstring& value);
 
 // The whole form: 14 fields for one radio, 21 when a second radio is reported.
-std::string buildStationForm(const StationStatus& s, const std::wstring& apiKey,
-                             WideToUtf8Fn toUtf8);
+std::string buildStationForm(const StationStatus& s, const std::wstring& apiKey);
 
 // Base URL without trailing "/" and "\", then "/?station_update=" and the encoded ID. The ID
 // is encoded so that it can never add or cut query parameters.
-std::wstring buildDashboardUrl(const std::wstring& baseUrl, const std::wstring& dashboardId,
-                               WideToUtf8Fn toUtf8);
+std::wstring buildDashboardUrl(const std::wstring& baseUrl, const std::wstring& dashboardId);

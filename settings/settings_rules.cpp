@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "status/number_text.h"
+#include "base/number_text.h"
 
 #ifndef VANTREL_SERVICE_URL
 #define VANTREL_SERVICE_URL "https://corvanta.example"

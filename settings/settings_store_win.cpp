@@ -8,8 +8,10 @@
 #include <mutex>
 #include <vector>
 
+#include "base/path_text.h"
+#include "base/text_convert.h"
+#include "base/win_handles_win.h"
 #include "system/log_win.h"
-#include "system/win_handles_win.h"
 
 namespace {
 
@@ -66,18 +68,16 @@ bool flushFile(const std::wstring& path) {
 // with the same keys and values in the copy that the first save writes into.
 bool asUnicodeFile(std::string& bytes) {
     if (bytes.compare(0, 2, kUtf16Mark) == 0 || bytes.compare(0, 2, "\xFE\xFF") == 0) return true;
-    UINT codePage = CP_ACP;
-    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
-        codePage = CP_UTF8;
-        bytes.erase(0, 3);
-    }
     std::wstring text;
-    if (!bytes.empty()) {
-        const int length = MultiByteToWideChar(codePage, 0, bytes.data(),
+    if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+        text = utf8ToWide(std::string_view(bytes).substr(3));
+    } else if (!bytes.empty()) {
+        // The ANSI code page is the system's own; only Windows knows it.
+        const int length = MultiByteToWideChar(CP_ACP, 0, bytes.data(),
                                                static_cast<int>(bytes.size()), nullptr, 0);
         if (length <= 0) return false;
         text.resize(static_cast<size_t>(length));
-        MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0],
+        MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), &text[0],
                             length);
     }
     bytes.assign(kUtf16Mark);
@@ -150,8 +150,7 @@ std::wstring programFolder() {
         }
         path.resize(path.size() * 2);
     }
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
+    return folderOf(path);
 }
 
 }  // namespace

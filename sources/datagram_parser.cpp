@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <limits>
 
+#include "base/number_text.h"
+#include "base/text_convert.h"
+#include "status/band_plan.h"
 #include "status/field_limit.h"
-#include "status/number_text.h"
 
 namespace {
 
@@ -48,28 +50,9 @@ struct ElementLookup {
     void scan(std::string_view bytes, const TagNameFilter& filter) { scanTags(bytes, tags, Count, filter); }
 };
 
-// Every text taken from a datagram keeps at most kFieldUnitLimit units (field_limit.h).
-// Plain ASCII, nearly every value, widens byte for byte exactly as any UTF-8 decoder does and
-// reuses out's storage, so only the bytes that fit are widened: a decoder reads an ASCII byte
-// as itself whatever follows it. Any other text goes through toWide whole and is then cut.
-void assignWide(std::wstring& out, std::string_view bytes, Utf8ToWideFn toWide) {
-    if (bytes.empty()) {
-        out.clear();
-        return;
-    }
-    const size_t kept = bytes.size() < kFieldUnitLimit ? bytes.size() : kFieldUnitLimit;
-    if (out.size() != kept) out.resize(kept);
-    wchar_t* wide = &out[0];
-    for (size_t i = 0; i < kept; ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c >= 0x80) {
-            out = toWide(std::string(bytes));
-            cutToFieldLimit(out);
-            return;
-        }
-        wide[i] = static_cast<wchar_t>(c);
-    }
-}
+// Every text taken from a datagram keeps at most kFieldUnitLimit units (field_limit.h), and
+// only what is kept is decoded; out's storage is reused from one datagram to the next.
+void assignWide(std::wstring& out, std::string_view bytes) { utf8ToWideInto(bytes, out, kFieldUnitLimit); }
 
 inline bool isSpaceC(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -91,7 +74,7 @@ const wchar_t* opStatusFromIsRunning(std::string_view value) {
     return L"";
 }
 
-bool applyRadioDatagram(StatusState& state, std::string_view bytes, Utf8ToWideFn toWide,
+bool applyRadioDatagram(StatusState& state, std::string_view bytes,
                         DatagramScratch& scratch) {
     static const TagNameFilter filter = ElementLookup<kRadioElementCount>::filterFor(kRadioElements);
     ElementLookup<kRadioElementCount> found(kRadioElements);
@@ -113,29 +96,29 @@ bool applyRadioDatagram(StatusState& state, std::string_view bytes, Utf8ToWideFn
     StationStatus& record = scratch.record;
     formatMegahertz(hertz, record.freq);
     record.band = bandFromFrequency(hertz);
-    assignWide(record.mode, value(kMode), toWide);
-    assignWide(record.mycall, value(kMyCall), toWide);
-    assignWide(record.opcall, value(kOpCall), toWide);
-    assignWide(record.radio, value(kRadioName), toWide);
+    assignWide(record.mode, value(kMode));
+    assignWide(record.mycall, value(kMyCall));
+    assignWide(record.opcall, value(kOpCall));
+    assignWide(record.radio, value(kRadioName));
 
     std::string_view locator = value(kMyLocator);
     if (locator.empty()) locator = value(kLocator);
     std::string_view location = value(kMyLocation);
     if (location.empty()) location = value(kLocation);
-    assignWide(record.locator, locator, toWide);
-    assignWide(record.location, location, toWide);
+    assignWide(record.locator, locator);
+    assignWide(record.location, location);
 
     // Brindle sends its locator but no app element; N1MM sends neither.
     const std::string_view app = value(kApp);
     if (!app.empty()) {
-        assignWide(record.app, app, toWide);
+        assignWide(record.app, app);
     } else {
         record.app = (!locator.empty() || !location.empty()) ? L"Brindle" : L"N1MM";
     }
 
     record.op_status = opStatusFromIsRunning(value(kIsRunning));
-    assignWide(record.call, value(kCall), toWide);
-    assignWide(record.contestname, value(kContestName), toWide);
+    assignWide(record.call, value(kCall));
+    assignWide(record.contestname, value(kContestName));
     const bool hasContestName = found.tags[kContestName].present;
 
     int64_t radioNumber = readLeadingInteger(value(kRadioNr));
@@ -146,30 +129,26 @@ bool applyRadioDatagram(StatusState& state, std::string_view bytes, Utf8ToWideFn
     return true;
 }
 
-bool applyContactDatagram(StatusState& state, std::string_view bytes, Utf8ToWideFn toWide,
+bool applyContactDatagram(StatusState& state, std::string_view bytes,
                           DatagramScratch& scratch) {
     static const TagNameFilter filter = ElementLookup<kContactElementCount>::filterFor(kContactElements);
     ElementLookup<kContactElementCount> found(kContactElements);
     found.scan(bytes, filter);
-    assignWide(scratch.call, tagValue(bytes, found.tags[kContactCall]), toWide);
-    assignWide(scratch.contestName, tagValue(bytes, found.tags[kContactContestName]), toWide);
-    assignWide(scratch.ownCall, tagValue(bytes, found.tags[kContactMyCall]), toWide);
+    assignWide(scratch.call, tagValue(bytes, found.tags[kContactCall]));
+    assignWide(scratch.contestName, tagValue(bytes, found.tags[kContactContestName]));
+    assignWide(scratch.ownCall, tagValue(bytes, found.tags[kContactMyCall]));
     storeContactUpdate(state, scratch.call, scratch.contestName, scratch.ownCall);
     return true;
 }
 
 }  // namespace
 
-bool applyDatagram(StatusState& state, std::string_view bytes, Utf8ToWideFn toWide,
+bool applyDatagram(StatusState& state, std::string_view bytes,
                    DatagramScratch& scratch) {
-    if (rootElementStartsWith(bytes, "radio")) return applyRadioDatagram(state, bytes, toWide, scratch);
+    if (rootElementStartsWith(bytes, "radio")) return applyRadioDatagram(state, bytes, scratch);
     // A logger sends this when the operator deletes a contact: that call was not worked.
     if (rootElementStartsWith(bytes, "contactdelete")) return false;
-    if (rootElementStartsWith(bytes, "contact")) return applyContactDatagram(state, bytes, toWide, scratch);
+    if (rootElementStartsWith(bytes, "contact")) return applyContactDatagram(state, bytes, scratch);
     return false;
 }
 
-void parseDatagram(StatusState& state, const std::string& bytes, Utf8ToWideFn toWide) {
-    DatagramScratch scratch;
-    if (applyDatagram(state, bytes, toWide, scratch)) notifyStatusChanged(state);
-}

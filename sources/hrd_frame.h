@@ -24,6 +24,3 @@ bool isValidHrdReplySize(uint32_t size);
 // checksum are skipped unchecked, an odd last byte is ignored, trailing NULs are removed.
 std::wstring decodeHrdReplyBody(const char* rest, size_t restLength);
 
-// One reply taken from the front of a byte stream, as the exchange reads it from a socket:
-// false when the stream ends early or the size field is out of range; reply untouched then.
-bool parseHrdReply(const char* stream, size_t streamLength, std::wstring& reply);

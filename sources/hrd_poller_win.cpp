@@ -5,10 +5,12 @@
 
 #include <string>
 
+#include "base/error_text_win.h"
+#include "base/text_convert.h"
+#include "base/trim.h"
 #include "sources/dump_file_win.h"
 #include "sources/hrd_exchange_win.h"
 #include "sources/hrd_replies.h"
-#include "sources/text_convert_win.h"
 #include "system/log_win.h"
 
 namespace {

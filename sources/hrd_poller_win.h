@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "sources/worker_signal_win.h"
+#include "base/worker_signal_win.h"
 #include "status/station_status.h"
 
 // What one connection uses, copied again before every connect so that saved settings apply

@@ -1,19 +1,8 @@
 #include "sources/hrd_replies.h"
 
-#include "status/number_text.h"
-
-namespace {
-
-const wchar_t kSpaceChars[] = L" \t\r\n";
-
-}  // namespace
-
-std::wstring trimSpace(const std::wstring& text) {
-    const size_t first = text.find_first_not_of(kSpaceChars);
-    if (first == std::wstring::npos) return std::wstring();
-    const size_t last = text.find_last_not_of(kSpaceChars);
-    return text.substr(first, last - first + 1);
-}
+#include "base/number_text.h"
+#include "base/trim.h"
+#include "status/band_plan.h"
 
 int64_t parseHrdFrequency(const std::wstring& reply) { return readLeadingInteger(reply); }
 

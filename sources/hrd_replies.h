@@ -7,9 +7,6 @@
 
 #include "status/station_status.h"
 
-// The text without space, tab, CR and LF at either end.
-std::wstring trimSpace(const std::wstring& text);
-
 // The frequency reply in Hz: blanks, optional sign, digits up to the first other character;
 // 0 without digits; the nearest 64-bit limit when out of range.
 int64_t parseHrdFrequency(const std::wstring& reply);

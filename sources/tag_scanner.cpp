@@ -44,7 +44,6 @@ bool closesAt(std::string_view bytes, size_t lt, size_t i, std::string_view lowe
            filter.nameAt(bytes, lt + 2, i, lowerName);
 }
 
-
 template <typename Mask>
 inline unsigned lowestBitIndex(Mask mask) {
 #if defined(__GNUC__)
@@ -154,48 +153,66 @@ TagNameFilter::TagNameFilter(const TagLookup* tags, size_t count) {
     }
 }
 
-
 // A radio datagram asks for fourteen elements, so one walk replaces fourteen lower-cased
 // copies and searches of up to 64 KB. A value is nearly always plain text, closed by the very
 // next "<": that one is checked at once, and only other values wait in the walk for their
 // closing tag, so the walk stays linear for any text.
-void scanTags(std::string_view bytes, TagLookup* tags, size_t count, const TagNameFilter& filter) {
-    if (count > kMaxTagLookups) count = kMaxTagLookups;
-    const char* data = bytes.data();
-    const size_t size = bytes.size();
-    TagMask unopened = count == 0 ? 0 : static_cast<TagMask>((TagMask{1} << count) - 1);
-    TagMask pending = 0;  // opened, value wanted, closing tag not seen yet
+namespace {
 
-    // The block being walked. Values are short, so the ">" ending an opening tag and the "<"
-    // right after it are nearly always in the same block: read from its bits, not searched.
+// One walk over a text: which lookups are still unopened or wait for their closing tag, and
+// the 64-byte block being read.
+struct TagWalk {
+    std::string_view bytes;
+    TagLookup* tags;
+    const TagNameFilter& filter;
+    TagMask unopened;
+    TagMask pending = 0;  // opened, value wanted, closing tag not seen yet
     size_t blockBase = 0;
     MarkupBits bits;
-    auto nextOf = [&](uint64_t blockBits, char c, size_t from) {
+    // Names of two or more characters: the filter's two tables decide most tags directly.
+    const bool plainNames;
+
+    TagWalk(std::string_view text, TagLookup* lookups, size_t count, const TagNameFilter& names)
+        : bytes(text),
+          tags(lookups),
+          filter(names),
+          unopened(count == 0 ? 0 : static_cast<TagMask>((TagMask{1} << count) - 1)),
+          plainNames((names.emptyNames | names.shortNames) == 0) {}
+
+    bool done() const { return (unopened | pending) == 0; }
+
+    // Values are short, so the ">" ending an opening tag and the "<" right after it are nearly
+    // always in the same block: read from its bits, not searched.
+    size_t nextOf(uint64_t blockBits, char c, size_t from) const {
         if (from >= blockBase && from - blockBase < 64) {
             const uint64_t rest = blockBits & (~uint64_t{0} << (from - blockBase));
             if (rest != 0) return blockBase + lowestBitIndex(rest);
             from = blockBase + 64;
         }
-        if (from >= size) return kNone;
-        const void* hit = std::memchr(data + from, c, size - from);
-        return hit ? static_cast<size_t>(static_cast<const char*>(hit) - data) : kNone;
-    };
+        if (from >= bytes.size()) return kNone;
+        const void* hit = std::memchr(bytes.data() + from, c, bytes.size() - from);
+        return hit ? static_cast<size_t>(static_cast<const char*>(hit) - bytes.data()) : kNone;
+    }
 
-    auto visit = [&](size_t lt) {
-        const size_t after = lt + 1;
-        if (pending != 0 && after < size && data[after] == '/') {
-            for (TagMask closers = pending & filter.startingAt(data, size, after + 1); closers != 0;
-                 closers &= closers - 1) {
-                const unsigned i = lowestBitIndex(closers);
-                if (lt >= tags[i].valueBegin && closesAt(bytes, lt, i, tags[i].name, filter)) {
-                    tags[i].valueEnd = lt;
-                    tags[i].closed = true;
-                    pending &= ~(TagMask{1} << i);
-                }
+    // The "</" at lt ends every waiting value whose name follows it.
+    void closeAt(size_t lt) {
+        for (TagMask closers = pending & filter.startingAt(bytes.data(), bytes.size(), lt + 2);
+             closers != 0; closers &= closers - 1) {
+            const unsigned i = lowestBitIndex(closers);
+            if (lt >= tags[i].valueBegin && closesAt(bytes, lt, i, tags[i].name, filter)) {
+                tags[i].valueEnd = lt;
+                tags[i].closed = true;
+                pending &= ~(TagMask{1} << i);
             }
         }
-        for (TagMask openers = unopened & filter.startingAt(data, size, after); openers != 0;
-             openers &= openers - 1) {
+    }
+
+    // The "<" at lt opens every unopened lookup whose name follows it; a value closed by the
+    // very next "<" is taken at once, any other waits for its closing tag.
+    void openAt(size_t lt) {
+        const size_t after = lt + 1;
+        for (TagMask openers = unopened & filter.startingAt(bytes.data(), bytes.size(), after);
+             openers != 0; openers &= openers - 1) {
             const unsigned i = lowestBitIndex(openers);
             if (!filter.nameAt(bytes, after, i, tags[i].name)) continue;
             const TagMask bit = TagMask{1} << i;
@@ -213,47 +230,60 @@ void scanTags(std::string_view bytes, TagLookup* tags, size_t count, const TagNa
                 pending |= bit;
             }
         }
-    };
+    }
 
-    // Closing tags only matter while some value waits for one, or when a name may itself
-    // start with "/"; otherwise only the "<" that can open a tag are visited.
-    const TagMask* const firstOf = filter.first;
-    const TagMask* const secondOf = filter.second;
-    const bool plainNames = (filter.emptyNames | filter.shortNames) == 0;
-    auto candidates = [&] { return pending != 0 || filter.opensAtSlash ? bits.lt : bits.opening; };
-    for (size_t base = 0; base < size && (unopened | pending) != 0; base += 64) {
+    void visit(size_t lt) {
+        const size_t after = lt + 1;
+        if (pending != 0 && after < bytes.size() && bytes[after] == '/') closeAt(lt);
+        openAt(lt);
+    }
+
+    // Closing tags only matter while some value waits for one, or when a name may itself start
+    // with "/"; otherwise only the "<" that can open a tag are visited.
+    uint64_t candidates() const { return pending != 0 || filter.opensAtSlash ? bits.lt : bits.opening; }
+
+    // Most tags belong to no lookup while nothing waits for a closing tag: the name's first two
+    // characters, read from the filter's tables, rule them out without the full visit.
+    bool opensNothing(size_t at) const {
+        TagMask maybe;
+        if (plainNames && at + 1 < bytes.size()) {
+            maybe = filter.first[static_cast<unsigned char>(bytes[at])] &
+                    filter.second[static_cast<unsigned char>(bytes[at + 1])];
+        } else {
+            maybe = filter.startingAt(bytes.data(), bytes.size(), at);
+        }
+        return (unopened & maybe) == 0;
+    }
+
+    void walkBlock(size_t base) {
         blockBase = base;
-        bits = markupBitsAt(data, size, base);
+        bits = markupBitsAt(bytes.data(), bytes.size(), base);
         uint64_t next = candidates();
         while (next != 0) {
             const unsigned bit = lowestBitIndex(next);
-            // Most tags belong to no lookup and nothing waits for a closing tag: skip them
-            // without the full visit, reading the filter's two tables directly in the
-            // usual case of names of two or more characters and a name inside the text.
-            if (pending == 0) {
-                const size_t at = base + bit + 1;
-                TagMask maybe;
-                if (plainNames && at + 1 < size) {
-                    maybe = firstOf[static_cast<unsigned char>(data[at])] &
-                            secondOf[static_cast<unsigned char>(data[at + 1])];
-                } else {
-                    maybe = filter.startingAt(data, size, at);
-                }
-                if ((unopened & maybe) == 0) {
-                    next &= next - 1;
-                    continue;
-                }
+            if (pending == 0 && opensNothing(base + bit + 1)) {
+                next &= next - 1;
+                continue;
             }
             const bool wasPending = pending != 0;
             visit(base + bit);
             if (wasPending == (pending != 0)) {
                 next &= next - 1;
             } else {
+                // Which "<" count changed with the wait: the rest of the block is read again.
                 const uint64_t through = bit == 63 ? ~uint64_t{0} : (uint64_t{2} << bit) - 1;
                 next = candidates() & ~through;
             }
         }
     }
+};
+
+}  // namespace
+
+void scanTags(std::string_view bytes, TagLookup* tags, size_t count, const TagNameFilter& filter) {
+    if (count > kMaxTagLookups) count = kMaxTagLookups;
+    TagWalk walk(bytes, tags, count, filter);
+    for (size_t base = 0; base < bytes.size() && !walk.done(); base += 64) walk.walkBlock(base);
 }
 
 namespace {
@@ -287,19 +317,3 @@ bool rootElementStartsWith(std::string_view bytes, std::string_view lowerPrefix)
     return lt != kNone && matchesAt(bytes, lt + 1, lowerPrefix);
 }
 
-std::string extractTagValue(const std::string& bytes, const std::string& name) {
-    const std::string lowerName = lowerAsciiCopy(name);
-    TagLookup tag;
-    tag.name = lowerName;
-    scanTags(bytes, &tag, 1, TagNameFilter(&tag, 1));
-    return std::string(tagValue(bytes, tag));
-}
-
-bool hasTag(const std::string& bytes, const std::string& name) {
-    const std::string lowerName = lowerAsciiCopy(name);
-    TagLookup tag;
-    tag.name = lowerName;
-    tag.wantValue = false;
-    scanTags(bytes, &tag, 1, TagNameFilter(&tag, 1));
-    return tag.present;
-}

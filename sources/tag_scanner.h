@@ -86,9 +86,3 @@ std::string rootElementName(std::string_view bytes);
 // a character that ends a name (white space, "/" or ">").
 bool rootElementStartsWith(std::string_view bytes, std::string_view lowerPrefix);
 
-// Text between the first opening tag that starts with name (any letter case) and the next
-// matching closing tag, byte for byte; empty when either is missing.
-std::string extractTagValue(const std::string& bytes, const std::string& name);
-
-// Whether an opening tag starting with name (any letter case) occurs.
-bool hasTag(const std::string& bytes, const std::string& name);

@@ -7,10 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "base/error_text_win.h"
+#include "base/text_convert.h"
+#include "settings/listen_address.h"
 #include "sources/datagram_parser.h"
 #include "sources/dump_file_win.h"
-#include "sources/listen_address.h"
-#include "sources/text_convert_win.h"
 #include "system/log_rules.h"
 #include "system/log_win.h"
 #include "system/window_messages_win.h"
@@ -201,7 +202,7 @@ void udpReceiverThread(UdpReceiverContext ctx) {
             if (testMode) continue;
             newest.assign(buffer.data(), static_cast<size_t>(size));
             received = true;
-            applied = applyDatagram(*ctx.status, newest, utf8ToWide, scratch) || applied;
+            applied = applyDatagram(*ctx.status, newest, scratch) || applied;
         }
         if (received) writeDumpFile(ctx.settingsFilePath, L"vantrel-udp-last.xml", newest);
         if (applied) notifyStatusChanged(*ctx.status);

@@ -6,7 +6,7 @@
 #include <atomic>
 #include <string>
 
-#include "sources/worker_signal_win.h"
+#include "base/worker_signal_win.h"
 #include "status/station_status.h"
 
 struct UdpReceiverContext {

@@ -1,4 +1,4 @@
-#include "status/station_status.h"
+#include "status/band_plan.h"
 
 namespace {
 

@@ -23,7 +23,3 @@ size_t fieldCutLength(const std::wstring& text, size_t limit) {
     return limit;
 }
 
-void cutToFieldLimit(std::wstring& text) {
-    const size_t keep = fieldCutLength(text);
-    if (keep < text.size()) text.resize(keep);
-}

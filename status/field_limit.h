@@ -15,5 +15,3 @@ constexpr size_t kFieldUnitLimit = 1024;
 // removes anything that was there before.
 size_t fieldCutLength(const std::wstring& text, size_t limit = kFieldUnitLimit);
 
-// Cuts text in place to fieldCutLength.
-void cutToFieldLimit(std::wstring& text);

@@ -130,12 +130,6 @@ void storeRadioUpdate(StatusState& state, int32_t radioNumber, const StationStat
     }
 }
 
-void applyRadioUpdate(StatusState& state, int32_t radioNumber, const StationStatus& record,
-                      bool hasContestName) {
-    storeRadioUpdate(state, radioNumber, record, hasContestName);
-    notifyStatusChanged(state);
-}
-
 void storeContactUpdate(StatusState& state, const std::wstring& call,
                         const std::wstring& contestName, const std::wstring& ownCall) {
     {
@@ -149,22 +143,6 @@ void storeContactUpdate(StatusState& state, const std::wstring& call,
         if (state.live.app.empty()) state.live.app = L"N1MM";
         ++state.statusChangeCount;
     }
-}
-
-void applyContactUpdate(StatusState& state, const std::wstring& call,
-                        const std::wstring& contestName, const std::wstring& ownCall) {
-    storeContactUpdate(state, call, contestName, ownCall);
-    notifyStatusChanged(state);
-}
-
-std::vector<int32_t> heardRadioNumbers(StatusState& state) {
-    std::lock_guard<std::mutex> lock(state.statusMutex);
-    std::vector<int32_t> numbers;
-    for (const RadioSlot& slot : state.radioSlots) {
-        if (slot.inUse) numbers.push_back(slot.number);
-    }
-    std::sort(numbers.begin(), numbers.end());
-    return numbers;
 }
 
 StatusSnapshot snapshotStatus(StatusState& state) {

@@ -86,21 +86,15 @@ struct StatusSnapshot {
 int64_t steadyNowNanoseconds();
 
 void replaceStatus(StatusState& state, const StationStatus& record);
-void applyRadioUpdate(StatusState& state, int32_t radioNumber, const StationStatus& record,
-                      bool hasContestName);
-void applyContactUpdate(StatusState& state, const std::wstring& call,
-                        const std::wstring& contestName, const std::wstring& ownCall);
-// The same updates without onChanged, for a source that applies a batch and then notifies once.
+// A radio or contact update, stored without onChanged: a source stores a whole batch and then
+// notifies once.
 void storeRadioUpdate(StatusState& state, int32_t radioNumber, const StationStatus& record,
                       bool hasContestName);
 void storeContactUpdate(StatusState& state, const std::wstring& call,
                         const std::wstring& contestName, const std::wstring& ownCall);
 StatusSnapshot snapshotStatus(StatusState& state);
-// The numbers of the radios in the table, lowest first.
-std::vector<int32_t> heardRadioNumbers(StatusState& state);
 void notifyStatusChanged(StatusState& state);
 
-std::wstring bandFromFrequency(int64_t hertz);
 
 // A rig-control poll: writes freq, band, mode, radio and app, and mycall and opcall when the
 // record has them, over whatever the radio table last composed. Every other field (the logger's

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <thread>
 
-#include "sources/text_convert_win.h"
+#include "base/error_text_win.h"
+#include "base/text_convert.h"
+#include "base/win_handles_win.h"
 #include "system/log_rules.h"
 
 namespace {
@@ -39,27 +41,26 @@ std::string stamped(const std::string& message) {
 std::string lastError() { return describeSystemError(GetLastError()); }
 
 // The file work of one batch; the rules for a full or stuck log are appendLogLines'.
-LogFileOps fileOps(HANDLE& file) {
+// The file is closed by ops.close, and by its holder when the batch ends any other way.
+LogFileOps fileOps(FileHandle& file) {
     LogFileOps ops;
     ops.open = [&file](uint64_t& size, std::string& why) {
-        file = openForAppend(writer.path);
-        if (file == INVALID_HANDLE_VALUE) {
+        file.reset(openForAppend(writer.path));
+        if (!file.valid()) {
             why = lastError();
             return false;
         }
         LARGE_INTEGER bytes = {};
-        size = GetFileSizeEx(file, &bytes) ? static_cast<uint64_t>(bytes.QuadPart) : 0;
+        size = GetFileSizeEx(file.handle, &bytes) ? static_cast<uint64_t>(bytes.QuadPart) : 0;
         return true;
     };
     ops.append = [&file](const std::string& line) {
         DWORD written = 0;
-        return WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+        return WriteFile(file.handle, line.data(), static_cast<DWORD>(line.size()), &written,
+                         nullptr) &&
                written == line.size();
     };
-    ops.close = [&file] {
-        if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
-        file = INVALID_HANDLE_VALUE;
-    };
+    ops.close = [&file] { file.reset(); };
     ops.turnOver = [](std::string& why) {
         if (MoveFileExW(writer.path.c_str(), writer.oldPath.c_str(), MOVEFILE_REPLACE_EXISTING))
             return true;
@@ -68,16 +69,15 @@ LogFileOps fileOps(HANDLE& file) {
     };
     ops.cutBack = [](std::string& why) {
         // Write access, not append, because cutting needs it; shared as the appends are.
-        HANDLE cut = CreateFileW(writer.path.c_str(), GENERIC_WRITE,
-                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                 OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (cut == INVALID_HANDLE_VALUE) {
+        const FileHandle cut(CreateFileW(writer.path.c_str(), GENERIC_WRITE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!cut.valid()) {
             why = lastError();
             return false;
         }
-        const bool ok = SetEndOfFile(cut) != 0;  // a new handle stands at the start
+        const bool ok = SetEndOfFile(cut.handle) != 0;  // a new handle stands at the start
         if (!ok) why = lastError();
-        CloseHandle(cut);
         return ok;
     };
     ops.stamp = stamped;
@@ -85,7 +85,7 @@ LogFileOps fileOps(HANDLE& file) {
 }
 
 void appendLines(const std::vector<std::string>& lines) {
-    HANDLE file = INVALID_HANDLE_VALUE;
+    FileHandle file;
     appendLogLines(writer.fileState, lines, fileOps(file));
 }
 
@@ -146,22 +146,3 @@ void logEvent(const std::string& utf8Message) {
 void logEvent(const std::wstring& message) { logEvent(wideToUtf8(message)); }
 
 std::wstring logFolder() { return writer.folder; }
-
-std::string describeSystemError(unsigned long code) {
-    wchar_t* text = nullptr;
-    HMODULE winhttp = GetModuleHandleW(L"winhttp.dll");
-    DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
-    // WinHTTP's own codes (12000 and up) have their texts in its module.
-    if (winhttp && code >= 12000 && code < 13000) flags |= FORMAT_MESSAGE_FROM_HMODULE;
-    const DWORD length = FormatMessageW(flags, winhttp, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out = "code " + std::to_string(code);
-    if (length && text) {
-        std::wstring message(text, length);
-        while (!message.empty() && (message.back() == L'\r' || message.back() == L'\n' ||
-                                    message.back() == L' ' || message.back() == L'.'))
-            message.pop_back();
-        out += ": " + wideToUtf8(message);
-    }
-    if (text) LocalFree(text);
-    return out;
-}

@@ -14,5 +14,3 @@ void logEvent(const std::string& utf8Message);
 void logEvent(const std::wstring& message);
 // The folder the log is written to, with its trailing backslash; empty before startLog.
 std::wstring logFolder();
-// "text (code N: system text)" for a Windows or Winsock error code.
-std::string describeSystemError(unsigned long code);

@@ -5,7 +5,7 @@
 
 #include <cwchar>
 
-#include "system/win_handles_win.h"
+#include "base/win_handles_win.h"
 
 namespace {
 

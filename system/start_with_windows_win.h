@@ -10,5 +10,3 @@ bool legacyShortcutExists();
 bool setStartWithWindows(bool on);
 bool isStartWithWindowsOn();
 void syncStartWithWindows();
-// The check box was clicked: the registry follows it, or the box goes back with a warning.
-void handleStartWithWindowsCommand(HWND box, HWND owner);

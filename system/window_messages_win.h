@@ -4,8 +4,6 @@
 
 #include <windows.h>
 
-#include "update/version.h"
-
 // The tray icon's callback; lParam is the mouse message.
 constexpr UINT WM_TRAYICON = WM_APP + 1;
 // The station status changed; no parameters.
@@ -14,7 +12,7 @@ constexpr UINT WM_STATUS_CHANGED = WM_APP + 10;
 constexpr UINT WM_UDP_STATE = WM_APP + 11;
 // wParam: PostTarget; lParam: PostOutcome.
 constexpr UINT WM_POST_RESULT = WM_APP + 12;
-// wParam: UpdateTrigger; lParam: UpdateResult (update/version.h).
+// wParam: UpdateTrigger; lParam: UpdateResult (update/version.h, which the receiver includes).
 constexpr UINT WM_UPDATE_RESULT = WM_APP + 13;
 // A worker stopped after an internal failure; wParam: FailedWorker. (The UDP receiver says so
 // with WM_UDP_STATE and kUdpFailed.)

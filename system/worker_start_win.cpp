@@ -10,26 +10,23 @@
 
 #include "system/log_win.h"
 
-void reportWorkerNotStarted(const wchar_t* worker) {
-    const std::wstring text = std::wstring(L"Windows could not start the ") + worker +
-                              L" (no new thread). It stays stopped until Vantrel is started "
-                              L"again.";
-    MessageBoxW(nullptr, text.c_str(), L"Vantrel", MB_OK | MB_ICONERROR);
-}
-
 namespace {
 
 // After an allocation failed the log line itself may not be had; the worker still stops and
 // says so on its label.
-void logWorkerFailure(const wchar_t* worker, const char* reason) noexcept {
+void logWorkerLine(const char* what, const wchar_t* worker, const char* reason) noexcept {
     try {
-        std::string line = "Worker stopped after an internal failure: ";
+        std::string line = what;
         for (const wchar_t* c = worker; *c != L'\0'; ++c) line += static_cast<char>(*c & 0x7F);
         line += ", ";
         line += reason;
         logEvent(line);
     } catch (...) {
     }
+}
+
+void logWorkerFailure(const wchar_t* worker, const char* reason) noexcept {
+    logWorkerLine("Worker stopped after an internal failure: ", worker, reason);
 }
 
 }  // namespace
@@ -64,10 +61,10 @@ bool startWorkerThread(std::thread& thread, const wchar_t* worker, std::function
             std::move(body), std::move(onFailure));
         return true;
     } catch (const std::system_error&) {
-        reportWorkerNotStarted(worker);
+        logWorkerLine("Worker not started: ", worker, "Windows gave it no new thread");
         return false;
     } catch (const std::bad_alloc&) {
-        reportWorkerNotStarted(worker);
+        logWorkerLine("Worker not started: ", worker, "no memory for a new thread");
         return false;
     }
 }

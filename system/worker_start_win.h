@@ -5,9 +5,6 @@
 #include <functional>
 #include <thread>
 
-// Tells the user which worker could not be started and that it stays stopped.
-void reportWorkerNotStarted(const wchar_t* worker);
-
 // Runs a worker's body. An exception that leaves it (an allocation that failed, or anything
 // else) is caught here, logged with the worker's name, and onFailure, when given, runs on this
 // thread: the worker has stopped and onFailure shows it. An uncaught exception would end the
@@ -15,7 +12,7 @@ void reportWorkerNotStarted(const wchar_t* worker);
 void runWorkerBody(const wchar_t* worker, const std::function<void()>& body,
                    const std::function<void()>& onFailure);
 
-// Starts thread with runWorkerBody. When no thread can be created (std::thread throws), the
-// user is told which worker stays stopped and the result is false.
+// Starts thread with runWorkerBody. When no thread can be created (std::thread throws), that is
+// logged and the result is false; the caller tells the user which worker stays stopped.
 bool startWorkerThread(std::thread& thread, const wchar_t* worker, std::function<void()> body,
                        std::function<void()> onFailure = nullptr);

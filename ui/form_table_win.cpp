@@ -1,6 +1,6 @@
 #include "ui/form_table_win.h"
 
-#include "sources/listen_address.h"
+#include "settings/listen_address.h"
 #include "ui/control_ids.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "ui/live_text.h"
 
 #include "posting/clear_text_url.h"
-#include "sources/listen_address.h"
+#include "settings/listen_address.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/listen_address.h"
 #include "settings/settings.h"
-#include "sources/listen_address.h"
 #include "ui/control_ids.h"
 #include "ui/form_table_win.h"
 #include "ui/live_text.h"

@@ -9,10 +9,11 @@
 #include <string>
 #include <thread>
 
-#include "posting/http_client_win.h"
+#include "base/error_text_win.h"
+#include "base/http_client_win.h"
+#include "base/text_convert.h"
 #include "settings/settings.h"
 #include "settings/settings_store_win.h"
-#include "sources/text_convert_win.h"
 #include "system/log_win.h"
 #include "system/window_messages_win.h"
 #include "system/worker_start_win.h"
@@ -106,9 +107,9 @@ std::wstring todayStamp() {
     return dateStamp(now.wYear, now.wMonth, now.wDay);
 }
 
-void startUpdateCheck(const UpdateCheckContext& ctx, UpdateTrigger trigger) {
+bool startUpdateCheck(const UpdateCheckContext& ctx, UpdateTrigger trigger) {
     const std::shared_ptr<UpdateCheckState>& state = ctx.state;
-    if (state->running.exchange(true)) return;
+    if (state->running.exchange(true)) return true;
     if (trigger == kUpdateManual && ctx.statusLabel)
         SetWindowTextW(ctx.statusLabel, L"Checking...");
     std::thread checker;
@@ -122,11 +123,12 @@ void startUpdateCheck(const UpdateCheckContext& ctx, UpdateTrigger trigger) {
                           [state, window, trigger] { runUpdateChecker(state, window, trigger); },
                           failed)) {
         checker.detach();
-        return;
+        return true;
     }
     state->running = false;
     if (ctx.statusLabel)
         SetWindowTextW(ctx.statusLabel, updateStatusText(kUpdateFailed, L"").c_str());
+    return false;
 }
 
 void handleUpdateResult(const UpdateCheckContext& ctx, WPARAM trigger, LPARAM result) {

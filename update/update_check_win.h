@@ -31,7 +31,8 @@ struct UpdateCheckContext {
 };
 
 std::wstring todayStamp();
-// Starts one check unless one is running; a manual check says "Checking..." first.
-void startUpdateCheck(const UpdateCheckContext& ctx, UpdateTrigger trigger);
+// Starts one check unless one is running; a manual check says "Checking..." first. False
+// when Windows gave the check no thread (the caller tells the user).
+bool startUpdateCheck(const UpdateCheckContext& ctx, UpdateTrigger trigger);
 // The update-result message: wParam an UpdateTrigger, lParam an UpdateResult.
 void handleUpdateResult(const UpdateCheckContext& ctx, WPARAM trigger, LPARAM result);

@@ -1,4 +1,6 @@
 #include "sources/datagram_parser.h"
+#include "tests/support/status_steps.h"
+#include "tests/support/tag_values.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text_convert.h"
 #include "tests/support/datagram_fixtures.h"
 #include "tests/support/reference_lookup.h"
-#include "tests/support/text_stand_ins.h"
 
 namespace {
 
@@ -20,7 +22,7 @@ struct Station {
         state.clock = [] { return int64_t{5'000'000'000'000}; };
         state.onChanged = [this] { ++notifications; };
     }
-    void parse(const std::string& bytes) { parseDatagram(state, bytes, widenBytes); }
+    void parse(const std::string& bytes) { parseDatagram(state, bytes); }
     StatusSnapshot snap() { return snapshotStatus(state); }
     std::vector<int32_t> radioNumbers() { return heardRadioNumbers(state); }
 };
@@ -163,12 +165,12 @@ TEST(DatagramParser, RadioFieldsAgreeWithSingleLookups) {
         const StatusSnapshot snap = s.snap();
         if (snap.changeCount == 0) continue;
         if (rootElementName(text).rfind("radio", 0) != 0) continue;
-        EXPECT_EQ(snap.status.mode, widenBytes(literalExtract(text, "mode"))) << text;
-        EXPECT_EQ(snap.status.mycall, widenBytes(literalExtract(text, "mycall"))) << text;
-        EXPECT_EQ(snap.status.opcall, widenBytes(literalExtract(text, "opcall"))) << text;
-        EXPECT_EQ(snap.status.radio, widenBytes(literalExtract(text, "radioname"))) << text;
-        EXPECT_EQ(snap.status.call, widenBytes(literalExtract(text, "call"))) << text;
-        EXPECT_EQ(snap.status.contestname, widenBytes(literalExtract(text, "contestname"))) << text;
+        EXPECT_EQ(snap.status.mode, utf8ToWide(literalExtract(text, "mode"))) << text;
+        EXPECT_EQ(snap.status.mycall, utf8ToWide(literalExtract(text, "mycall"))) << text;
+        EXPECT_EQ(snap.status.opcall, utf8ToWide(literalExtract(text, "opcall"))) << text;
+        EXPECT_EQ(snap.status.radio, utf8ToWide(literalExtract(text, "radioname"))) << text;
+        EXPECT_EQ(snap.status.call, utf8ToWide(literalExtract(text, "call"))) << text;
+        EXPECT_EQ(snap.status.contestname, utf8ToWide(literalExtract(text, "contestname"))) << text;
     }
 }
 
@@ -444,17 +446,16 @@ TEST(DatagramParser, ContactDatagrams) {
     }
 }
 
-// Text beyond ASCII reaches the status through the converter the caller hands in; plain ASCII
-// and the frequency, which every UTF-8 decoder widens byte for byte, are widened directly.
-TEST(DatagramParser, TextBeyondAsciiGoesThroughTheGivenConverter) {
+// Text beyond ASCII is read as UTF-8, and a byte that starts no character becomes U+FFFD;
+// plain ASCII and the frequency come through as they are.
+TEST(DatagramParser, TextBeyondAsciiIsReadAsUtf8) {
     StatusState state;
     state.clock = [] { return int64_t{0}; };
-    parseDatagram(state, radio("<Freq>1407400</Freq><RadioName>x\xc3\xa9</RadioName><Mode>FT8</Mode>"),
-                  [](const std::string& bytes) { return std::wstring(L"[") + widenBytes(bytes) + L"]"; });
+    parseDatagram(state, radio("<Freq>1407400</Freq><RadioName>x\xc3\xa9\xff</RadioName><Mode>FT8</Mode>"));
     const StatusSnapshot snap = snapshotStatus(state);
     EXPECT_EQ(snap.status.freq, L"14.074");
     EXPECT_EQ(snap.status.mode, L"FT8");
-    EXPECT_EQ(snap.status.radio, L"[x\u00c3\u00a9]");
+    EXPECT_EQ(snap.status.radio, L"x\u00e9\uFFFD");
     EXPECT_EQ(snap.status.band, L"20m");
     EXPECT_EQ(snap.status.op_status, L"");
 }
@@ -500,9 +501,8 @@ TEST(DatagramParser, EveryTextFieldKeepsAtMost1024Units) {
             Station s;
             parseDatagram(s.state,
                           f.contact ? "<contactinfo>" + element + "</contactinfo>"
-                                    : radio("<Freq>1407400</Freq>" + element),
-                          utf8ToUtf16Units);
-            const std::wstring expected = utf8ToUtf16Units(v.utf8).substr(0, v.units);
+                                    : radio("<Freq>1407400</Freq>" + element));
+            const std::wstring expected = utf8ToWide(v.utf8).substr(0, v.units);
             EXPECT_EQ(s.snap().status.*(f.field), expected)
                 << f.element << (f.contact ? " of a contact, " : " of a radio, ") << v.utf8.size() << " bytes";
         }
@@ -518,7 +518,7 @@ TEST(DatagramParser, SprayOfNewRadiosKeepsSixteen) {
     for (int32_t n = 100; n < 2100; ++n) {
         const std::string bytes = radio("<RadioNr>" + std::to_string(n) + "</RadioNr><Freq>1407400</Freq><RadioName>" +
                                         name + "</RadioName>");
-        ASSERT_TRUE(applyDatagram(s.state, bytes, widenBytes, scratch));
+        ASSERT_TRUE(applyDatagram(s.state, bytes, scratch));
     }
     std::vector<int32_t> last;
     for (int32_t n = 2084; n < 2100; ++n) last.push_back(n);
@@ -558,7 +558,7 @@ TEST(DatagramParser, BatchStoresEveryDatagramWithoutNotifyingAndReusesScratch) {
     };
     uint64_t count = 0;
     for (const auto& d : batch) {
-        EXPECT_EQ(applyDatagram(s.state, d.bytes, widenBytes, scratch), d.stored) << d.bytes;
+        EXPECT_EQ(applyDatagram(s.state, d.bytes, scratch), d.stored) << d.bytes;
         if (d.stored) ++count;
         EXPECT_EQ(s.snap().changeCount, count) << d.bytes;
     }

@@ -1,4 +1,5 @@
 #include "sources/demo_source.h"
+#include "tests/support/status_steps.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/text_stand_ins.h"
+#include "base/text_convert.h"
 
 namespace {
 
@@ -57,7 +57,7 @@ TEST(FormEncode, Examples) {
         {L"", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(formEncode(utf16UnitsToUtf8(c.in)), c.out);
+        EXPECT_EQ(formEncode(wideToUtf8(c.in)), c.out);
     }
 }
 
@@ -67,17 +67,17 @@ TEST(FormEncode, ControlAndHighBytesUseUppercaseHex) {
 }
 
 TEST(FormEncode, SupplementaryCharacterEncodesEveryUtf8Byte) {
-    EXPECT_EQ(formEncode(utf16UnitsToUtf8(L"\xD83D\xDCFB")),
+    EXPECT_EQ(formEncode(wideToUtf8(L"\xD83D\xDCFB")),
               "%F0%9F%93%BB");
 }
 
 TEST(AppendFormField, SeparatorsAndEmptyValues) {
     std::string body;
-    appendFormField(body, "radio", L"IC 7300", utf16UnitsToUtf8);
+    appendFormField(body, "radio", L"IC 7300");
     EXPECT_EQ(body, "radio=IC+7300");
-    appendFormField(body, "call", L"", utf16UnitsToUtf8);
+    appendFormField(body, "call", L"");
     EXPECT_EQ(body, "radio=IC+7300&call=");
-    appendFormField(body, "mode", L"CW", utf16UnitsToUtf8);
+    appendFormField(body, "mode", L"CW");
     EXPECT_EQ(body, "radio=IC+7300&call=&mode=CW");
 }
 
@@ -91,7 +91,7 @@ TEST(StationForm, OneRadioHasFourteenFieldsInOrder) {
         "location=Berlin",    "call=DL1ABC",     "contestname=CQ-WW%2FDX",
         "app=N1MM",           "api_key=k%26y",
     };
-    EXPECT_EQ(splitFields(buildStationForm(s, L"k&y", utf16UnitsToUtf8)), expected);
+    EXPECT_EQ(splitFields(buildStationForm(s, L"k&y")), expected);
 }
 
 TEST(StationForm, TwoRadiosHaveTwentyOneFieldsInOrder) {
@@ -106,20 +106,20 @@ TEST(StationForm, TwoRadiosHaveTwentyOneFieldsInOrder) {
         "band2=40m",       "mode2=CW",          "radio2=K3",
         "radio2_label=K3", "op_status2=Is+searching", "api_key=KEY",
     };
-    EXPECT_EQ(splitFields(buildStationForm(s, L"KEY", utf16UnitsToUtf8)), expected);
+    EXPECT_EQ(splitFields(buildStationForm(s, L"KEY")), expected);
     // Three or more radios are still posted as two.
     s.radios = 3;
-    EXPECT_EQ(splitFields(buildStationForm(s, L"KEY", utf16UnitsToUtf8)), expected);
+    EXPECT_EQ(splitFields(buildStationForm(s, L"KEY")), expected);
 }
 
 TEST(StationForm, EmptyValuesAreKept) {
     StationStatus one;
-    EXPECT_EQ(buildStationForm(one, L"", utf16UnitsToUtf8),
+    EXPECT_EQ(buildStationForm(one, L""),
               "freq=&band=&mode=&mycall=&opcall=&radio=&radio_label=&op_status=&locator="
               "&location=&call=&contestname=&app=&api_key=");
     StationStatus two;
     two.radios = 2;
-    EXPECT_EQ(buildStationForm(two, L"k", utf16UnitsToUtf8),
+    EXPECT_EQ(buildStationForm(two, L"k"),
               "freq=&band=&mode=&mycall=&opcall=&radio=&radio_label=&op_status=&locator="
               "&location=&call=&contestname=&app=&radios=2&freq2=&band2=&mode2=&radio2="
               "&radio2_label=&op_status2=&api_key=k");
@@ -128,7 +128,7 @@ TEST(StationForm, EmptyValuesAreKept) {
 TEST(StationForm, NonAsciiValuesAreUtf8Encoded) {
     StationStatus s;
     s.location = L"M\u00fcnchen \u00e9";
-    const std::string body = buildStationForm(s, L"k", utf16UnitsToUtf8);
+    const std::string body = buildStationForm(s, L"k");
     EXPECT_NE(body.find("&location=M%C3%BCnchen+%C3%A9&"), std::string::npos) << body;
 }
 
@@ -145,7 +145,7 @@ TEST(DashboardUrl, TrailingSeparatorsAndPaths) {
         {L"http://127.0.0.1:8080/wp/", L"http://127.0.0.1:8080/wp/?station_update=ID1"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(buildDashboardUrl(c.base, L"ID1", utf16UnitsToUtf8), c.url);
+        EXPECT_EQ(buildDashboardUrl(c.base, L"ID1"), c.url);
     }
 }
 
@@ -161,7 +161,7 @@ TEST(DashboardUrl, IdIsEncodedSoItCannotChangeTheQuery) {
         {L"", L"https://d.example/?station_update="},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(buildDashboardUrl(L"https://d.example/", c.id, utf16UnitsToUtf8), c.url);
+        EXPECT_EQ(buildDashboardUrl(L"https://d.example/", c.id), c.url);
     }
 }
 

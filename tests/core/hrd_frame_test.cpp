@@ -1,4 +1,5 @@
 #include "sources/hrd_frame.h"
+#include "tests/support/hrd_stream.h"
 
 #include <gtest/gtest.h>
 

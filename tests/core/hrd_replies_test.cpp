@@ -1,4 +1,5 @@
 #include "sources/hrd_replies.h"
+#include "base/trim.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sources/listen_address.h"
+#include "settings/listen_address.h"
 
 #include <gtest/gtest.h>
 

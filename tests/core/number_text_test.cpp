@@ -1,4 +1,4 @@
-#include "status/number_text.h"
+#include "base/number_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
 #include "status/station_status.h"
+#include "status/band_plan.h"
+#include "tests/support/status_steps.h"
 
 #include <gtest/gtest.h>
 

@@ -14,6 +14,7 @@
 #include "posting/poster.h"
 #include "settings/settings.h"
 #include "status/station_status.h"
+#include "tests/support/status_steps.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // Arbitrary bytes as a logger datagram: the parse must never fault, and its one-walk element
 // lookup must agree with the plain rule of lower-casing the text and searching it per element.
 #include "sources/datagram_parser.h"
+#include "tests/support/status_steps.h"
+#include "tests/support/tag_values.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text_convert.h"
 #include "status/field_limit.h"
 #include "tests/support/reference_lookup.h"
-#include "tests/support/text_stand_ins.h"
 
 namespace {
 
@@ -25,9 +27,12 @@ long long leadingInteger(const std::string& text) {
     return std::strtoll(terminated.c_str(), nullptr, 10);
 }
 
-// What a field keeps of a value: byte for byte widening makes no surrogates, so the cut is
-// plainly the first units.
-std::wstring kept(const std::string& value) { return widenBytes(value).substr(0, kFieldUnitLimit); }
+// What a field keeps of a value: the whole text decoded, then cut between characters.
+std::wstring kept(const std::string& value) {
+    std::wstring text = utf8ToWide(value);
+    cutToFieldLimit(text);
+    return text;
+}
 
 }  // namespace
 
@@ -46,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static DatagramScratch scratch;
     StatusState state;
     state.clock = [] { return int64_t{0}; };
-    const bool stored = applyDatagram(state, bytes, widenBytes, scratch);
+    const bool stored = applyDatagram(state, bytes, scratch);
     const StatusSnapshot snap = snapshotStatus(state);
     check(stored == (snap.changeCount == 1));
     const std::string root = rootElementName(bytes);

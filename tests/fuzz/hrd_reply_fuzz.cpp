@@ -1,5 +1,6 @@
 // Arbitrary bytes as the stream HRD answers with: size check, then the body decode.
 #include "sources/hrd_frame.h"
+#include "tests/support/hrd_stream.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -7,6 +7,7 @@
 // from the two lowest numbers, and no text longer than 1,024 UTF-16 units, cut between
 // characters.
 #include "sources/datagram_parser.h"
+#include "tests/support/status_steps.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -15,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "base/text_convert.h"
 #include "status/station_status.h"
 #include "tests/support/reference_lookup.h"
-#include "tests/support/text_stand_ins.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ std::wstring cut(const std::wstring& text) {
 }
 
 std::wstring keptOf(const std::string& lower, const std::string& bytes, const char* name) {
-    return cut(utf8ToUtf16Units(literalExtract(lower, bytes, name)));
+    return cut(utf8ToWide(literalExtract(lower, bytes, name)));
 }
 
 struct ModelRadio {
@@ -114,7 +115,7 @@ Reading readAlone(const std::string& bytes) {
     alone.lastCall = kUntouched;
     alone.lastContestName = kUntouched;
     Reading r;
-    r.applied = applyDatagram(alone, bytes, utf8ToUtf16Units, scratch);
+    r.applied = applyDatagram(alone, bytes, scratch);
     const std::vector<int32_t> numbers = heardRadioNumbers(alone);
     r.radio = !numbers.empty();
     if (r.radio) r.number = numbers.front();
@@ -180,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
         const Reading r = readAlone(bytes);
         checkDatagram(bytes, r);
-        check(applyDatagram(store, bytes, utf8ToUtf16Units, scratch) == r.applied);
+        check(applyDatagram(store, bytes, scratch) == r.applied);
         if (r.applied) ++model.changes;
         if (r.radio) {
             // The record's own call and contest name never reach the live record: the last

@@ -1,9 +1,9 @@
 // Runs the real WinHTTP requests against a small HTTP server on the loopback address, in the
 // same process.
+#include "base/http_client_win.h"
+#include "base/text_convert.h"
 #include "posting/dashboard_request_win.h"
 #include "posting/form_encoding.h"
-#include "posting/http_client_win.h"
-#include "sources/text_convert_win.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -216,7 +216,7 @@ TEST(PostStationUpdate, SendsTheFormToTheEncodedTarget) {
         EXPECT_NE(requests[0].headers.find("User-Agent: Vantrel/1.0\r\n"), std::string::npos)
             << requests[0].headers;
         // The form is the core's (its fields and their order are tested there), in UTF-8.
-        EXPECT_EQ(requests[0].body, buildStationForm(sampleStatus(1), L"k&y", wideToUtf8));
+        EXPECT_EQ(requests[0].body, buildStationForm(sampleStatus(1), L"k&y"));
         EXPECT_NE(requests[0].body.find("&location=M%C3%BCnchen&"), std::string::npos);
     }
 }
@@ -226,7 +226,7 @@ TEST(PostStationUpdate, TwoRadioForm) {
     EXPECT_TRUE(postStationUpdate(sampleStatus(2), server.base(), L"id", L"key"));
     const auto requests = server.recorded();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].body, buildStationForm(sampleStatus(2), L"key", wideToUtf8));
+    EXPECT_EQ(requests[0].body, buildStationForm(sampleStatus(2), L"key"));
     EXPECT_NE(requests[0].body.find("&radios=2&"), std::string::npos);
 }
 

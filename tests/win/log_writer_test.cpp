@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error_text_win.h"
 #include "system/log_rules.h"
 #include "tests/win/test_files.h"
 

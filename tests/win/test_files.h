@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "tests/support/text_stand_ins.h"
+#include "base/text_convert.h"
 
 inline std::string readFile(const std::wstring& path) {
     std::ifstream in(path.c_str(), std::ios::binary);
@@ -22,7 +22,7 @@ inline std::string readSettingsText(const std::wstring& path) {
         units.push_back(static_cast<wchar_t>(static_cast<unsigned char>(bytes[i]) |
                                              (static_cast<unsigned char>(bytes[i + 1]) << 8)));
     }
-    return utf16UnitsToUtf8(units);
+    return wideToUtf8(units);
 }
 
 inline void writeFile(const std::wstring& path, const std::string& text) {

@@ -1,4 +1,4 @@
-#include "sources/worker_signal_win.h"
+#include "base/worker_signal_win.h"
 
 WorkerSignal::WorkerSignal() : stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 

@@ -1,3 +1,5 @@
+#include "app/start_with_windows_command_win.h"
+
 #include <windows.h>
 
 #include "system/start_with_windows_win.h"

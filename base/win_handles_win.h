@@ -14,11 +14,16 @@ struct ScopedHandle {
     explicit ScopedHandle(Handle h) : handle(h) {}
     ScopedHandle(const ScopedHandle&) = delete;
     ScopedHandle& operator=(const ScopedHandle&) = delete;
-    ~ScopedHandle() {
+    ~ScopedHandle() { reset(); }
+    // Closes the handle held and takes another (or none).
+    void reset(Handle h = nullptr) {
         if (valid()) Close(handle);
+        handle = h;
     }
     bool valid() const { return handle != nullptr && handle != INVALID_HANDLE_VALUE; }
 };
 
 using RegistryKey = ScopedHandle<HKEY, RegCloseKey>;
 using FileHandle = ScopedHandle<HANDLE, CloseHandle>;
+// Any other kernel object closed with CloseHandle: mutexes, events, threads.
+using KernelHandle = ScopedHandle<HANDLE, CloseHandle>;

@@ -1,9 +1,9 @@
-#include "posting/http_client_win.h"
+#include "base/http_client_win.h"
 
 #include <windows.h>
 #include <winhttp.h>
 
-#include "system/win_handles_win.h"
+#include "base/win_handles_win.h"
 
 namespace {
 

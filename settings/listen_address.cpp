@@ -1,6 +1,6 @@
-#include "sources/listen_address.h"
+#include "settings/listen_address.h"
 
-#include "sources/hrd_replies.h"
+#include "base/trim.h"
 
 std::wstring listenAddressText(const std::wstring& typed) { return trimSpace(typed); }
 

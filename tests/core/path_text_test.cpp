@@ -1,0 +1,23 @@
+#include "base/path_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PathText, FolderKeepsItsLastSeparator) {
+    struct Case {
+        const wchar_t* path;
+        const wchar_t* folder;
+    };
+    const Case cases[] = {
+        {L"C:\\Users\\op\\AppData\\Roaming\\Vantrel\\settings.ini", L"C:\\Users\\op\\AppData\\Roaming\\Vantrel\\"},
+        {L"C:/Vantrel/settings.ini", L"C:/Vantrel/"},
+        {L"D:\\stick/Vantrel\\Vantrel.exe", L"D:\\stick/Vantrel\\"},
+        {L"settings.ini", L""},
+        {L"", L""},
+        {L"C:\\", L"C:\\"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(folderOf(c.path), c.folder) << c.path;
+}
+
+}  // namespace

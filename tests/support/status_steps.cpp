@@ -1,0 +1,39 @@
+#include "tests/support/status_steps.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "sources/datagram_parser.h"
+#include "status/field_limit.h"
+
+void applyRadioUpdate(StatusState& state, int32_t radioNumber, const StationStatus& record,
+                      bool hasContestName) {
+    storeRadioUpdate(state, radioNumber, record, hasContestName);
+    notifyStatusChanged(state);
+}
+
+void applyContactUpdate(StatusState& state, const std::wstring& call,
+                        const std::wstring& contestName, const std::wstring& ownCall) {
+    storeContactUpdate(state, call, contestName, ownCall);
+    notifyStatusChanged(state);
+}
+
+std::vector<int32_t> heardRadioNumbers(StatusState& state) {
+    std::lock_guard<std::mutex> lock(state.statusMutex);
+    std::vector<int32_t> numbers;
+    for (const RadioSlot& slot : state.radioSlots) {
+        if (slot.inUse) numbers.push_back(slot.number);
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+void parseDatagram(StatusState& state, const std::string& bytes) {
+    DatagramScratch scratch;
+    if (applyDatagram(state, bytes, scratch)) notifyStatusChanged(state);
+}
+
+void cutToFieldLimit(std::wstring& text) {
+    const size_t keep = fieldCutLength(text);
+    if (keep < text.size()) text.resize(keep);
+}
