@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "ui/control_ids.h"
 #include "ui/live_text.h"
 #include "ui/ui_win.h"
 
@@ -20,9 +21,14 @@ protected:
         savedDpi = uiDpi();
         setUiDpi(96);
         // Message-only windows need no display, so the tests also run where there is none.
-        parent = HWND_MESSAGE;
+        // The controls are children of one, in which they are found by their ids.
+        parent = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                 nullptr, nullptr);
+        ASSERT_NE(parent, nullptr);
+        controls.window = parent;
     }
     void TearDown() override {
+        if (parent != nullptr) DestroyWindow(parent);
         deleteUiFont();
         setUiDpi(savedDpi);
     }
@@ -88,8 +94,8 @@ TEST_F(UiControls, ReadWindowTextTakesTheWholeText) {
 }
 
 TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
-    controls.udpStateLabel = createLabel(parent, L"Stopped", 24, 180, 400, 18);
-    controls.udpIpEdit = createEdit(parent, 1010, 150, 76, 140, 22, 0);
+    HWND stateLabel = createLabel(parent, L"Stopped", 24, 180, 400, 18, kIdUdpState);
+    HWND ipEdit = createEdit(parent, 1010, 150, 76, 140, 22, 0);
     struct Case {
         const wchar_t* typed;
         int state;
@@ -103,24 +109,22 @@ TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
         {L"10.0.0.7", 1, 12060},  {L"127.0.0.1", 5, 12060},
     };
     for (const Case& c : cases) {
-        SetWindowTextW(controls.udpIpEdit, c.typed);
+        SetWindowTextW(ipEdit, c.typed);
         setUdpStateLabel(controls, static_cast<UdpState>(c.state), c.port);
-        EXPECT_EQ(readWindowText(controls.udpStateLabel), udpStateText(c.state, c.port, c.typed))
+        EXPECT_EQ(readWindowText(stateLabel), udpStateText(c.state, c.port, c.typed))
             << c.state << " " << c.port;
     }
-    SetWindowTextW(controls.udpIpEdit, L"10.0.0.7");
+    SetWindowTextW(ipEdit, L"10.0.0.7");
     setUdpStateLabel(controls, kUdpListening, 2333);
-    EXPECT_NE(readWindowText(controls.udpStateLabel).find(L"10.0.0.7"), std::wstring::npos);
-    controls.udpStateLabel = nullptr;
+    EXPECT_NE(readWindowText(stateLabel).find(L"10.0.0.7"), std::wstring::npos);
+    DestroyWindow(stateLabel);
     // No label: nothing to write, nothing fails.
     setUdpStateLabel(controls, kUdpListening, 12060);
 }
 
 TEST_F(UiControls, PostResultWritesOnlyItsTargetsLabel) {
-    HWND& corvanta = controls.corvanta.lastPostLabel;
-    HWND& wp = controls.wp.lastPostLabel;
-    corvanta = createLabel(parent, L"Last post: -", 24, 196, 380, 18);
-    wp = createLabel(parent, L"Last post: -", 24, 196, 380, 18);
+    HWND corvanta = createLabel(parent, L"Last post: -", 24, 196, 380, 18, kIdCorvantaLastPost);
+    HWND wp = createLabel(parent, L"Last post: -", 24, 196, 380, 18, kIdWpLastPost);
     handlePostResult(controls, 1, 0);
     EXPECT_EQ(readWindowText(wp), L"Last post: FAILED");
     EXPECT_EQ(readWindowText(corvanta), L"Last post: -");
@@ -129,7 +133,7 @@ TEST_F(UiControls, PostResultWritesOnlyItsTargetsLabel) {
     handlePostResult(controls, 7, 1);
     EXPECT_EQ(readWindowText(wp), L"Last post: OK");
     // Without a WP label a WP result changes nothing, in particular not the Corvanta label.
-    wp = nullptr;
+    DestroyWindow(wp);
     handlePostResult(controls, 1, 0);
     EXPECT_EQ(readWindowText(corvanta), L"Last post: OK");
 }
@@ -152,26 +156,27 @@ TEST_F(UiControls, ShowTabPageShowsOnlyThatPage) {
 TEST_F(UiControls, ShowButtonTogglesTheMaskAndItsText) {
     struct Page {
         int buttonId;
-        TargetControls* target;
+        int editId;
+        bool* apiKeyShown;
     };
-    const Page pages[] = {{1053, &controls.corvanta}, {1064, &controls.wp}};
+    const Page pages[] = {{1053, 1052, &controls.corvantaKeyShown},
+                          {1064, 1063, &controls.wpKeyShown}};
     for (const Page& page : pages) {
-        TargetControls& c = *page.target;
-        c.apiKeyEdit = createEdit(parent, 1052, 150, 132, 200, 22, ES_PASSWORD);
-        c.showButton = createButton(parent, page.buttonId, L"Show", 358, 132, 52, 22);
-        SetWindowTextW(c.apiKeyEdit, L"secret");
-        EXPECT_NE(SendMessageW(c.apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
+        HWND apiKeyEdit = createEdit(parent, page.editId, 150, 132, 200, 22, ES_PASSWORD);
+        HWND showButton = createButton(parent, page.buttonId, L"Show", 358, 132, 52, 22);
+        SetWindowTextW(apiKeyEdit, L"secret");
+        EXPECT_NE(SendMessageW(apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
 
         EXPECT_TRUE(handleFormCommand(controls, page.buttonId));
-        EXPECT_EQ(SendMessageW(c.apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
-        EXPECT_EQ(readWindowText(c.showButton), L"Hide");
-        EXPECT_TRUE(c.apiKeyShown);
+        EXPECT_EQ(SendMessageW(apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
+        EXPECT_EQ(readWindowText(showButton), L"Hide");
+        EXPECT_TRUE(*page.apiKeyShown);
 
         EXPECT_TRUE(handleFormCommand(controls, page.buttonId));
-        EXPECT_EQ(SendMessageW(c.apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), L'*');
-        EXPECT_EQ(readWindowText(c.showButton), L"Show");
-        EXPECT_FALSE(c.apiKeyShown);
-        EXPECT_EQ(readWindowText(c.apiKeyEdit), L"secret");
+        EXPECT_EQ(SendMessageW(apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), L'*');
+        EXPECT_EQ(readWindowText(showButton), L"Show");
+        EXPECT_FALSE(*page.apiKeyShown);
+        EXPECT_EQ(readWindowText(apiKeyEdit), L"secret");
     }
 }
 
