@@ -60,7 +60,8 @@ std::wstring formUdpAddress(const WindowControls& controls) {
 }
 
 int formUdpPort(const WindowControls& controls) {
-    return readNumberField(controls.window, *formRowFor(kIdUdpPort));
+    return portOrDefault(readWindowText(GetDlgItem(controls.window, kIdUdpPort)),
+                         defaultSettings().udpPort);
 }
 
 void readSettingsForm(const WindowControls& c, Settings& s) {

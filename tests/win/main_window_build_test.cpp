@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "tests/win/message_windows.h"
 #include "ui/control_ids.h"
 #include "ui/layout_table.h"
 #include "ui/ui_win.h"
@@ -37,14 +38,18 @@ protected:
         s.hrdPort = 4532;
         s.hrdMycall = L"QX7KB";
         s.hrdOperator = L"QX7OP";
-        // A message-only window as the main window: its controls are found in it by id.
-        window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                                 nullptr);
+        window = messageWindowRoot();
         ASSERT_NE(window, nullptr);
         buildMainWindowControls(window, controls, settings, false);
     }
     void TearDown() override {
-        if (window != nullptr) DestroyWindow(window);
+        for (auto& page : controls.pageControls) {
+            for (HWND control : page) DestroyWindow(control);
+        }
+        // The controls on no page.
+        for (int id : {kIdTabControl, kIdSave, kIdExit}) {
+            if (HWND control = GetDlgItem(window, id)) DestroyWindow(control);
+        }
     }
     HWND control(int id) const { return GetDlgItem(window, id); }
     Settings settings;

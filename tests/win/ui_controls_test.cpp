@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "tests/win/message_windows.h"
 #include "ui/control_ids.h"
 #include "ui/live_text.h"
 #include "ui/ui_win.h"
@@ -21,19 +23,25 @@ protected:
         savedDpi = uiDpi();
         setUiDpi(96);
         // Message-only windows need no display, so the tests also run where there is none.
-        // The controls are children of one, in which they are found by their ids.
-        parent = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 nullptr, nullptr);
+        parent = messageWindowRoot();
         ASSERT_NE(parent, nullptr);
         controls.window = parent;
     }
     void TearDown() override {
-        if (parent != nullptr) DestroyWindow(parent);
+        for (HWND control : made) {
+            if (IsWindow(control)) DestroyWindow(control);
+        }
         deleteUiFont();
         setUiDpi(savedDpi);
     }
+    // A control of this test, destroyed after it.
+    HWND keep(HWND control) {
+        made.push_back(control);
+        return control;
+    }
 
     HWND parent = nullptr;
+    std::vector<HWND> made;
     WindowControls controls;
     int savedDpi = 96;
 };
@@ -71,7 +79,7 @@ TEST_F(UiControls, FontIsSegoeUiTwelvePixelsScaled) {
 TEST_F(UiControls, FactoriesScaleAndSetTheFont) {
     setUiDpi(144);
     createUiFont();
-    HWND box = createCheckbox(parent, 1050, L"Enable", 24, 48, 320);
+    HWND box = keep(createCheckbox(parent, 1050, L"Enable", 24, 48, 320));
     ASSERT_NE(box, nullptr);
     RECT r = {};
     GetWindowRect(box, &r);
@@ -85,7 +93,7 @@ TEST_F(UiControls, FactoriesScaleAndSetTheFont) {
 }
 
 TEST_F(UiControls, ReadWindowTextTakesTheWholeText) {
-    HWND edit = createEdit(parent, 1051, 150, 104, 140, 22, 0);
+    HWND edit = keep(createEdit(parent, 1051, 150, 104, 140, 22, 0));
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(readWindowText(edit), L"");
     const std::wstring text = L"  QX7KB \u00e9\u2014" + std::wstring(300, L'x');
@@ -94,8 +102,8 @@ TEST_F(UiControls, ReadWindowTextTakesTheWholeText) {
 }
 
 TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
-    HWND stateLabel = createLabel(parent, L"Stopped", 24, 180, 400, 18, kIdUdpState);
-    HWND ipEdit = createEdit(parent, 1010, 150, 76, 140, 22, 0);
+    HWND stateLabel = keep(createLabel(parent, L"Stopped", 24, 180, 400, 18, kIdUdpState));
+    HWND ipEdit = keep(createEdit(parent, 1010, 150, 76, 140, 22, 0));
     struct Case {
         const wchar_t* typed;
         int state;
@@ -123,8 +131,9 @@ TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
 }
 
 TEST_F(UiControls, PostResultWritesOnlyItsTargetsLabel) {
-    HWND corvanta = createLabel(parent, L"Last post: -", 24, 196, 380, 18, kIdCorvantaLastPost);
-    HWND wp = createLabel(parent, L"Last post: -", 24, 196, 380, 18, kIdWpLastPost);
+    HWND corvanta =
+        keep(createLabel(parent, L"Last post: -", 24, 196, 380, 18, kIdCorvantaLastPost));
+    HWND wp = keep(createLabel(parent, L"Last post: -", 24, 196, 380, 18, kIdWpLastPost));
     handlePostResult(controls, 1, 0);
     EXPECT_EQ(readWindowText(wp), L"Last post: FAILED");
     EXPECT_EQ(readWindowText(corvanta), L"Last post: -");
@@ -141,7 +150,7 @@ TEST_F(UiControls, PostResultWritesOnlyItsTargetsLabel) {
 TEST_F(UiControls, ShowTabPageShowsOnlyThatPage) {
     HWND labels[kPageCount];
     for (int page = 0; page < kPageCount; ++page) {
-        labels[page] = createLabel(parent, L"x", 24, 48, 100, 18);
+        labels[page] = keep(createLabel(parent, L"x", 24, 48, 100, 18));
         controls.pageControls[page].push_back(labels[page]);
     }
     for (int shown : {4, 0, 6}) {
@@ -162,8 +171,8 @@ TEST_F(UiControls, ShowButtonTogglesTheMaskAndItsText) {
     const Page pages[] = {{1053, 1052, &controls.corvantaKeyShown},
                           {1064, 1063, &controls.wpKeyShown}};
     for (const Page& page : pages) {
-        HWND apiKeyEdit = createEdit(parent, page.editId, 150, 132, 200, 22, ES_PASSWORD);
-        HWND showButton = createButton(parent, page.buttonId, L"Show", 358, 132, 52, 22);
+        HWND apiKeyEdit = keep(createEdit(parent, page.editId, 150, 132, 200, 22, ES_PASSWORD));
+        HWND showButton = keep(createButton(parent, page.buttonId, L"Show", 358, 132, 52, 22));
         SetWindowTextW(apiKeyEdit, L"secret");
         EXPECT_NE(SendMessageW(apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
 
