@@ -47,7 +47,8 @@ std::wstring serviceHostName(const std::wstring& url) {
 }
 
 const SettingRow kSettingsSchema[] = {
-    {L"corvanta", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(corvanta.enabled)},
+    {L"corvanta", L"enabled", SettingKind::Flag, LoadRule::AsStored,
+     VANTREL_MEMBER(corvanta.enabled)},
     {L"corvanta", L"id", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(corvanta.id)},
     {L"corvanta", L"api_key", SettingKind::ApiKey, LoadRule::AsStored, VANTREL_MEMBER(corvanta)},
     {L"corvanta", L"interval", SettingKind::Number, LoadRule::PostingInterval,
@@ -104,8 +105,8 @@ const unsigned char kProtectedBlobHeaders[][kBlobHeaderBytes] = {
 
 void readApiKey(const IniReader& reader, const SettingRow& row, DashboardTarget& target) {
     target.apiKeyLost = false;
-    target.apiKey =
-        reader.readString(row.section, row.key, row.member.target(defaultSettings()).apiKey.c_str());
+    const DashboardTarget& byDefault = row.member.target(defaultSettings());
+    target.apiKey = reader.readString(row.section, row.key, byDefault.apiKey.c_str());
     if (target.apiKey.empty()) return;
     std::wstring clear;
     if (reader.unprotect && reader.unprotect(target.apiKey, clear)) {

@@ -199,7 +199,9 @@ void fillFromSettings(HWND window, const Settings& s, bool startWithWindowsOn) {
     if (s.corvanta.apiKeyLost) {
         setControlText(GetDlgItem(window, kIdCorvantaLastPost), lastPostText(false, true));
     }
-    if (s.wp.apiKeyLost) setControlText(GetDlgItem(window, kIdWpLastPost), lastPostText(false, true));
+    if (s.wp.apiKeyLost) {
+        setControlText(GetDlgItem(window, kIdWpLastPost), lastPostText(false, true));
+    }
     setControlText(GetDlgItem(window, kIdHrdState), s.hrdEnabled ? L"Enabled" : L"Disabled");
     setChecked(GetDlgItem(window, kIdStartWithWindows), startWithWindowsOn);
     // Test mode is not a setting: it starts unchecked on every run.
