@@ -8,7 +8,7 @@ UpdateCheckContext updateCheckContext() {
     UpdateCheckContext ctx;
     ctx.state = appState.updateCheck;
     ctx.window = appState.mainWindow.load();
-    ctx.statusLabel = appState.controls.updateStatusLabel;
+    ctx.statusLabel = GetDlgItem(appState.controls.window, kIdUpdateStatus);
     ctx.settings = &appState.settings;
     ctx.settingsFilePath = appState.settingsFilePath;
     return ctx;

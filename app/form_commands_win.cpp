@@ -51,7 +51,7 @@ void saveSettingsCommand() {
         if (udpWasRunning) {
             stopUdpReceiver();
         } else {
-            setControlText(c.udpStateLabel, L"Starting...");
+            setControlText(GetDlgItem(c.window, kIdUdpState), L"Starting...");
         }
         startUdpReceiverFromForm();
     } else if (udpWasRunning) {
@@ -68,7 +68,7 @@ void saveSettingsCommand() {
         }
     } else {
         if (hrdWasRunning) stopHrdPoller();
-        setControlText(c.hrdStateLabel, L"Disabled");
+        setControlText(GetDlgItem(c.window, kIdHrdState), L"Disabled");
     }
 
     showSaveOutcome(saved);
@@ -90,8 +90,9 @@ void noteWpUrlInUse() {
 }
 
 void udpEnableCommand() {
-    if (isChecked(appState.controls.udpEnableBox)) {
-        setControlText(appState.controls.udpStateLabel, L"Starting...");
+    HWND window = appState.controls.window;
+    if (isChecked(GetDlgItem(window, kIdUdpEnable))) {
+        setControlText(GetDlgItem(window, kIdUdpState), L"Starting...");
         startUdpReceiverFromForm();
     } else {
         stopUdpReceiver();
@@ -100,9 +101,9 @@ void udpEnableCommand() {
 
 void testModeCommand() {
     const WindowControls& c = appState.controls;
-    if (isChecked(c.testModeBox)) {
+    if (isChecked(GetDlgItem(c.window, kIdTestMode))) {
         startDemoSource();
-        setControlText(c.udpStateLabel, kTestModeUdpText);
+        setControlText(GetDlgItem(c.window, kIdUdpState), kTestModeUdpText);
     } else {
         stopDemoSource();
         setUdpStateLabel(c, appState.udpReceiver.running.load() ? kUdpListening : kUdpStopped,

@@ -30,7 +30,7 @@ const CommandEntry kCommands[] = {
     {kIdTestMode, testModeCommand},
     {kIdStartWithWindows,
      [] {
-         handleStartWithWindowsCommand(appState.controls.startWithWindowsBox,
+         handleStartWithWindowsCommand(GetDlgItem(appState.controls.window, kIdStartWithWindows),
                                        appState.mainWindow.load());
      }},
     {kIdExit, [] { confirmExit(appState.mainWindow.load()); }},
@@ -56,15 +56,15 @@ void showWorkerFailed(FailedWorker which) {
     const WindowControls& c = appState.controls;
     switch (which) {
         case kFailedHrdPoller:
-            setControlText(c.hrdStateLabel, kWorkerFailedText);
+            setControlText(GetDlgItem(c.window, kIdHrdState), kWorkerFailedText);
             break;
         case kFailedPoster:
-            setControlText(c.corvanta.lastPostLabel, kPosterFailedText);
-            setControlText(c.wp.lastPostLabel, kPosterFailedText);
+            setControlText(GetDlgItem(c.window, kIdCorvantaLastPost), kPosterFailedText);
+            setControlText(GetDlgItem(c.window, kIdWpLastPost), kPosterFailedText);
             break;
         case kFailedDemoSource:
             // Test mode is off: the box is cleared and the UDP label shows the receiver again.
-            if (c.testModeBox) SendMessageW(c.testModeBox, BM_SETCHECK, BST_UNCHECKED, 0);
+            SendMessageW(GetDlgItem(c.window, kIdTestMode), BM_SETCHECK, BST_UNCHECKED, 0);
             setUdpStateLabel(c, appState.udpReceiver.running.load() ? kUdpListening : kUdpStopped,
                              formUdpPort(c));
             break;
@@ -113,7 +113,7 @@ void onCreate(HWND window) {
     if (appState.settings.udpEnabled) {
         startUdpReceiverFromForm();
     } else {
-        setControlText(appState.controls.udpStateLabel, L"Stopped");
+        setControlText(GetDlgItem(window, kIdUdpState), L"Stopped");
     }
     if (appState.settings.hrdEnabled) startHrdPoller();
 }
@@ -140,7 +140,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             return 0;
         case WM_NOTIFY: {
             const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
-            HWND tab = appState.controls.tabControl;
+            HWND tab = GetDlgItem(window, kIdTabControl);
             if (header && header->hwndFrom == tab &&
                 header->code == static_cast<UINT>(TCN_SELCHANGE)) {
                 showTabPage(appState.controls,
@@ -150,7 +150,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         }
         case WM_CTLCOLORSTATIC:
             SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-            if (reinterpret_cast<HWND>(lParam) == appState.controls.wp.clearTextLabel)
+            if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == kIdWpClearText)
                 SetTextColor(reinterpret_cast<HDC>(wParam), RGB(176, 0, 0));
             return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
         case WM_COMMAND:

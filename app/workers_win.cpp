@@ -90,7 +90,7 @@ void startHrdPoller() {
     HrdPollerContext ctx;
     ctx.signal = &appState.hrdPoller;
     ctx.status = &appState.status;
-    ctx.stateLabel = appState.controls.hrdStateLabel;
+    ctx.stateLabel = GetDlgItem(appState.controls.window, kIdHrdState);
     ctx.settingsFilePath = appState.settingsFilePath;
     ctx.currentSettings = currentHrdSettings;
     startWorker(appState.hrdPoller, L"HRD poller", [ctx] { hrdPollerThread(ctx); },

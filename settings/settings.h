@@ -1,10 +1,30 @@
 // Every user option, one key of settings.ini each, and the rules that load and save them.
+// A new option is a member of Settings with its default as initialiser and a row of
+// kSettingsSchema; one shown in the window also has a control in the layout table
+// (ui/layout_table.cpp) under an id of ui/control_ids.h and a row of the form table
+// (ui/form_table_win.cpp).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+
+// The Corvanta service's base URL, fixed at build time.
+extern const wchar_t* const kCorvantaServiceUrl;
+extern const wchar_t* const kDefaultWpUrl;
+
+// The ports' defaults, named for the Settings initialisers below.
+constexpr int32_t kDefaultUdpPort = 12060;
+constexpr int32_t kDefaultHrdPort = 7809;
+
+// The intervals the form offers, in seconds, ascending: the load rules snap a stored interval
+// to them and the combo boxes list them.
+inline constexpr int32_t kOfferedIntervals[] = {1, 2, 5, 10, 30, 60, 120, 300};
+// What an interval that is not offered becomes, on load and when a combo has no selection.
+constexpr int32_t kFallbackInterval = 5;
+// The Corvanta dashboard is posted to no more often than this.
+constexpr int32_t kShortestPostingInterval = 30;
 
 struct DashboardTarget {
     bool enabled = false;
@@ -18,32 +38,39 @@ struct DashboardTarget {
     bool apiKeyLost = false;
 };
 
+// A target at the defaults above except whether it posts and where to.
+inline DashboardTarget dashboardDefaults(bool enabled, const wchar_t* url) {
+    DashboardTarget target;
+    target.enabled = enabled;
+    target.url = url;
+    return target;
+}
+
+// The initialisers are the defaults, the one place they are written: a key missing from the
+// file loads as the member of a default-constructed Settings (see defaultSettings), and the form
+// falls back to the same values.
 struct Settings {
-    DashboardTarget corvanta;
-    DashboardTarget wp;
+    DashboardTarget corvanta = dashboardDefaults(true, kCorvantaServiceUrl);
+    DashboardTarget wp = dashboardDefaults(false, kDefaultWpUrl);
     bool udpEnabled = true;
     std::wstring udpIp = L"0.0.0.0";
-    int32_t udpPort = 12060;
+    int32_t udpPort = kDefaultUdpPort;
     bool startMinimized = true;
     bool updateCheck = true;
     std::wstring updateLast;
     std::wstring updateSkip;
     bool hrdEnabled = false;
     std::wstring hrdHost = L"127.0.0.1";
-    int32_t hrdPort = 7809;
+    int32_t hrdPort = kDefaultHrdPort;
     int32_t hrdInterval = 2;
     std::wstring hrdMycall;
     std::wstring hrdOperator;
 };
 
-// The Corvanta service's base URL, fixed at build time.
-extern const wchar_t* const kCorvantaServiceUrl;
-extern const wchar_t* const kDefaultWpUrl;
+// Every option at its default: what a missing settings file loads as.
+const Settings& defaultSettings();
 
-constexpr int32_t kDefaultUdpPort = 12060;
-constexpr int32_t kDefaultHrdPort = 7809;
-
-// Returns the value when it is one of the offered intervals, otherwise 5.
+// Returns the value when it is one of the offered intervals, otherwise kFallbackInterval.
 int32_t snapInterval(int32_t seconds);
 
 // Reads text the way a decimal field is read: leading blanks, optional sign, digits up to the
@@ -79,19 +106,41 @@ struct IniWriter {
 // protected key, never a clear-text one.
 bool looksLikeProtectedKey(const std::wstring& stored);
 
+// Access to one member of type T of Settings, for reading and writing alike.
+template <typename T>
+struct SettingMember {
+    T& (*get)(Settings&) = nullptr;
+    const T& (*read)(const Settings&) = nullptr;
+
+    T& operator()(Settings& s) const { return get(s); }
+    const T& operator()(const Settings& s) const { return read(s); }
+    bool operator==(std::nullptr_t) const { return get == nullptr; }
+    bool operator!=(std::nullptr_t) const { return get != nullptr; }
+};
+
 // One member of Settings, for the tables that walk every option: at most one is set.
 struct SettingRef {
-    bool& (*flag)(Settings&) = nullptr;
-    int32_t& (*number)(Settings&) = nullptr;
-    std::wstring& (*text)(Settings&) = nullptr;
-    DashboardTarget& (*target)(Settings&) = nullptr;  // API keys: the key and its lost mark
+    SettingMember<bool> flag;
+    SettingMember<int32_t> number;
+    SettingMember<std::wstring> text;
+    SettingMember<DashboardTarget> target;  // API keys: the key and its lost mark
 
     SettingRef() = default;  // no member: a row that is not a setting
-    SettingRef(bool& (*member)(Settings&)) : flag(member) {}
-    SettingRef(int32_t& (*member)(Settings&)) : number(member) {}
-    SettingRef(std::wstring& (*member)(Settings&)) : text(member) {}
-    SettingRef(DashboardTarget& (*member)(Settings&)) : target(member) {}
+    SettingRef(bool& (*get)(Settings&), const bool& (*read)(const Settings&))
+        : flag{get, read} {}
+    SettingRef(int32_t& (*get)(Settings&), const int32_t& (*read)(const Settings&))
+        : number{get, read} {}
+    SettingRef(std::wstring& (*get)(Settings&), const std::wstring& (*read)(const Settings&))
+        : text{get, read} {}
+    SettingRef(DashboardTarget& (*get)(Settings&), const DashboardTarget& (*read)(const Settings&))
+        : target{get, read} {}
 };
+
+// The SettingRef of one member, named once: VANTREL_MEMBER(hrd.port). The lambdas' return
+// types follow the member's.
+#define VANTREL_MEMBER(name)                                  \
+    SettingRef(+[](Settings& s) -> auto& { return s.name; }, \
+               +[](const Settings& s) -> auto& { return s.name; })
 
 // How a key is stored: a flag as 1 or 0, a number in decimal, a text as it is, a dashboard's
 // API key protected (an empty one stays empty).
@@ -100,18 +149,16 @@ enum class SettingKind { Flag, Number, Text, ApiKey };
 // What load does to a stored number.
 enum class LoadRule {
     AsStored,
-    Interval,         // one of the offered intervals, otherwise 5
-    PostingInterval,  // an offered interval of at least 30 s, otherwise 30
+    Interval,         // one of the offered intervals, otherwise kFallbackInterval
+    PostingInterval,  // an offered interval of at least kShortestPostingInterval, otherwise that
     Port,             // 1-65535, otherwise the key's default
 };
 
-// One key of settings.ini. Flags and numbers default to numberDefault, texts to textDefault.
+// One key of settings.ini; a missing key loads as the member's default (defaultSettings).
 struct SettingRow {
     const wchar_t* section;
     const wchar_t* key;
     SettingKind kind;
-    int32_t numberDefault;
-    const wchar_t* textDefault;
     LoadRule rule;
     SettingRef member;
 };

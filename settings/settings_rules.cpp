@@ -15,13 +15,16 @@
 const wchar_t* const kCorvantaServiceUrl = VANTREL_WIDEN(VANTREL_SERVICE_URL);
 const wchar_t* const kDefaultWpUrl = L"https://dashboard.example.com";
 
+const Settings& defaultSettings() {
+    static const Settings defaults;
+    return defaults;
+}
+
 int32_t snapInterval(int32_t seconds) {
-    switch (seconds) {
-        case 1: case 2: case 5: case 10: case 30: case 60: case 120: case 300:
-            return seconds;
-        default:
-            return 5;
+    for (const int32_t offered : kOfferedIntervals) {
+        if (seconds == offered) return seconds;
     }
+    return kFallbackInterval;
 }
 
 int32_t parseDecimalInt(const std::wstring& text) {
@@ -43,59 +46,38 @@ std::wstring serviceHostName(const std::wstring& url) {
     return url.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
 }
 
-// Each row names its member once; the lambda's return type follows the member's.
-#define VANTREL_MEMBER(name) +[](Settings& s) -> auto& { return s.name; }
-
 const SettingRow kSettingsSchema[] = {
-    {L"corvanta", L"enabled", SettingKind::Flag, 1, nullptr, LoadRule::AsStored,
+    {L"corvanta", L"enabled", SettingKind::Flag, LoadRule::AsStored,
      VANTREL_MEMBER(corvanta.enabled)},
-    {L"corvanta", L"id", SettingKind::Text, 0, L"", LoadRule::AsStored,
-     VANTREL_MEMBER(corvanta.id)},
-    {L"corvanta", L"api_key", SettingKind::ApiKey, 0, L"", LoadRule::AsStored,
-     VANTREL_MEMBER(corvanta)},
-    {L"corvanta", L"interval", SettingKind::Number, 30, nullptr, LoadRule::PostingInterval,
+    {L"corvanta", L"id", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(corvanta.id)},
+    {L"corvanta", L"api_key", SettingKind::ApiKey, LoadRule::AsStored, VANTREL_MEMBER(corvanta)},
+    {L"corvanta", L"interval", SettingKind::Number, LoadRule::PostingInterval,
      VANTREL_MEMBER(corvanta.intervalSeconds)},
 
-    {L"wp", L"enabled", SettingKind::Flag, 0, nullptr, LoadRule::AsStored,
-     VANTREL_MEMBER(wp.enabled)},
-    {L"wp", L"url", SettingKind::Text, 0, kDefaultWpUrl, LoadRule::AsStored,
-     VANTREL_MEMBER(wp.url)},
-    {L"wp", L"id", SettingKind::Text, 0, L"", LoadRule::AsStored, VANTREL_MEMBER(wp.id)},
-    {L"wp", L"api_key", SettingKind::ApiKey, 0, L"", LoadRule::AsStored,
-     VANTREL_MEMBER(wp)},
-    {L"wp", L"interval", SettingKind::Number, 30, nullptr, LoadRule::Interval,
+    {L"wp", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(wp.enabled)},
+    {L"wp", L"url", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(wp.url)},
+    {L"wp", L"id", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(wp.id)},
+    {L"wp", L"api_key", SettingKind::ApiKey, LoadRule::AsStored, VANTREL_MEMBER(wp)},
+    {L"wp", L"interval", SettingKind::Number, LoadRule::Interval,
      VANTREL_MEMBER(wp.intervalSeconds)},
 
-    {L"udp", L"enabled", SettingKind::Flag, 1, nullptr, LoadRule::AsStored,
-     VANTREL_MEMBER(udpEnabled)},
-    {L"udp", L"ip", SettingKind::Text, 0, L"0.0.0.0", LoadRule::AsStored, VANTREL_MEMBER(udpIp)},
-    {L"udp", L"port", SettingKind::Number, kDefaultUdpPort, nullptr, LoadRule::AsStored,
-     VANTREL_MEMBER(udpPort)},
+    {L"udp", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(udpEnabled)},
+    {L"udp", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(udpIp)},
+    {L"udp", L"port", SettingKind::Number, LoadRule::AsStored, VANTREL_MEMBER(udpPort)},
 
-    {L"app", L"start_minimized", SettingKind::Flag, 1, nullptr, LoadRule::AsStored,
+    {L"app", L"start_minimized", SettingKind::Flag, LoadRule::AsStored,
      VANTREL_MEMBER(startMinimized)},
-    {L"app", L"update_check", SettingKind::Flag, 1, nullptr, LoadRule::AsStored,
-     VANTREL_MEMBER(updateCheck)},
-    {L"app", L"update_last", SettingKind::Text, 0, L"", LoadRule::AsStored,
-     VANTREL_MEMBER(updateLast)},
-    {L"app", L"update_skip", SettingKind::Text, 0, L"", LoadRule::AsStored,
-     VANTREL_MEMBER(updateSkip)},
+    {L"app", L"update_check", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(updateCheck)},
+    {L"app", L"update_last", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(updateLast)},
+    {L"app", L"update_skip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(updateSkip)},
 
-    {L"hrd", L"enabled", SettingKind::Flag, 0, nullptr, LoadRule::AsStored,
-     VANTREL_MEMBER(hrdEnabled)},
-    {L"hrd", L"host", SettingKind::Text, 0, L"127.0.0.1", LoadRule::AsStored,
-     VANTREL_MEMBER(hrdHost)},
-    {L"hrd", L"port", SettingKind::Number, kDefaultHrdPort, nullptr, LoadRule::Port,
-     VANTREL_MEMBER(hrdPort)},
-    {L"hrd", L"interval", SettingKind::Number, 2, nullptr, LoadRule::Interval,
-     VANTREL_MEMBER(hrdInterval)},
-    {L"hrd", L"mycall", SettingKind::Text, 0, L"", LoadRule::AsStored,
-     VANTREL_MEMBER(hrdMycall)},
-    {L"hrd", L"operator", SettingKind::Text, 0, L"", LoadRule::AsStored,
-     VANTREL_MEMBER(hrdOperator)},
+    {L"hrd", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(hrdEnabled)},
+    {L"hrd", L"host", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(hrdHost)},
+    {L"hrd", L"port", SettingKind::Number, LoadRule::Port, VANTREL_MEMBER(hrdPort)},
+    {L"hrd", L"interval", SettingKind::Number, LoadRule::Interval, VANTREL_MEMBER(hrdInterval)},
+    {L"hrd", L"mycall", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(hrdMycall)},
+    {L"hrd", L"operator", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(hrdOperator)},
 };
-
-#undef VANTREL_MEMBER
 
 const size_t kSettingsSchemaSize = sizeof kSettingsSchema / sizeof kSettingsSchema[0];
 
@@ -121,9 +103,10 @@ const unsigned char kProtectedBlobHeaders[][kBlobHeaderBytes] = {
      'o', 'k', 0x00},
 };
 
-void readApiKey(const IniReader& reader, const wchar_t* section, DashboardTarget& target) {
+void readApiKey(const IniReader& reader, const SettingRow& row, DashboardTarget& target) {
     target.apiKeyLost = false;
-    target.apiKey = reader.readString(section, L"api_key", L"");
+    const DashboardTarget& byDefault = row.member.target(defaultSettings());
+    target.apiKey = reader.readString(row.section, row.key, byDefault.apiKey.c_str());
     if (target.apiKey.empty()) return;
     std::wstring clear;
     if (reader.unprotect && reader.unprotect(target.apiKey, clear)) {
@@ -145,7 +128,7 @@ int32_t applyLoadRule(LoadRule rule, int32_t stored, int32_t fallback) {
             return snapInterval(stored);
         case LoadRule::PostingInterval: {
             const int32_t seconds = snapInterval(stored);
-            return seconds < 30 ? 30 : seconds;
+            return seconds < kShortestPostingInterval ? kShortestPostingInterval : seconds;
         }
         case LoadRule::AsStored:
             break;
@@ -180,30 +163,32 @@ bool looksLikeProtectedKey(const std::wstring& stored) {
 }
 
 void loadSettingsFrom(Settings& s, const IniReader& r) {
+    const Settings& defaults = defaultSettings();
     s.corvanta.url = kCorvantaServiceUrl;
     for (const SettingRow& row : kSettingsSchema) {
         switch (row.kind) {
             case SettingKind::Flag:
-                row.member.flag(s) = r.readInt(row.section, row.key, row.numberDefault) != 0;
+                row.member.flag(s) =
+                    r.readInt(row.section, row.key, row.member.flag(defaults) ? 1 : 0) != 0;
                 break;
-            case SettingKind::Number:
+            case SettingKind::Number: {
+                const int32_t fallback = row.member.number(defaults);
                 row.member.number(s) =
-                    applyLoadRule(row.rule, r.readInt(row.section, row.key, row.numberDefault),
-                                  row.numberDefault);
+                    applyLoadRule(row.rule, r.readInt(row.section, row.key, fallback), fallback);
                 break;
+            }
             case SettingKind::Text:
-                row.member.text(s) = r.readString(row.section, row.key, row.textDefault);
+                row.member.text(s) =
+                    r.readString(row.section, row.key, row.member.text(defaults).c_str());
                 break;
             case SettingKind::ApiKey:
-                readApiKey(r, row.section, row.member.target(s));
+                readApiKey(r, row, row.member.target(s));
                 break;
         }
     }
 }
 
-bool saveSettingsTo(const Settings& settings, const IniWriter& w) {
-    // The rows reach members through a non-const reference; a copy keeps the caller's const.
-    Settings s = settings;
+bool saveSettingsTo(const Settings& s, const IniWriter& w) {
     bool ok = true;
     for (const SettingRow& row : kSettingsSchema) {
         std::wstring value;

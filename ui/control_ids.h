@@ -1,4 +1,5 @@
-// Control ids of the main window; the end-to-end tests drive the window by these.
+// Control ids of the main window; the end-to-end tests drive the window by these and the
+// program finds every control it reads or writes by them (GetDlgItem).
 #pragma once
 
 enum ControlId : int {
@@ -6,6 +7,7 @@ enum ControlId : int {
     kIdUdpIp = 1010,
     kIdUdpPort = 1011,
     kIdUdpEnable = 1014,
+    kIdUdpState = 1015,
     kIdStartMinimized = 1030,
     kIdStartWithWindows = 1031,
     kIdTestMode = 1032,
@@ -17,20 +19,27 @@ enum ControlId : int {
     kIdCorvantaApiKey = 1052,
     kIdCorvantaShow = 1053,
     kIdCorvantaInterval = 1054,
+    kIdCorvantaLastPost = 1055,
     kIdWpEnable = 1060,
     kIdWpUrl = 1061,
     kIdWpId = 1062,
     kIdWpApiKey = 1063,
     kIdWpShow = 1064,
     kIdWpInterval = 1065,
+    kIdWpLastPost = 1066,
+    kIdWpClearText = 1067,
     kIdHrdEnable = 1070,
     kIdHrdHost = 1071,
     kIdHrdPort = 1072,
     kIdHrdInterval = 1073,
     kIdHrdMycall = 1074,
     kIdHrdOperator = 1075,
+    kIdHrdState = 1076,
     kIdOpenService = 1080,
     kIdCheckUpdates = 1081,
+    kIdUpdateStatus = 1082,
+    // The Live Status page's value labels, one per row in row order.
+    kIdLiveValueFirst = 1100,
     kIdTrayRestore = 2001,
     kIdTrayExit = 2002,
     kIdTrayOpenLogFolder = 2003,

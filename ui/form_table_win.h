@@ -1,30 +1,25 @@
 // The settings form as one table: which control shows which setting, and how.
 #pragma once
 
-#include <windows.h>
-
 #include <cstddef>
 #include <string>
 
 #include "settings/settings.h"
-#include "ui/ui_win.h"
 
-// How a control shows its setting. Control rows keep only the handle (buttons, the tab
-// control, boxes that are not settings).
-enum class FormKind { CheckBox, Edit, Number, IntervalCombo, Control };
+// How a control shows its setting.
+enum class FormKind { CheckBox, Edit, Number, IntervalCombo };
 
+// One control of the form: the window finds it by its id (GetDlgItem).
 struct FormRow {
     int id;
     FormKind kind;
-    HWND& (*handle)(WindowControls&);
     SettingRef member;
-    // Number: the value read when the text is not a port.
-    int32_t fallback;
-    // Edit: what reading makes of the typed text; null keeps it as typed.
+    // Edit: what reading makes of the typed text; null keeps it as typed. A Number row reads
+    // text that is not a port as the member's default (defaultSettings).
     std::wstring (*clean)(const std::wstring&);
 };
 
-// Every kept control, in the order the form is filled.
+// Every control that shows a setting, in the order the form is filled.
 extern const FormRow kFormTable[];
 extern const size_t kFormTableSize;
 

@@ -73,8 +73,8 @@ void addCorvantaPage(LayoutBuilder& b, const std::wstring& serviceUrl) {
     b.checkbox(kIdCorvantaEnable, L"Enable posting to " + serviceHostName(serviceUrl), 24, 48, 320);
     b.label(L"Server URL", 24, 78, 110, 18);
     b.label(serviceUrl, 150, 78, 280, 18);
-    addDashboardRows(b, kIdCorvantaId, kIdCorvantaApiKey, kIdCorvantaShow, kIdCorvantaInterval, 30,
-                     LabelRole::CorvantaLastPost);
+    addDashboardRows(b, kIdCorvantaId, kIdCorvantaApiKey, kIdCorvantaShow, kIdCorvantaInterval,
+                     kShortestPostingInterval, LabelRole::CorvantaLastPost);
 }
 
 void addWpPage(LayoutBuilder& b) {
@@ -165,14 +165,34 @@ std::vector<ControlEntry> mainWindowLayout(const std::wstring& serviceUrl) {
     return b.controls;
 }
 
+int windowIdOf(const ControlEntry& entry) {
+    if (entry.kind != ControlKind::Label) return entry.id;
+    switch (entry.role) {
+        case LabelRole::CorvantaLastPost: return kIdCorvantaLastPost;
+        case LabelRole::WpLastPost: return kIdWpLastPost;
+        case LabelRole::WpClearTextWarning: return kIdWpClearText;
+        case LabelRole::UdpState: return kIdUdpState;
+        case LabelRole::HrdState: return kIdHrdState;
+        case LabelRole::UpdateStatus: return kIdUpdateStatus;
+        case LabelRole::LiveValue: return kIdLiveValueFirst + entry.liveRow;
+        case LabelRole::None: break;
+    }
+    return 0;
+}
+
 std::vector<IntervalChoice> intervalChoices(int minimumSeconds) {
-    static const IntervalChoice kAll[] = {
-        {1, L"1 second"},    {2, L"2 seconds"},   {5, L"5 seconds"},    {10, L"10 seconds"},
-        {30, L"30 seconds"}, {60, L"60 seconds"}, {120, L"120 seconds"}, {300, L"300 seconds"},
-    };
+    // The combo's item texts point into this list, built once from the offered intervals.
+    static const std::vector<std::wstring> texts = [] {
+        std::vector<std::wstring> made;
+        for (const int32_t seconds : kOfferedIntervals) {
+            made.push_back(std::to_wstring(seconds) + (seconds == 1 ? L" second" : L" seconds"));
+        }
+        return made;
+    }();
     std::vector<IntervalChoice> choices;
-    for (const IntervalChoice& choice : kAll) {
-        if (choice.seconds >= minimumSeconds) choices.push_back(choice);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const int32_t seconds = kOfferedIntervals[i];
+        if (seconds >= minimumSeconds) choices.push_back({seconds, texts[i].c_str()});
     }
     return choices;
 }

@@ -15,7 +15,8 @@ enum class ControlKind { TabControl, Label, Button, Checkbox, Edit, IntervalComb
 
 enum class EditStyle { Plain, Password, Number };
 
-// Labels that later code writes to; every other label is only created.
+// Labels that later code writes to; every other label is only created. The window gives each
+// of them a control id of its own (windowIdOf), by which the code finds it.
 enum class LabelRole {
     None,
     CorvantaLastPost,
@@ -49,12 +50,17 @@ extern const wchar_t* const kLiveCaptions[11];
 // Corvanta page and the Help page name the service).
 std::vector<ControlEntry> mainWindowLayout(const std::wstring& serviceUrl);
 
+// The id the window makes the control with: its command id, or for a label that code writes
+// the id of its role (control_ids.h); 0 for a label that is only created.
+int windowIdOf(const ControlEntry& entry);
+
 struct IntervalChoice {
     int seconds;
     const wchar_t* text;
 };
 
-// The interval combo's items: the fixed choices not below the minimum, in ascending order.
+// The interval combo's items: the offered intervals (kOfferedIntervals) not below the minimum,
+// in ascending order.
 std::vector<IntervalChoice> intervalChoices(int minimumSeconds);
 
 // Index of the item holding the current value; 0 when none does.

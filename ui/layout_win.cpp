@@ -78,8 +78,8 @@ HWND createControl(HWND parent, DWORD exStyle, const wchar_t* className, const w
 
 }  // namespace
 
-HWND createLabel(HWND parent, const wchar_t* text, int x, int y, int w, int h) {
-    return createControl(parent, 0, L"STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT, 0, x, y, w,
+HWND createLabel(HWND parent, const wchar_t* text, int x, int y, int w, int h, int id) {
+    return createControl(parent, 0, L"STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT, id, x, y, w,
                          h);
 }
 
@@ -134,8 +134,7 @@ HWND createTabControl(HWND parent, const ControlEntry& entry) {
 int intervalSettingFor(const Settings& settings, int id) {
     const FormRow* row = formRowFor(id);
     if (row == nullptr || row->kind != FormKind::IntervalCombo) return 0;
-    // The row reaches the member through a non-const reference; this only reads it.
-    return row->member.number(const_cast<Settings&>(settings));
+    return row->member.number(settings);
 }
 
 DWORD editStyleBits(EditStyle style) {
@@ -152,7 +151,7 @@ HWND createFromEntry(HWND parent, const ControlEntry& entry, const Settings& set
             return createTabControl(parent, entry);
         case ControlKind::Label:
             return createLabel(parent, entry.text.c_str(), entry.x, entry.y, entry.width,
-                               entry.height);
+                               entry.height, windowIdOf(entry));
         case ControlKind::Button:
             return createButton(parent, entry.id, entry.text.c_str(), entry.x, entry.y, entry.width,
                                 entry.height);
@@ -169,28 +168,6 @@ HWND createFromEntry(HWND parent, const ControlEntry& entry, const Settings& set
     return nullptr;
 }
 
-void keepLabelHandle(WindowControls& c, const ControlEntry& entry, HWND label) {
-    switch (entry.role) {
-        case LabelRole::CorvantaLastPost: c.corvanta.lastPostLabel = label; break;
-        case LabelRole::WpLastPost: c.wp.lastPostLabel = label; break;
-        case LabelRole::WpClearTextWarning: c.wp.clearTextLabel = label; break;
-        case LabelRole::UdpState: c.udpStateLabel = label; break;
-        case LabelRole::HrdState: c.hrdStateLabel = label; break;
-        case LabelRole::UpdateStatus: c.updateStatusLabel = label; break;
-        case LabelRole::LiveValue:
-            if (entry.liveRow >= 0 && entry.liveRow < kLiveRowCount) {
-                c.liveValueLabels[entry.liveRow] = label;
-            }
-            break;
-        case LabelRole::None: break;
-    }
-}
-
-void keepControlHandle(WindowControls& c, int id, HWND control) {
-    const FormRow* row = formRowFor(id);
-    if (row != nullptr) row->handle(c) = control;
-}
-
 void setChecked(HWND box, bool checked) {
     if (box != nullptr && checked) SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
 }
@@ -201,12 +178,10 @@ std::wstring portText(int port) {
     return buffer;
 }
 
-void fillFromSettings(WindowControls& c, const Settings& settings, bool startWithWindowsOn) {
-    // The rows reach members through a non-const reference; a copy keeps the caller's const.
-    Settings s = settings;
+void fillFromSettings(HWND window, const Settings& s, bool startWithWindowsOn) {
     for (size_t i = 0; i < kFormTableSize; ++i) {
         const FormRow& row = kFormTable[i];
-        const HWND control = row.handle(c);
+        const HWND control = GetDlgItem(window, row.id);
         switch (row.kind) {
             case FormKind::CheckBox:
                 setChecked(control, row.member.flag(s));
@@ -218,15 +193,17 @@ void fillFromSettings(WindowControls& c, const Settings& settings, bool startWit
                 setControlText(control, portText(row.member.number(s)));
                 break;
             case FormKind::IntervalCombo:  // selected when created
-            case FormKind::Control:
                 break;
         }
     }
-    if (s.corvanta.apiKeyLost) setControlText(c.corvanta.lastPostLabel, lastPostText(false, true));
-    if (s.wp.apiKeyLost) setControlText(c.wp.lastPostLabel, lastPostText(false, true));
-    setControlText(c.hrdStateLabel, s.hrdEnabled ? L"Enabled" : L"Disabled");
-    showClearTextWarning(c);
-    setChecked(c.startWithWindowsBox, startWithWindowsOn);
+    if (s.corvanta.apiKeyLost) {
+        setControlText(GetDlgItem(window, kIdCorvantaLastPost), lastPostText(false, true));
+    }
+    if (s.wp.apiKeyLost) {
+        setControlText(GetDlgItem(window, kIdWpLastPost), lastPostText(false, true));
+    }
+    setControlText(GetDlgItem(window, kIdHrdState), s.hrdEnabled ? L"Enabled" : L"Disabled");
+    setChecked(GetDlgItem(window, kIdStartWithWindows), startWithWindowsOn);
     // Test mode is not a setting: it starts unchecked on every run.
 }
 
@@ -238,19 +215,16 @@ void setControlText(HWND control, const std::wstring& text) {
 
 void buildMainWindowControls(HWND window, WindowControls& controls, const Settings& settings,
                              bool startWithWindowsOn) {
+    controls.window = window;
     for (const ControlEntry& entry : mainWindowLayout(kCorvantaServiceUrl)) {
         HWND control = createFromEntry(window, entry, settings);
         if (control == nullptr) continue;
-        if (entry.kind == ControlKind::Label) {
-            keepLabelHandle(controls, entry, control);
-        } else {
-            keepControlHandle(controls, entry.id, control);
-        }
         if (entry.page >= 0 && entry.page < kPageCount) {
             controls.pageControls[entry.page].push_back(control);
         }
     }
-    fillFromSettings(controls, settings, startWithWindowsOn);
+    fillFromSettings(window, settings, startWithWindowsOn);
+    showClearTextWarning(controls);
     showTabPage(controls, 0);
 }
 

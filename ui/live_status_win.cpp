@@ -10,25 +10,26 @@
 
 void showLiveStatus(const WindowControls& controls, const StationStatus& status) {
     for (int row = 0; row < kLiveRowCount; ++row) {
-        setControlText(controls.liveValueLabels[row], liveRowText(status, row));
+        setControlText(GetDlgItem(controls.window, kIdLiveValueFirst + row),
+                       liveRowText(status, row));
     }
 }
 
 void setUdpStateLabel(const WindowControls& controls, UdpState state, int port,
                       bool testModeOn) {
     // A receiver restarted by a save while test mode runs still has its datagrams dropped.
+    HWND label = GetDlgItem(controls.window, kIdUdpState);
     if (testModeOn) {
-        setControlText(controls.udpStateLabel, kTestModeUdpText);
+        setControlText(label, kTestModeUdpText);
         return;
     }
-    const std::wstring address =
-        state == kUdpStopped ? std::wstring() : readWindowText(controls.udpIpEdit);
-    setControlText(controls.udpStateLabel, udpStateText(state, port, address));
+    const std::wstring address = state == kUdpStopped ? std::wstring() : formUdpAddress(controls);
+    setControlText(label, udpStateText(state, port, address));
 }
 
 void handlePostResult(const WindowControls& controls, WPARAM target, LPARAM outcome,
                       bool apiKeyLost) {
-    HWND label = target == kPostCorvanta ? controls.corvanta.lastPostLabel
-                                         : controls.wp.lastPostLabel;
+    HWND label = GetDlgItem(controls.window,
+                            target == kPostCorvanta ? kIdCorvantaLastPost : kIdWpLastPost);
     setControlText(label, lastPostText(outcome == kPostSucceeded, apiKeyLost));
 }

@@ -25,9 +25,9 @@ bool isChecked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CH
 
 int readIntervalCombo(HWND combo) {
     const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    if (index < 0) return 5;
+    if (index < 0) return kFallbackInterval;
     const LRESULT seconds = SendMessageW(combo, CB_GETITEMDATA, index, 0);
-    return seconds > 0 ? static_cast<int>(seconds) : 5;
+    return seconds > 0 ? static_cast<int>(seconds) : kFallbackInterval;
 }
 
 namespace {
@@ -39,30 +39,35 @@ void acceptTypedKey(DashboardTarget& saved, HWND lastPostLabel) {
     setControlText(lastPostLabel, kNoPostYetText);
 }
 
-void toggleApiKey(TargetControls& controls) {
-    SendMessageW(controls.apiKeyEdit, EM_SETPASSWORDCHAR,
-                 controls.apiKeyShown ? static_cast<WPARAM>(L'*') : 0, 0);
-    controls.apiKeyShown = !controls.apiKeyShown;
-    if (controls.apiKeyEdit != nullptr) InvalidateRect(controls.apiKeyEdit, nullptr, TRUE);
-    setControlText(controls.showButton, controls.apiKeyShown ? L"Hide" : L"Show");
+void toggleApiKey(HWND window, bool& shown, int editId, int buttonId) {
+    HWND edit = GetDlgItem(window, editId);
+    SendMessageW(edit, EM_SETPASSWORDCHAR, shown ? static_cast<WPARAM>(L'*') : 0, 0);
+    shown = !shown;
+    if (edit != nullptr) InvalidateRect(edit, nullptr, TRUE);
+    setControlText(GetDlgItem(window, buttonId), shown ? L"Hide" : L"Show");
+}
+
+// A number field's value: the typed port, or the member's default when it is not one.
+int32_t readNumberField(HWND window, const FormRow& row) {
+    return portOrDefault(readWindowText(GetDlgItem(window, row.id)),
+                         row.member.number(defaultSettings()));
 }
 
 }  // namespace
 
 std::wstring formUdpAddress(const WindowControls& controls) {
-    return readWindowText(controls.udpIpEdit);
+    return readWindowText(GetDlgItem(controls.window, kIdUdpIp));
 }
 
 int formUdpPort(const WindowControls& controls) {
-    return portOrDefault(readWindowText(controls.udpPortEdit), kDefaultUdpPort);
+    return portOrDefault(readWindowText(GetDlgItem(controls.window, kIdUdpPort)),
+                         defaultSettings().udpPort);
 }
 
 void readSettingsForm(const WindowControls& c, Settings& s) {
-    // The rows reach handles through a non-const reference; this walk only reads them.
-    WindowControls& handles = const_cast<WindowControls&>(c);
     for (size_t i = 0; i < kFormTableSize; ++i) {
         const FormRow& row = kFormTable[i];
-        const HWND control = row.handle(handles);
+        const HWND control = GetDlgItem(c.window, row.id);
         switch (row.kind) {
             case FormKind::CheckBox:
                 row.member.flag(s) = isChecked(control);
@@ -73,33 +78,31 @@ void readSettingsForm(const WindowControls& c, Settings& s) {
                 break;
             }
             case FormKind::Number:
-                row.member.number(s) = portOrDefault(readWindowText(control), row.fallback);
+                row.member.number(s) = readNumberField(c.window, row);
                 break;
             case FormKind::IntervalCombo:
                 row.member.number(s) = readIntervalCombo(control);
-                break;
-            case FormKind::Control:
                 break;
         }
     }
     // Not editable: the service's address is built into the program.
     s.corvanta.url = kCorvantaServiceUrl;
-    acceptTypedKey(s.corvanta, c.corvanta.lastPostLabel);
-    acceptTypedKey(s.wp, c.wp.lastPostLabel);
+    acceptTypedKey(s.corvanta, GetDlgItem(c.window, kIdCorvantaLastPost));
+    acceptTypedKey(s.wp, GetDlgItem(c.window, kIdWpLastPost));
 }
 
 void showClearTextWarning(const WindowControls& controls) {
-    setControlText(controls.wp.clearTextLabel,
-                   clearTextWarningText(readWindowText(controls.wp.urlEdit)));
+    setControlText(GetDlgItem(controls.window, kIdWpClearText),
+                   clearTextWarningText(readWindowText(GetDlgItem(controls.window, kIdWpUrl))));
 }
 
 bool handleFormCommand(WindowControls& controls, int id) {
     switch (id) {
         case kIdCorvantaShow:
-            toggleApiKey(controls.corvanta);
+            toggleApiKey(controls.window, controls.corvantaKeyShown, kIdCorvantaApiKey, id);
             return true;
         case kIdWpShow:
-            toggleApiKey(controls.wp);
+            toggleApiKey(controls.window, controls.wpKeyShown, kIdWpApiKey, id);
             return true;
         case kIdOpenService:
             ShellExecuteW(nullptr, L"open", kCorvantaServiceUrl, nullptr, nullptr, SW_SHOWNORMAL);

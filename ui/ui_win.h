@@ -9,46 +9,19 @@
 #include "settings/settings.h"
 #include "status/station_status.h"
 #include "system/window_messages_win.h"
-
-// The controls of one dashboard page.
-struct TargetControls {
-    HWND enabledBox = nullptr;
-    HWND urlEdit = nullptr;  // WP page only; the Corvanta URL is not editable
-    HWND idEdit = nullptr;
-    HWND apiKeyEdit = nullptr;
-    HWND showButton = nullptr;
-    HWND intervalCombo = nullptr;
-    HWND lastPostLabel = nullptr;
-    HWND clearTextLabel = nullptr;  // WP page only: the URL sends the key unencrypted
-    bool apiKeyShown = false;
-};
+#include "ui/control_ids.h"
 
 constexpr int kPageCount = 7;
 constexpr int kLiveRowCount = 11;
 
-// The handles the program keeps of the main window's controls.
+// What the program keeps of the main window beside its controls, which it finds by their ids
+// (control_ids.h) with GetDlgItem.
 struct WindowControls {
-    HWND tabControl = nullptr;
-    TargetControls corvanta;
-    TargetControls wp;
-    HWND udpEnableBox = nullptr;
-    HWND udpIpEdit = nullptr;
-    HWND udpPortEdit = nullptr;
-    HWND udpStateLabel = nullptr;
-    HWND hrdEnableBox = nullptr;
-    HWND hrdHostEdit = nullptr;
-    HWND hrdPortEdit = nullptr;
-    HWND hrdIntervalCombo = nullptr;
-    HWND hrdMycallEdit = nullptr;
-    HWND hrdOperatorEdit = nullptr;
-    HWND hrdStateLabel = nullptr;
-    HWND liveValueLabels[kLiveRowCount] = {};
-    HWND startMinimizedBox = nullptr;
-    HWND startWithWindowsBox = nullptr;
-    HWND testModeBox = nullptr;
-    HWND updateCheckBox = nullptr;
-    HWND updateStatusLabel = nullptr;
+    HWND window = nullptr;  // the main window, every control's parent
     std::vector<HWND> pageControls[kPageCount];
+    // The API key fields that show their text (Show pressed), per dashboard page.
+    bool corvantaKeyShown = false;
+    bool wpKeyShown = false;
 };
 
 // The screen's dots per inch that every size is scaled by, 96 until measured.
@@ -61,13 +34,15 @@ void createUiFont();
 HFONT uiFont();
 void deleteUiFont();
 
-// Creates every control, keeps their handles and fills the form from the settings.
+// Creates every control in the window, keeps the page lists and fills the form from the
+// settings.
 void buildMainWindowControls(HWND window, WindowControls& controls, const Settings& settings,
                              bool startWithWindowsOn);
 void showTabPage(const WindowControls& controls, int index);
 
 // Control factories; each sets uiFont on the new control and returns it, null on failure.
-HWND createLabel(HWND parent, const wchar_t* text, int x, int y, int w, int h);
+// A label's id is 0 unless code finds it later to write to it.
+HWND createLabel(HWND parent, const wchar_t* text, int x, int y, int w, int h, int id = 0);
 HWND createButton(HWND parent, int id, const wchar_t* text, int x, int y, int w, int h);
 HWND createCheckbox(HWND parent, int id, const wchar_t* text, int x, int y, int w);
 HWND createEdit(HWND parent, int id, int x, int y, int w, int h, DWORD extraStyle);
@@ -78,7 +53,7 @@ std::wstring readWindowText(HWND control);
 bool isChecked(HWND box);
 // Sets the text of a control that may be missing.
 void setControlText(HWND control, const std::wstring& text);
-// The selected item's seconds; 5 when nothing usable is selected.
+// The selected item's seconds; kFallbackInterval when nothing usable is selected.
 int readIntervalCombo(HWND combo);
 
 // Applies the form's fields to settings (the rest of them stays as it is).

@@ -314,3 +314,47 @@ TEST(IntervalChoices, SelectionFallsBackToFirstItem) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LayoutTable, LabelsThatCodeWritesHaveAWindowIdOfTheirOwn) {
+    std::multiset<int> ids;
+    int written = 0;
+    for (const ControlEntry& c : mainWindowLayout(kUrl)) {
+        const int id = windowIdOf(c);
+        if (c.kind != ControlKind::Label) {
+            EXPECT_EQ(id, c.id);
+        } else if (c.role == LabelRole::None) {
+            EXPECT_EQ(id, 0) << std::string(c.text.begin(), c.text.end());
+            continue;
+        } else {
+            EXPECT_NE(id, 0);
+            ++written;
+        }
+        ids.insert(id);
+    }
+    for (int id : ids) EXPECT_EQ(ids.count(id), 1u) << id;
+    EXPECT_EQ(written, 6 + 11);  // last post twice, clear-text warning, UDP, HRD, update, live
+    const struct {
+        LabelRole role;
+        int liveRow;
+        int id;
+    } roles[] = {
+        {LabelRole::CorvantaLastPost, -1, kIdCorvantaLastPost},
+        {LabelRole::WpLastPost, -1, kIdWpLastPost},
+        {LabelRole::WpClearTextWarning, -1, kIdWpClearText},
+        {LabelRole::UdpState, -1, kIdUdpState},
+        {LabelRole::HrdState, -1, kIdHrdState},
+        {LabelRole::UpdateStatus, -1, kIdUpdateStatus},
+        {LabelRole::LiveValue, 0, kIdLiveValueFirst},
+        {LabelRole::LiveValue, 10, kIdLiveValueFirst + 10},
+    };
+    for (const auto& r : roles) {
+        ControlEntry label;
+        label.role = r.role;
+        label.liveRow = r.liveRow;
+        EXPECT_EQ(windowIdOf(label), r.id);
+    }
+}
+
+}  // namespace

@@ -31,10 +31,11 @@ KINDS = {
     COMBO: ("ComboBox", WS_CHILD | WS_TABSTOP | CBS_DROPDOWNLIST, 0),
 }
 
-# (page, kind, id, start text) in creation order. Page None: the tab control and the two buttons
-# below it, visible on every page. Edits and combos show the values of SETTINGS below. Where
-# each control sits is the layout table's fact (tests/core/layout_table_test.cpp); here the real
-# window shows that they all exist, none covers another and none is cut off.
+# (page, kind, id, start text) in creation order; a label has an id only when the program writes
+# to it. Page None: the tab control and the two buttons below it, visible on every page. Edits
+# and combos show the values of SETTINGS below. Where each control sits is the layout table's
+# fact (tests/core/layout_table_test.cpp); here the real window shows that they all exist, none
+# covers another and none is cut off.
 UDP_PORT = free_port()
 EXPECTED = [
     (None, TAB, 1000, ""),
@@ -48,7 +49,7 @@ EXPECTED = [
     (0, BUTTON, 1053, "Show"),
     (0, LABEL, 0, "Update interval"),
     (0, COMBO, 1054, "60 seconds"),
-    (0, LABEL, 0, "Last post: -"),
+    (0, LABEL, 1055, "Last post: -"),
     (1, CHECK, 1060, "Enable posting to custom WP dashboard"),
     (1, LABEL, 0, "Dashboard URL"),
     (1, EDIT, 1061, "https://wp.example.org/board"),
@@ -59,8 +60,8 @@ EXPECTED = [
     (1, BUTTON, 1064, "Show"),
     (1, LABEL, 0, "Update interval"),
     (1, COMBO, 1065, "10 seconds"),
-    (1, LABEL, 0, "Last post: -"),
-    (1, LABEL, 0, ""),
+    (1, LABEL, 1066, "Last post: -"),
+    (1, LABEL, 1067, ""),
     (2, CHECK, 1014, "Enable UDP receiver (N1MM / Tallow / Brindle / Log4OM)"),
     (2, LABEL, 0, "UDP IP"),
     (2, EDIT, 1010, "127.0.0.1"),
@@ -68,7 +69,7 @@ EXPECTED = [
     (2, LABEL, 0, "127.0.0.1 = this PC only (loopback \u2014 no network broadcasts)"),
     (2, LABEL, 0, "UDP Port"),
     (2, NUMBER, 1011, str(UDP_PORT)),
-    (2, LABEL, 0, "Stopped"),
+    (2, LABEL, 1015, "Stopped"),
     (3, CHECK, 1070, "Enable HRD (Ham Radio Deluxe) TCP source"),
     (3, LABEL, 0, "HRD host"),
     (3, EDIT, 1071, "127.0.0.1"),
@@ -80,13 +81,13 @@ EXPECTED = [
     (3, EDIT, 1074, "QX7KB"),
     (3, LABEL, 0, "Operator"),
     (3, EDIT, 1075, "QX7OP"),
-    (3, LABEL, 0, "Disabled"),
+    (3, LABEL, 1076, "Disabled"),
     (3, LABEL, 0, "HRD gives frequency + mode; MyCall/Operator are typed here."),
 ]
 for row, caption in enumerate(["Freq (MHz)", "Band", "Mode", "Operating", "Last worked", "Contest",
                                "MyCall", "OpCall", "Radio", "Locator", "Location"]):
     EXPECTED.append((4, LABEL, 0, caption))
-    EXPECTED.append((4, LABEL, 0, "-"))
+    EXPECTED.append((4, LABEL, 1100 + row, "-"))
 EXPECTED += [
     (5, CHECK, 1030, "Start minimized to system tray"),
     (5, CHECK, 1031, "Start automatically when Windows starts"),
@@ -99,7 +100,7 @@ EXPECTED += [
     (6, BUTTON, 1080, "Open " + SERVICE_HOST),
     (6, LABEL, 0, "Updates"),
     (6, BUTTON, 1081, "Check for updates now"),
-    (6, LABEL, 0, ""),
+    (6, LABEL, 1082, ""),
     (None, BUTTON, 1040, "Save settings"),
     (None, BUTTON, 1041, "Exit"),
 ]

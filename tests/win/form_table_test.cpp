@@ -31,7 +31,6 @@ TEST(FormTable, RowsMatchTheLayoutAndTheirMembers) {
         const FormRow& row = kFormTable[i];
         EXPECT_TRUE(ids.insert(row.id).second) << "id twice: " << row.id;
         EXPECT_EQ(formRowFor(row.id), &row) << row.id;
-        ASSERT_NE(row.handle, nullptr) << row.id;
         const ControlEntry* entry = layoutEntry(layout, row.id);
         ASSERT_NE(entry, nullptr) << "not in the layout: " << row.id;
         switch (row.kind) {
@@ -50,15 +49,16 @@ TEST(FormTable, RowsMatchTheLayoutAndTheirMembers) {
                 EXPECT_EQ(entry->editStyle, EditStyle::Number) << row.id;
                 EXPECT_NE(row.member.number, nullptr) << row.id;
                 EXPECT_EQ(membersSet(row.member), 1) << row.id;
-                EXPECT_TRUE(row.fallback >= 1 && row.fallback <= 65535) << row.id;
+                {
+                    // What the field reads when its text is not a port.
+                    const int32_t fallback = row.member.number(defaultSettings());
+                    EXPECT_TRUE(fallback >= 1 && fallback <= 65535) << row.id;
+                }
                 break;
             case FormKind::IntervalCombo:
                 EXPECT_EQ(entry->kind, ControlKind::IntervalCombo) << row.id;
                 EXPECT_NE(row.member.number, nullptr) << row.id;
                 EXPECT_EQ(membersSet(row.member), 1) << row.id;
-                break;
-            case FormKind::Control:
-                EXPECT_EQ(membersSet(row.member), 0) << row.id;
                 break;
         }
     }

@@ -1,4 +1,4 @@
-// buildMainWindowControls on message-only windows: the tab items, the kept handles, the page
+// buildMainWindowControls on message-only windows: the tab items, the controls by id, the page
 // lists and the values filled in from Settings. Combo boxes cannot be created without a
 // display, so they are missing here, as any control that fails to be created is; the
 // end-to-end tests see them in the real window.
@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "tests/win/message_windows.h"
 #include "ui/control_ids.h"
 #include "ui/layout_table.h"
 #include "ui/ui_win.h"
@@ -37,16 +38,23 @@ protected:
         s.hrdPort = 4532;
         s.hrdMycall = L"QX7KB";
         s.hrdOperator = L"QX7OP";
-        buildMainWindowControls(HWND_MESSAGE, controls, settings, false);
+        window = messageWindowRoot();
+        ASSERT_NE(window, nullptr);
+        buildMainWindowControls(window, controls, settings, false);
     }
     void TearDown() override {
         for (auto& page : controls.pageControls) {
             for (HWND control : page) DestroyWindow(control);
         }
-        if (controls.tabControl) DestroyWindow(controls.tabControl);
+        // The controls on no page.
+        for (int id : {kIdTabControl, kIdSave, kIdExit}) {
+            if (HWND control = GetDlgItem(window, id)) DestroyWindow(control);
+        }
     }
+    HWND control(int id) const { return GetDlgItem(window, id); }
     Settings settings;
     WindowControls controls;
+    HWND window = nullptr;
 };
 
 std::wstring text(HWND control) { return readWindowText(control); }
@@ -54,20 +62,20 @@ bool checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHEC
 bool visible(HWND control) { return (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 TEST_F(MainWindowBuild, TabControlHasTheSevenPages) {
-    ASSERT_NE(controls.tabControl, nullptr);
+    ASSERT_NE(control(kIdTabControl), nullptr);
     const wchar_t* titles[] = {L"Corvanta Dashboard", L"WP Dashboard", L"UDP Receiver",
                                L"HRD (TCP)", L"Live Status", L"Application settings", L"Help"};
-    ASSERT_EQ(SendMessageW(controls.tabControl, TCM_GETITEMCOUNT, 0, 0), 7);
+    ASSERT_EQ(SendMessageW(control(kIdTabControl), TCM_GETITEMCOUNT, 0, 0), 7);
     for (int i = 0; i < 7; ++i) {
         wchar_t buffer[64] = {};
         TCITEMW item = {};
         item.mask = TCIF_TEXT;
         item.pszText = buffer;
         item.cchTextMax = 64;
-        SendMessageW(controls.tabControl, TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
+        SendMessageW(control(kIdTabControl), TCM_GETITEMW, i, reinterpret_cast<LPARAM>(&item));
         EXPECT_EQ(std::wstring(buffer), titles[i]);
     }
-    EXPECT_EQ(GetDlgCtrlID(controls.tabControl), 1000);
+    EXPECT_EQ(GetDlgCtrlID(control(kIdTabControl)), 1000);
 }
 
 TEST_F(MainWindowBuild, PageListsHoldEveryCreatedControlOfTheirPage) {
@@ -77,9 +85,9 @@ TEST_F(MainWindowBuild, PageListsHoldEveryCreatedControlOfTheirPage) {
     for (const ControlEntry& entry : mainWindowLayout(kCorvantaServiceUrl)) {
         if (entry.page < 0) continue;
         const bool missingCombo = entry.kind == ControlKind::IntervalCombo &&
-                                  ((entry.id == kIdCorvantaInterval && !controls.corvanta.intervalCombo) ||
-                                   (entry.id == kIdWpInterval && !controls.wp.intervalCombo) ||
-                                   (entry.id == kIdHrdInterval && !controls.hrdIntervalCombo));
+                                  ((entry.id == kIdCorvantaInterval && !control(kIdCorvantaInterval)) ||
+                                   (entry.id == kIdWpInterval && !control(kIdWpInterval)) ||
+                                   (entry.id == kIdHrdInterval && !control(kIdHrdInterval)));
         if (!missingCombo) ++expected[entry.page];
     }
     for (int page = 0; page < kPageCount; ++page) {
@@ -91,31 +99,31 @@ TEST_F(MainWindowBuild, PageListsHoldEveryCreatedControlOfTheirPage) {
 }
 
 TEST_F(MainWindowBuild, FieldsAreFilledFromSettings) {
-    EXPECT_TRUE(checked(controls.corvanta.enabledBox));
-    EXPECT_EQ(text(controls.corvanta.idEdit), L"CV-17");
-    EXPECT_EQ(text(controls.corvanta.apiKeyEdit), L"cv-key");
-    EXPECT_FALSE(checked(controls.wp.enabledBox));
-    EXPECT_EQ(text(controls.wp.urlEdit), L"https://wp.example.org/board");
-    EXPECT_EQ(text(controls.wp.idEdit), L"WP-3");
-    EXPECT_EQ(text(controls.wp.apiKeyEdit), L"wp-key");
-    EXPECT_FALSE(checked(controls.udpEnableBox));
-    EXPECT_EQ(text(controls.udpIpEdit), L"127.0.0.1");
-    EXPECT_EQ(text(controls.udpPortEdit), L"2333");
-    EXPECT_TRUE(checked(controls.hrdEnableBox));
-    EXPECT_EQ(text(controls.hrdHostEdit), L"hrd.invalid");
-    EXPECT_EQ(text(controls.hrdPortEdit), L"4532");
-    EXPECT_EQ(text(controls.hrdMycallEdit), L"QX7KB");
-    EXPECT_EQ(text(controls.hrdOperatorEdit), L"QX7OP");
-    EXPECT_EQ(text(controls.hrdStateLabel), L"Enabled");
-    EXPECT_TRUE(checked(controls.startMinimizedBox));
-    EXPECT_FALSE(checked(controls.updateCheckBox));
-    EXPECT_FALSE(checked(controls.testModeBox));
+    EXPECT_TRUE(checked(control(kIdCorvantaEnable)));
+    EXPECT_EQ(text(control(kIdCorvantaId)), L"CV-17");
+    EXPECT_EQ(text(control(kIdCorvantaApiKey)), L"cv-key");
+    EXPECT_FALSE(checked(control(kIdWpEnable)));
+    EXPECT_EQ(text(control(kIdWpUrl)), L"https://wp.example.org/board");
+    EXPECT_EQ(text(control(kIdWpId)), L"WP-3");
+    EXPECT_EQ(text(control(kIdWpApiKey)), L"wp-key");
+    EXPECT_FALSE(checked(control(kIdUdpEnable)));
+    EXPECT_EQ(text(control(kIdUdpIp)), L"127.0.0.1");
+    EXPECT_EQ(text(control(kIdUdpPort)), L"2333");
+    EXPECT_TRUE(checked(control(kIdHrdEnable)));
+    EXPECT_EQ(text(control(kIdHrdHost)), L"hrd.invalid");
+    EXPECT_EQ(text(control(kIdHrdPort)), L"4532");
+    EXPECT_EQ(text(control(kIdHrdMycall)), L"QX7KB");
+    EXPECT_EQ(text(control(kIdHrdOperator)), L"QX7OP");
+    EXPECT_EQ(text(control(kIdHrdState)), L"Enabled");
+    EXPECT_TRUE(checked(control(kIdStartMinimized)));
+    EXPECT_FALSE(checked(control(kIdUpdateCheck)));
+    EXPECT_FALSE(checked(control(kIdTestMode)));
 }
 
 TEST_F(MainWindowBuild, WpWarningLineFollowsTheUrlInItsField) {
-    ASSERT_NE(controls.wp.clearTextLabel, nullptr);
-    EXPECT_EQ(controls.pageControls[1].back(), controls.wp.clearTextLabel);
-    EXPECT_EQ(text(controls.wp.clearTextLabel), L"");  // https in the settings
+    ASSERT_NE(control(kIdWpClearText), nullptr);
+    EXPECT_EQ(controls.pageControls[1].back(), control(kIdWpClearText));
+    EXPECT_EQ(text(control(kIdWpClearText)), L"");  // https in the settings
     const struct {
         const wchar_t* url;
         const wchar_t* warning;
@@ -126,9 +134,9 @@ TEST_F(MainWindowBuild, WpWarningLineFollowsTheUrlInItsField) {
         {L"https://wp.example.org/board", L""},
     };
     for (const auto& step : steps) {
-        SetWindowTextW(controls.wp.urlEdit, step.url);
+        SetWindowTextW(control(kIdWpUrl), step.url);
         showClearTextWarning(controls);
-        EXPECT_EQ(text(controls.wp.clearTextLabel), step.warning) << step.url;
+        EXPECT_EQ(text(control(kIdWpClearText)), step.warning) << step.url;
     }
 }
 
@@ -157,10 +165,10 @@ TEST_F(MainWindowBuild, ReadingTheFilledFormGivesTheSettingsBack) {
 }
 
 TEST_F(MainWindowBuild, ReadingKeepsTheFormRules) {
-    SetWindowTextW(controls.udpIpEdit, L"  10.0.0.2 ");
-    SetWindowTextW(controls.udpPortEdit, L"70000");
-    SetWindowTextW(controls.hrdHostEdit, L"");
-    SetWindowTextW(controls.hrdPortEdit, L"0");
+    SetWindowTextW(control(kIdUdpIp), L"  10.0.0.2 ");
+    SetWindowTextW(control(kIdUdpPort), L"70000");
+    SetWindowTextW(control(kIdHrdHost), L"");
+    SetWindowTextW(control(kIdHrdPort), L"0");
     Settings back;
     back.udpPort = 1;
     back.hrdPort = 1;
@@ -172,17 +180,17 @@ TEST_F(MainWindowBuild, ReadingKeepsTheFormRules) {
 }
 
 TEST_F(MainWindowBuild, LiveLabelsStartWithTheirTexts) {
-    EXPECT_EQ(text(controls.udpStateLabel), L"Stopped");
-    EXPECT_EQ(text(controls.corvanta.lastPostLabel), L"Last post: -");
-    EXPECT_EQ(text(controls.wp.lastPostLabel), L"Last post: -");
-    EXPECT_NE(controls.corvanta.lastPostLabel, controls.wp.lastPostLabel);
-    ASSERT_NE(controls.updateStatusLabel, nullptr);
-    EXPECT_EQ(text(controls.updateStatusLabel), L"");
+    EXPECT_EQ(text(control(kIdUdpState)), L"Stopped");
+    EXPECT_EQ(text(control(kIdCorvantaLastPost)), L"Last post: -");
+    EXPECT_EQ(text(control(kIdWpLastPost)), L"Last post: -");
+    EXPECT_NE(control(kIdCorvantaLastPost), control(kIdWpLastPost));
+    ASSERT_NE(control(kIdUpdateStatus), nullptr);
+    EXPECT_EQ(text(control(kIdUpdateStatus)), L"");
     for (int row = 0; row < kLiveRowCount; ++row) {
-        ASSERT_NE(controls.liveValueLabels[row], nullptr) << row;
-        EXPECT_EQ(text(controls.liveValueLabels[row]), L"-") << row;
+        ASSERT_NE(control(kIdLiveValueFirst + row), nullptr) << row;
+        EXPECT_EQ(text(control(kIdLiveValueFirst + row)), L"-") << row;
         // Each value label follows its caption in the Live Status page's list.
-        EXPECT_EQ(controls.pageControls[4][2 * row + 1], controls.liveValueLabels[row]) << row;
+        EXPECT_EQ(controls.pageControls[4][2 * row + 1], control(kIdLiveValueFirst + row)) << row;
     }
     EXPECT_EQ(text(controls.pageControls[4][0]), L"Freq (MHz)");
     EXPECT_EQ(text(controls.pageControls[4][20]), L"Location");

@@ -8,7 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "tests/win/message_windows.h"
+#include "ui/control_ids.h"
 #include "ui/live_text.h"
 #include "ui/ui_win.h"
 
@@ -20,14 +23,25 @@ protected:
         savedDpi = uiDpi();
         setUiDpi(96);
         // Message-only windows need no display, so the tests also run where there is none.
-        parent = HWND_MESSAGE;
+        parent = messageWindowRoot();
+        ASSERT_NE(parent, nullptr);
+        controls.window = parent;
     }
     void TearDown() override {
+        for (HWND control : made) {
+            if (IsWindow(control)) DestroyWindow(control);
+        }
         deleteUiFont();
         setUiDpi(savedDpi);
     }
+    // A control of this test, destroyed after it.
+    HWND keep(HWND control) {
+        made.push_back(control);
+        return control;
+    }
 
     HWND parent = nullptr;
+    std::vector<HWND> made;
     WindowControls controls;
     int savedDpi = 96;
 };
@@ -65,7 +79,7 @@ TEST_F(UiControls, FontIsSegoeUiTwelvePixelsScaled) {
 TEST_F(UiControls, FactoriesScaleAndSetTheFont) {
     setUiDpi(144);
     createUiFont();
-    HWND box = createCheckbox(parent, 1050, L"Enable", 24, 48, 320);
+    HWND box = keep(createCheckbox(parent, 1050, L"Enable", 24, 48, 320));
     ASSERT_NE(box, nullptr);
     RECT r = {};
     GetWindowRect(box, &r);
@@ -79,7 +93,7 @@ TEST_F(UiControls, FactoriesScaleAndSetTheFont) {
 }
 
 TEST_F(UiControls, ReadWindowTextTakesTheWholeText) {
-    HWND edit = createEdit(parent, 1051, 150, 104, 140, 22, 0);
+    HWND edit = keep(createEdit(parent, 1051, 150, 104, 140, 22, 0));
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(readWindowText(edit), L"");
     const std::wstring text = L"  QX7KB \u00e9\u2014" + std::wstring(300, L'x');
@@ -88,8 +102,8 @@ TEST_F(UiControls, ReadWindowTextTakesTheWholeText) {
 }
 
 TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
-    controls.udpStateLabel = createLabel(parent, L"Stopped", 24, 180, 400, 18);
-    controls.udpIpEdit = createEdit(parent, 1010, 150, 76, 140, 22, 0);
+    HWND stateLabel = keep(createLabel(parent, L"Stopped", 24, 180, 400, 18, kIdUdpState));
+    HWND ipEdit = keep(createEdit(parent, 1010, 150, 76, 140, 22, 0));
     struct Case {
         const wchar_t* typed;
         int state;
@@ -103,24 +117,23 @@ TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
         {L"10.0.0.7", 1, 12060},  {L"127.0.0.1", 5, 12060},
     };
     for (const Case& c : cases) {
-        SetWindowTextW(controls.udpIpEdit, c.typed);
+        SetWindowTextW(ipEdit, c.typed);
         setUdpStateLabel(controls, static_cast<UdpState>(c.state), c.port);
-        EXPECT_EQ(readWindowText(controls.udpStateLabel), udpStateText(c.state, c.port, c.typed))
+        EXPECT_EQ(readWindowText(stateLabel), udpStateText(c.state, c.port, c.typed))
             << c.state << " " << c.port;
     }
-    SetWindowTextW(controls.udpIpEdit, L"10.0.0.7");
+    SetWindowTextW(ipEdit, L"10.0.0.7");
     setUdpStateLabel(controls, kUdpListening, 2333);
-    EXPECT_NE(readWindowText(controls.udpStateLabel).find(L"10.0.0.7"), std::wstring::npos);
-    controls.udpStateLabel = nullptr;
+    EXPECT_NE(readWindowText(stateLabel).find(L"10.0.0.7"), std::wstring::npos);
+    DestroyWindow(stateLabel);
     // No label: nothing to write, nothing fails.
     setUdpStateLabel(controls, kUdpListening, 12060);
 }
 
 TEST_F(UiControls, PostResultWritesOnlyItsTargetsLabel) {
-    HWND& corvanta = controls.corvanta.lastPostLabel;
-    HWND& wp = controls.wp.lastPostLabel;
-    corvanta = createLabel(parent, L"Last post: -", 24, 196, 380, 18);
-    wp = createLabel(parent, L"Last post: -", 24, 196, 380, 18);
+    HWND corvanta =
+        keep(createLabel(parent, L"Last post: -", 24, 196, 380, 18, kIdCorvantaLastPost));
+    HWND wp = keep(createLabel(parent, L"Last post: -", 24, 196, 380, 18, kIdWpLastPost));
     handlePostResult(controls, 1, 0);
     EXPECT_EQ(readWindowText(wp), L"Last post: FAILED");
     EXPECT_EQ(readWindowText(corvanta), L"Last post: -");
@@ -129,7 +142,7 @@ TEST_F(UiControls, PostResultWritesOnlyItsTargetsLabel) {
     handlePostResult(controls, 7, 1);
     EXPECT_EQ(readWindowText(wp), L"Last post: OK");
     // Without a WP label a WP result changes nothing, in particular not the Corvanta label.
-    wp = nullptr;
+    DestroyWindow(wp);
     handlePostResult(controls, 1, 0);
     EXPECT_EQ(readWindowText(corvanta), L"Last post: OK");
 }
@@ -137,7 +150,7 @@ TEST_F(UiControls, PostResultWritesOnlyItsTargetsLabel) {
 TEST_F(UiControls, ShowTabPageShowsOnlyThatPage) {
     HWND labels[kPageCount];
     for (int page = 0; page < kPageCount; ++page) {
-        labels[page] = createLabel(parent, L"x", 24, 48, 100, 18);
+        labels[page] = keep(createLabel(parent, L"x", 24, 48, 100, 18));
         controls.pageControls[page].push_back(labels[page]);
     }
     for (int shown : {4, 0, 6}) {
@@ -152,26 +165,27 @@ TEST_F(UiControls, ShowTabPageShowsOnlyThatPage) {
 TEST_F(UiControls, ShowButtonTogglesTheMaskAndItsText) {
     struct Page {
         int buttonId;
-        TargetControls* target;
+        int editId;
+        bool* apiKeyShown;
     };
-    const Page pages[] = {{1053, &controls.corvanta}, {1064, &controls.wp}};
+    const Page pages[] = {{1053, 1052, &controls.corvantaKeyShown},
+                          {1064, 1063, &controls.wpKeyShown}};
     for (const Page& page : pages) {
-        TargetControls& c = *page.target;
-        c.apiKeyEdit = createEdit(parent, 1052, 150, 132, 200, 22, ES_PASSWORD);
-        c.showButton = createButton(parent, page.buttonId, L"Show", 358, 132, 52, 22);
-        SetWindowTextW(c.apiKeyEdit, L"secret");
-        EXPECT_NE(SendMessageW(c.apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
+        HWND apiKeyEdit = keep(createEdit(parent, page.editId, 150, 132, 200, 22, ES_PASSWORD));
+        HWND showButton = keep(createButton(parent, page.buttonId, L"Show", 358, 132, 52, 22));
+        SetWindowTextW(apiKeyEdit, L"secret");
+        EXPECT_NE(SendMessageW(apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
 
         EXPECT_TRUE(handleFormCommand(controls, page.buttonId));
-        EXPECT_EQ(SendMessageW(c.apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
-        EXPECT_EQ(readWindowText(c.showButton), L"Hide");
-        EXPECT_TRUE(c.apiKeyShown);
+        EXPECT_EQ(SendMessageW(apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
+        EXPECT_EQ(readWindowText(showButton), L"Hide");
+        EXPECT_TRUE(*page.apiKeyShown);
 
         EXPECT_TRUE(handleFormCommand(controls, page.buttonId));
-        EXPECT_EQ(SendMessageW(c.apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), L'*');
-        EXPECT_EQ(readWindowText(c.showButton), L"Show");
-        EXPECT_FALSE(c.apiKeyShown);
-        EXPECT_EQ(readWindowText(c.apiKeyEdit), L"secret");
+        EXPECT_EQ(SendMessageW(apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), L'*');
+        EXPECT_EQ(readWindowText(showButton), L"Show");
+        EXPECT_FALSE(*page.apiKeyShown);
+        EXPECT_EQ(readWindowText(apiKeyEdit), L"secret");
     }
 }
 
