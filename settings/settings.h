@@ -2,7 +2,7 @@
 // A new option is a member of Settings with its default as initialiser and a row of
 // kSettingsSchema; one shown in the window also has a control in the layout table
 // (ui/layout_table.cpp) under an id of ui/control_ids.h and a row of the form table
-// (ui/form_table_win.cpp).
+// (ui/form_table.cpp).
 #pragma once
 
 #include <cstddef>

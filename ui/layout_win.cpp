@@ -8,7 +8,7 @@
 
 #include "settings/settings.h"
 #include "ui/control_ids.h"
-#include "ui/form_table_win.h"
+#include "ui/form_table.h"
 #include "ui/layout_table.h"
 #include "ui/live_text.h"
 #include "ui/ui_win.h"

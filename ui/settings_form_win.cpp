@@ -9,7 +9,7 @@
 #include "settings/listen_address.h"
 #include "settings/settings.h"
 #include "ui/control_ids.h"
-#include "ui/form_table_win.h"
+#include "ui/form_table.h"
 #include "ui/live_text.h"
 #include "ui/ui_win.h"
 

@@ -1,13 +1,10 @@
 // The form table against the layout table: every row names a control the window has, of the
 // kind the row reads, and every row that shows a setting names exactly one member.
-#include <winsock2.h>
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <set>
 
-#include "ui/form_table_win.h"
+#include "ui/form_table.h"
 #include "ui/layout_table.h"
 
 namespace {

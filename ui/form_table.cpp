@@ -1,4 +1,4 @@
-#include "ui/form_table_win.h"
+#include "ui/form_table.h"
 
 #include "settings/listen_address.h"
 #include "ui/control_ids.h"
