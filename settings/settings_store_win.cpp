@@ -206,7 +206,8 @@ bool saveSetting(const std::wstring& path, const Settings& settings, const wchar
                  const wchar_t* key) {
     // The rows reach members through a non-const reference; a copy keeps the caller's const.
     Settings copy = settings;
-    for (const SettingRow& row : kSettingsSchema) {
+    for (size_t i = 0; i < kSettingsSchemaSize; ++i) {
+        const SettingRow& row = kSettingsSchema[i];
         if (std::wcscmp(row.section, section) != 0 || std::wcscmp(row.key, key) != 0) continue;
         switch (row.kind) {
             case SettingKind::Flag:

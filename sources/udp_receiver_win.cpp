@@ -148,6 +148,8 @@ SOCKET startListening(const UdpReceiverContext& ctx, const SocketWake& wake,
 
 // What the receive loop keeps from one batch to the next.
 struct ReceiveLoop {
+    ReceiveLoop(const UdpReceiverContext& context, SOCKET socket) : ctx(context), sock(socket) {}
+
     const UdpReceiverContext& ctx;
     SOCKET sock;
     std::vector<char> buffer = std::vector<char>(65536);
@@ -264,7 +266,7 @@ void udpReceiverThread(UdpReceiverContext ctx) {
     // The receiver keeps its socket to itself and waits on it together with its stop signal, so
     // a stop never closes a handle that a receive call is about to use, and an idle receiver
     // sleeps until a datagram or the stop comes.
-    ReceiveLoop loop{ctx, owned.sock};
+    ReceiveLoop loop(ctx, owned.sock);
     const bool failed = !receiveUntilStopped(loop, wake);
     writeDump(loop, true);
     std::string stopReason;
