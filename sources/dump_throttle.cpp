@@ -11,6 +11,14 @@ int64_t dumpWaitMilliseconds(const DumpThrottle& throttle, int64_t now) {
     return kDumpIntervalMilliseconds - since;
 }
 
+bool takeDumpPending(DumpThrottle& throttle, int64_t now) {
+    if (!throttle.pending) return false;
+    throttle.pending = false;
+    throttle.written = true;
+    throttle.lastWrite = now;
+    return true;
+}
+
 bool takeDumpDue(DumpThrottle& throttle, int64_t now) {
     if (dumpWaitMilliseconds(throttle, now) != 0) return false;
     throttle.pending = false;

@@ -20,6 +20,10 @@ void noteDumpPending(DumpThrottle& throttle);
 // True when the pending datagram is to be written now; the write is then counted as done.
 bool takeDumpDue(DumpThrottle& throttle, int64_t nowMilliseconds);
 
+// True when a datagram is pending, whatever the interval: the receiver ends and writes it now.
+// The write is then counted as done.
+bool takeDumpPending(DumpThrottle& throttle, int64_t nowMilliseconds);
+
 // How long the receiver may wait for more datagrams before the pending one is due: 0 when it
 // is due now, -1 when nothing is pending (no limit).
 int64_t dumpWaitMilliseconds(const DumpThrottle& throttle, int64_t nowMilliseconds);

@@ -195,12 +195,8 @@ BatchEnd receiveBatch(ReceiveLoop& loop) {
 // The dump file gets the newest datagram when its interval is up, or whatever is pending when
 // force is set (the receiver ends).
 void writeDump(ReceiveLoop& loop, bool force) {
-    if (force) {
-        if (!loop.dump.pending) return;
-        loop.dump = DumpThrottle();
-        noteDumpPending(loop.dump);
-    }
-    if (!takeDumpDue(loop.dump, static_cast<int64_t>(GetTickCount64()))) return;
+    const int64_t now = static_cast<int64_t>(GetTickCount64());
+    if (!(force ? takeDumpPending(loop.dump, now) : takeDumpDue(loop.dump, now))) return;
     writeDumpFile(loop.ctx.settingsFilePath, L"vantrel-udp-last.xml", loop.newest);
 }
 

@@ -95,4 +95,15 @@ TEST(DumpThrottle, PendingWaitsOnlyForTheRestOfTheInterval) {
     EXPECT_EQ(dumpWaitMilliseconds(throttle, 900), 0);
 }
 
+TEST(DumpThrottle, AtTheEndWhateverIsPendingIsWrittenAtOnce) {
+    DumpThrottle throttle;
+    EXPECT_FALSE(takeDumpPending(throttle, 0));
+    noteDumpPending(throttle);
+    ASSERT_TRUE(takeDumpDue(throttle, 100));
+    noteDumpPending(throttle);
+    EXPECT_FALSE(takeDumpDue(throttle, 101));
+    EXPECT_TRUE(takeDumpPending(throttle, 101));
+    EXPECT_FALSE(takeDumpPending(throttle, 102));
+}
+
 }  // namespace
