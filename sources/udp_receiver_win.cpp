@@ -160,11 +160,20 @@ struct ReceiveLoop {
     int error = 0;  // the Winsock or system error that ended the loop
 };
 
+// The dump file gets the newest datagram when its interval is up, or whatever is pending when
+// force is set (the receiver ends).
+void writeDump(ReceiveLoop& loop, bool force) {
+    const int64_t now = static_cast<int64_t>(GetTickCount64());
+    if (!(force ? takeDumpPending(loop.dump, now) : takeDumpDue(loop.dump, now))) return;
+    writeDumpFile(loop.ctx.settingsFilePath, L"vantrel-udp-last.xml", loop.newest);
+}
+
 enum class BatchEnd { kDrained, kFull, kFailed };
 
 // Takes what is queued, up to one batch: every datagram is parsed and applied in order (every
-// contact counts), but the slow steps run once per batch: one notice tells the window and the
-// Poster, which read the final state of every change.
+// contact counts), but the slow steps run once per batch at most: the dump file gets the newest
+// datagram when its interval is up, and one notice tells the window and the Poster, which read
+// the final state of every change.
 BatchEnd receiveBatch(ReceiveLoop& loop) {
     bool applied = false;
     BatchEnd end = BatchEnd::kFull;
@@ -188,16 +197,10 @@ BatchEnd receiveBatch(ReceiveLoop& loop) {
         noteDumpPending(loop.dump);
         applied = applyDatagram(*loop.ctx.status, loop.newest, utf8ToWide, loop.scratch) || applied;
     }
+    // The file first: whoever hears of the change may look at it at once.
+    writeDump(loop, false);
     if (applied) notifyStatusChanged(*loop.ctx.status);
     return end;
-}
-
-// The dump file gets the newest datagram when its interval is up, or whatever is pending when
-// force is set (the receiver ends).
-void writeDump(ReceiveLoop& loop, bool force) {
-    const int64_t now = static_cast<int64_t>(GetTickCount64());
-    if (!(force ? takeDumpPending(loop.dump, now) : takeDumpDue(loop.dump, now))) return;
-    writeDumpFile(loop.ctx.settingsFilePath, L"vantrel-udp-last.xml", loop.newest);
 }
 
 enum class Wake { kDatagrams, kStop, kFailed };
@@ -229,7 +232,6 @@ bool receiveUntilStopped(ReceiveLoop& loop, const SocketWake& wake) {
     const WorkerSignal& worker = *loop.ctx.signal;
     for (;;) {
         const BatchEnd end = receiveBatch(loop);
-        writeDump(loop, false);
         if (end == BatchEnd::kFailed) return false;
         // A full batch goes on at once, unless a stop came meanwhile.
         if (end == BatchEnd::kFull) {
