@@ -6,10 +6,9 @@ AppState appState;
 
 UpdateCheckContext updateCheckContext() {
     UpdateCheckContext ctx;
+    ctx.settings.skippedVersion = appState.settings.updateSkip;
     ctx.state = appState.updateCheck;
     ctx.window = appState.mainWindow.load();
     ctx.statusLabel = GetDlgItem(appState.controls.window, kIdUpdateStatus);
-    ctx.settings = &appState.settings;
-    ctx.settingsFilePath = appState.settingsFilePath;
     return ctx;
 }

@@ -14,6 +14,9 @@
 
 #include "base/worker_signal_win.h"
 #include "settings/settings.h"
+#include "sources/hrd_poller_win.h"
+#include "sources/udp_receiver_win.h"
+#include "base/worker_signal_win.h"
 #include "status/station_status.h"
 #include "ui/ui_win.h"
 #include "update/update_check_win.h"
@@ -38,6 +41,10 @@ struct AppState {
 
     WorkerThread udpReceiver;
     WorkerThread hrdPoller;
+    // The copies of their settings the receiver and the poller were last started with.
+    UdpReceiverSettings udpReceiverSettings;
+    HrdPollerSettings hrdPollerSettings;
+    HrdRadioName hrdRadioName;
 
     StatusState status;
     // A WM_STATUS_CHANGED is on its way and the window has not read the status since: further

@@ -34,8 +34,6 @@ void showSaveOutcome(bool saved) {
 
 void saveSettingsCommand() {
     const WindowControls& c = appState.controls;
-    const bool udpWasRunning = appState.udpReceiver.running.load();
-    const bool hrdWasRunning = appState.hrdPoller.running.load();
 
     // Only the UI thread writes Settings, so reading it here needs no lock.
     Settings next = appState.settings;
@@ -47,35 +45,22 @@ void saveSettingsCommand() {
     const bool saved = saveSettings(appState.settingsFilePath, next);
     noteWpUrlInUse();
 
-    if (next.udpEnabled) {
-        if (udpWasRunning) {
-            stopUdpReceiver();
-        } else {
-            setControlText(GetDlgItem(c.window, kIdUdpState), L"Starting...");
-        }
-        startUdpReceiverFromForm();
-    } else if (udpWasRunning) {
-        stopUdpReceiver();
+    if (followUdpReceiverSettings(next.udpEnabled, udpReceiverSettingsFrom(next)) ==
+        WorkerStep::kStart) {
+        // Shown until the new receiver says how its start went.
+        setControlText(GetDlgItem(c.window, kIdUdpState), L"Starting...");
     }
-
-    if (next.hrdEnabled) {
-        if (hrdWasRunning) {
-            // The poller's socket is its own: it is stopped, and a new one connects with the
-            // new host and port, without the pause that follows a failure.
-            restartHrdPoller();
-        } else {
-            startHrdPoller();
-        }
-    } else {
-        if (hrdWasRunning) stopHrdPoller();
-        setControlText(GetDlgItem(c.window, kIdHrdState), L"Disabled");
-    }
+    // A running poller is stopped and a new one connects with the saved settings at once,
+    // without the pause that follows a failure.
+    followHrdPollerSettings(next.hrdEnabled, hrdPollerSettingsFrom(next));
+    if (!next.hrdEnabled) setControlText(GetDlgItem(c.window, kIdHrdState), L"Disabled");
 
     showSaveOutcome(saved);
 }
 
 void startUdpReceiverFromForm() {
-    startUdpReceiver(formUdpAddress(appState.controls), formUdpPort(appState.controls));
+    const WindowControls& c = appState.controls;
+    startUdpReceiver(UdpReceiverSettings{formUdpAddress(c), formUdpPort(c)});
 }
 
 void noteWpUrlInUse() {

@@ -2,12 +2,17 @@
 
 #include <commctrl.h>
 
+#include <cstdint>
+#include <mutex>
+#include <string>
+
 #include "app/app_state_win.h"
 #include "app/form_commands_win.h"
 #include "app/lifecycle_win.h"
 #include "app/start_with_windows_command_win.h"
 #include "app/tray_win.h"
 #include "app/workers_win.h"
+#include "settings/settings_store_win.h"
 #include "system/start_with_windows_win.h"
 #include "system/window_messages_win.h"
 #include "ui/control_ids.h"
@@ -71,6 +76,27 @@ void showWorkerFailed(FailedWorker which) {
     }
 }
 
+// Keeps a changed key in the settings in use and in the file, through the settings store.
+void keepUpdateSetting(std::wstring Settings::*member, const wchar_t* key,
+                       const std::wstring& value) {
+    {
+        std::lock_guard<std::mutex> lock(appState.settingsMutex);
+        appState.settings.*member = value;
+    }
+    saveSetting(appState.settingsFilePath, appState.settings, L"app", key);
+}
+
+// The check's answer: the day it was had is kept before any question is asked.
+void onUpdateResult(WPARAM trigger, LPARAM result) {
+    const UpdateCheckContext ctx = updateCheckContext();
+    if (updateServiceAnswered(result))
+        keepUpdateSetting(&Settings::updateLast, L"update_last", todayStamp());
+    showUpdateResult(ctx, result);
+    std::wstring skippedVersion;
+    if (askAboutNewerVersion(ctx, trigger, result, skippedVersion))
+        keepUpdateSetting(&Settings::updateSkip, L"update_skip", skippedVersion);
+}
+
 struct MessageEntry {
     UINT message;
     void (*run)(WPARAM, LPARAM);
@@ -97,8 +123,20 @@ const MessageEntry kWorkerMessages[] = {
          const bool keyLost = w == kPostCorvanta ? s.corvanta.apiKeyLost : s.wp.apiKeyLost;
          handlePostResult(appState.controls, w, l, keyLost);
      }},
-    {WM_UPDATE_RESULT,
-     [](WPARAM w, LPARAM l) { handleUpdateResult(updateCheckContext(), w, l); }},
+    {WM_UPDATE_RESULT, onUpdateResult},
+    {WM_HRD_STATE,
+     [](WPARAM w, LPARAM l) {
+         // A report of a poller stopped since is dropped: the label keeps what the window
+         // wrote at the stop ("Disabled"), or the new poller's own state.
+         if (static_cast<uint32_t>(l) != appState.hrdPoller.run.load()) return;
+         std::wstring radio;
+         {
+             std::lock_guard<std::mutex> lock(appState.hrdRadioName.mutex);
+             radio = appState.hrdRadioName.text;
+         }
+         setControlText(GetDlgItem(appState.controls.window, kIdHrdState),
+                        hrdStateText(static_cast<HrdState>(w), radio));
+     }},
     {WM_WORKER_FAILED, [](WPARAM w, LPARAM) { showWorkerFailed(static_cast<FailedWorker>(w)); }},
 };
 
@@ -111,11 +149,11 @@ void onCreate(HWND window) {
     noteWpUrlInUse();
     startPoster();
     if (appState.settings.udpEnabled) {
-        startUdpReceiverFromForm();
+        startUdpReceiver(udpReceiverSettingsFrom(appState.settings));
     } else {
         setControlText(GetDlgItem(window, kIdUdpState), L"Stopped");
     }
-    if (appState.settings.hrdEnabled) startHrdPoller();
+    if (appState.settings.hrdEnabled) startHrdPoller(hrdPollerSettingsFrom(appState.settings));
 }
 
 }  // namespace

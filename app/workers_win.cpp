@@ -1,5 +1,6 @@
 #include "app/workers_win.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -54,55 +55,86 @@ std::function<void()> postFailure(FailedWorker which) {
     return [window, which] { postToWindow(window, WM_WORKER_FAILED, which, 0); };
 }
 
-// Clearing the flag ends a wait of at most a few hundred milliseconds; the stop event ends at
-// once a wait on it (the HRD poller's, on its socket or in its pause); a worker waiting on a
-// condition gets it notified. Each worker closes its own sockets.
+// The stop event ends at once every wait of a worker (a pause, or a wait on its socket beside
+// the event); the Poster, which waits on a condition, gets it notified. Each worker closes its
+// own sockets.
 void stopWorker(WorkerThread& worker, std::condition_variable* wakeUp = nullptr) {
     const bool wasRunning = requestWorkerStop(worker);
     if (wasRunning && wakeUp != nullptr) wakeUp->notify_all();
     joinIfJoinable(worker);
 }
 
-HrdConnectionSettings currentHrdSettings() {
-    std::lock_guard<std::mutex> lock(appState.settingsMutex);
-    const Settings& s = appState.settings;
-    return {s.hrdHost, s.hrdPort, s.hrdInterval, s.hrdMycall, s.hrdOperator};
+// Takes the step a worker's new settings call for; stop and start are the worker's own.
+template <typename Start, typename Stop>
+WorkerStep follow(WorkerThread& worker, bool enabled, bool changed, Start start, Stop stop) {
+    const WorkerStep step =
+        workerStepFor(worker.running.load(), enabled, changed, UnchangedSettings::kRestart);
+    switch (step) {
+        case WorkerStep::kStop:
+            stop();
+            break;
+        case WorkerStep::kRestart:
+            // The new run says so at once; nothing to report as a stop in between.
+            worker.restarting.store(true);
+            stop();
+            start();
+            break;
+        case WorkerStep::kStart:
+            start();
+            break;
+        case WorkerStep::kNone:
+            break;
+    }
+    return step;
 }
 
 }  // namespace
 
-void startUdpReceiver(const std::wstring& address, int port) {
+UdpReceiverSettings udpReceiverSettingsFrom(const Settings& s) { return {s.udpIp, s.udpPort}; }
+
+HrdPollerSettings hrdPollerSettingsFrom(const Settings& s) {
+    return {s.hrdHost, s.hrdPort, s.hrdInterval, s.hrdMycall, s.hrdOperator};
+}
+
+void startUdpReceiver(const UdpReceiverSettings& settings) {
+    appState.udpReceiverSettings = settings;
     UdpReceiverContext ctx;
-    ctx.address = address;
-    ctx.port = port;
+    ctx.settings = settings;
     ctx.signal = &appState.udpReceiver;
     ctx.status = &appState.status;
     ctx.window = appState.mainWindow.load();
     ctx.settingsFilePath = appState.settingsFilePath;
     ctx.testModeOn = &appState.demoSource.running;
+    const int port = settings.port;
     startWorker(appState.udpReceiver, L"UDP receiver", [ctx] { udpReceiverThread(ctx); },
                 [window = ctx.window, port] { postToWindow(window, WM_UDP_STATE, kUdpFailed, port); });
 }
 
 void stopUdpReceiver() { stopWorker(appState.udpReceiver); }
 
-void startHrdPoller() {
+WorkerStep followUdpReceiverSettings(bool enabled, const UdpReceiverSettings& next) {
+    return follow(appState.udpReceiver, enabled, next != appState.udpReceiverSettings,
+                  [&next] { startUdpReceiver(next); }, stopUdpReceiver);
+}
+
+void startHrdPoller(const HrdPollerSettings& settings) {
+    appState.hrdPollerSettings = settings;
     HrdPollerContext ctx;
+    ctx.settings = settings;
     ctx.signal = &appState.hrdPoller;
     ctx.status = &appState.status;
-    ctx.stateLabel = GetDlgItem(appState.controls.window, kIdHrdState);
+    ctx.window = appState.mainWindow.load();
+    ctx.radioName = &appState.hrdRadioName;
     ctx.settingsFilePath = appState.settingsFilePath;
-    ctx.currentSettings = currentHrdSettings;
     startWorker(appState.hrdPoller, L"HRD poller", [ctx] { hrdPollerThread(ctx); },
                 postFailure(kFailedHrdPoller));
 }
 
 void stopHrdPoller() { stopWorker(appState.hrdPoller); }
 
-void restartHrdPoller() {
-    appState.hrdPoller.restarting.store(true);
-    stopWorker(appState.hrdPoller);
-    startHrdPoller();
+WorkerStep followHrdPollerSettings(bool enabled, const HrdPollerSettings& next) {
+    return follow(appState.hrdPoller, enabled, next != appState.hrdPollerSettings,
+                  [&next] { startHrdPoller(next); }, stopHrdPoller);
 }
 
 void startPoster() {
@@ -127,7 +159,11 @@ void startPoster() {
 
 void startDemoSource() {
     startWorker(appState.demoSource, L"test mode",
-                [] { runDemoSource(appState.status, appState.demoSource.running); },
+                [] {
+                    runDemoSource(appState.status, [](std::chrono::milliseconds duration) {
+                        return waitFor(appState.demoSource, duration);
+                    });
+                },
                 postFailure(kFailedDemoSource));
 }
 

@@ -1,17 +1,26 @@
 // Start and stop of every worker; all called on the UI thread only.
 #pragma once
 
-#include <string>
+#include "settings/settings.h"
+#include "sources/hrd_poller_win.h"
+#include "sources/udp_receiver_win.h"
+#include "system/worker_restart.h"
 
 #include "system/window_messages_win.h"
 
-// The receiver listens on the address and port given, as typed on the UDP page.
-void startUdpReceiver(const std::wstring& address, int port);
+// The copy of its settings each worker is started with, built from the settings in use.
+UdpReceiverSettings udpReceiverSettingsFrom(const Settings& settings);
+HrdPollerSettings hrdPollerSettingsFrom(const Settings& settings);
+
+void startUdpReceiver(const UdpReceiverSettings& settings);
 void stopUdpReceiver();
-void startHrdPoller();
+void startHrdPoller(const HrdPollerSettings& settings);
 void stopHrdPoller();
-// Stops the poller, waits for it and starts it again, which connects with the saved settings.
-void restartHrdPoller();
+// After a Save: the worker stops, starts or starts afresh with its new copy as workerStepFor
+// says; gives the step taken. A Save starts a running receiver and poller afresh even when
+// their settings did not change: pressing it is the operator's way to reconnect.
+WorkerStep followUdpReceiverSettings(bool enabled, const UdpReceiverSettings& next);
+WorkerStep followHrdPollerSettings(bool enabled, const HrdPollerSettings& next);
 void startPoster();
 void startDemoSource();
 void stopDemoSource();

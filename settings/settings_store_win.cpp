@@ -4,6 +4,7 @@
 #include <shlobj.h>
 #include <wincrypt.h>
 
+#include <cwchar>
 #include <functional>
 #include <mutex>
 #include <vector>
@@ -198,6 +199,27 @@ bool saveSettingsKey(const std::wstring& path, const wchar_t* section, const wch
     });
     if (!saved) logEvent(std::wstring(L"settings file kept as it was; not saved: ") + key);
     return saved;
+}
+
+bool saveSetting(const std::wstring& path, const Settings& settings, const wchar_t* section,
+                 const wchar_t* key) {
+    // The rows reach members through a non-const reference; a copy keeps the caller's const.
+    Settings copy = settings;
+    for (size_t i = 0; i < kSettingsSchemaSize; ++i) {
+        const SettingRow& row = kSettingsSchema[i];
+        if (std::wcscmp(row.section, section) != 0 || std::wcscmp(row.key, key) != 0) continue;
+        switch (row.kind) {
+            case SettingKind::Flag:
+                return saveSettingsKey(path, section, key, row.member.flag(copy) ? L"1" : L"0");
+            case SettingKind::Number:
+                return saveSettingsKey(path, section, key, std::to_wstring(row.member.number(copy)));
+            case SettingKind::Text:
+                return saveSettingsKey(path, section, key, row.member.text(copy));
+            case SettingKind::ApiKey:
+                return false;
+        }
+    }
+    return false;
 }
 
 std::wstring protectApiKey(const std::wstring& clear) {

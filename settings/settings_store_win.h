@@ -17,6 +17,11 @@ bool saveSettings(const std::wstring& path, const Settings& settings);
 // Changes one key of the settings file and keeps every other.
 bool saveSettingsKey(const std::wstring& path, const wchar_t* section, const wchar_t* key,
                      const std::wstring& value);
+// Changes the one schema key named to its value in settings, formatted as a Save writes it, and
+// keeps every other; false for a key the schema does not list and for an API key (which only a
+// whole Save protects and writes).
+bool saveSetting(const std::wstring& path, const Settings& settings, const wchar_t* section,
+                 const wchar_t* key);
 // One value whole, whatever its length; the default when the key is missing.
 std::wstring readIniString(const std::wstring& path, const wchar_t* section, const wchar_t* key,
                            const wchar_t* def);

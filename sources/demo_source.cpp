@@ -1,6 +1,5 @@
 #include "sources/demo_source.h"
 
-#include <thread>
 
 namespace {
 
@@ -18,7 +17,6 @@ constexpr DemoRow kDemoRows[] = {
     {L"144.174", L"2m", L"FT8", true},
 };
 constexpr uint64_t kDemoRowCount = sizeof kDemoRows / sizeof kDemoRows[0];
-constexpr int kSlicesPerCycle = 30;
 
 StationStatus recordFromRow(const DemoRow& row) {
     StationStatus r;
@@ -40,18 +38,11 @@ StationStatus recordFromRow(const DemoRow& row) {
 
 StationStatus demoRecord(uint64_t cycle) { return recordFromRow(kDemoRows[cycle % kDemoRowCount]); }
 
-void runDemoSourceWithSlice(StatusState& status, const std::atomic<bool>& running,
-                            std::chrono::nanoseconds slice) {
-    if (!running.load()) return;
-    for (uint64_t cycle = 0;; ++cycle) {
-        replaceStatus(status, demoRecord(cycle));
-        // Timed slices rather than one long sleep, so that a stop is noticed within one slice.
-        for (int i = 0; i < kSlicesPerCycle && running.load(); ++i)
-            std::this_thread::sleep_until(std::chrono::steady_clock::now() + slice);
-        if (!running.load()) return;
+void runDemoSource(StatusState& status, const StopWait& waitForStop,
+                   std::chrono::milliseconds cycle) {
+    if (waitForStop(std::chrono::milliseconds(0))) return;
+    for (uint64_t n = 0;; ++n) {
+        replaceStatus(status, demoRecord(n));
+        if (waitForStop(cycle)) return;
     }
-}
-
-void runDemoSource(StatusState& status, const std::atomic<bool>& running) {
-    runDemoSourceWithSlice(status, running, std::chrono::milliseconds(100));
 }

@@ -1,16 +1,22 @@
 #pragma once
 
-#include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 
 #include "status/station_status.h"
 
-// The demo-data loop: one demo record every three seconds while running is set.
-void runDemoSource(StatusState& status, const std::atomic<bool>& running);
+// Waits up to the time given for the worker's stop: true when it is to stop (at once when it
+// already is), false when the time passed.
+using StopWait = std::function<bool(std::chrono::milliseconds)>;
 
-// The same loop with a wait slice other than 100 ms; each cycle is 30 slices.
-void runDemoSourceWithSlice(StatusState& status, const std::atomic<bool>& running,
-                            std::chrono::nanoseconds slice);
+// How long each demo record stays.
+constexpr std::chrono::milliseconds kDemoCycle{3000};
+
+// The demo-data loop: a demo record at once and a new one every cycle until waitForStop says
+// stop; nothing when the stop came before the start.
+void runDemoSource(StatusState& status, const StopWait& waitForStop,
+                   std::chrono::milliseconds cycle = kDemoCycle);
 
 // The demo record of the given cycle; the seven-row table repeats.
 StationStatus demoRecord(uint64_t cycle);

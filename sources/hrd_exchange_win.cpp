@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "sources/hrd_frame.h"
+#include "base/worker_signal_win.h"
 
 namespace {
 
@@ -13,16 +14,16 @@ HrdWait waitReady(const HrdChannel& channel, ULONGLONG deadline, WSANETWORKEVENT
                   int& error) {
     const ULONGLONG now = GetTickCount64();
     if (now >= deadline) return HrdWait::kTimedOut;
-    // The stop comes first, so that when both are set the stop wins.
-    const HANDLE handles[2] = {channel.stop, channel.ready};
-    const bool withStop = channel.stop != nullptr;
-    const DWORD woke = WaitForMultipleObjects(withStop ? 2 : 1, withStop ? handles : handles + 1,
-                                              FALSE, static_cast<DWORD>(deadline - now));
-    if (woke == WAIT_TIMEOUT) return HrdWait::kTimedOut;
-    if (withStop && woke == WAIT_OBJECT_0) return HrdWait::kStopped;
-    if (woke != WAIT_OBJECT_0 + (withStop ? 1 : 0)) {
-        error = static_cast<int>(GetLastError());
-        return HrdWait::kFailed;
+    switch (waitForStopOr(channel.stop, channel.ready, static_cast<DWORD>(deadline - now))) {
+        case WorkerWake::kTimedOut:
+            return HrdWait::kTimedOut;
+        case WorkerWake::kStop:
+            return HrdWait::kStopped;
+        case WorkerWake::kFailed:
+            error = static_cast<int>(GetLastError());
+            return HrdWait::kFailed;
+        case WorkerWake::kEvent:
+            break;
     }
     if (WSAEnumNetworkEvents(channel.socket, channel.ready, &events) == SOCKET_ERROR) {
         error = WSAGetLastError();

@@ -12,6 +12,7 @@
 #include "settings/listen_address.h"
 #include "sources/datagram_parser.h"
 #include "sources/dump_file_win.h"
+#include "sources/dump_throttle.h"
 #include "system/log_rules.h"
 #include "system/log_win.h"
 #include "system/window_messages_win.h"
@@ -60,10 +61,6 @@ void logDatagram(DatagramLogGate& gate, const sockaddr_in& from, int bytes, bool
              (ignored ? "; ignored while test mode is on" : ""));
 }
 
-// How long one wait for a datagram lasts before the loop looks at its running flag again: the
-// bound on how long a stop waits for the receiver.
-constexpr long kWaitSliceMicroseconds = 100 * 1000;
-
 enum class Received { kDatagram, kNothing, kDrained, kStop };
 
 // One datagram into buffer, with its sender, from the non-blocking socket; kNothing for an empty
@@ -82,21 +79,10 @@ Received receiveOne(SOCKET sock, std::vector<char>& buffer, int& size, sockaddr_
     return Received::kStop;
 }
 
-// Waits up to one slice for a datagram; false when the socket failed (error then holds why).
-bool waitForDatagram(SOCKET sock, int& error) {
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(sock, &readable);
-    timeval slice = {0, kWaitSliceMicroseconds};
-    if (select(0, &readable, nullptr, nullptr, &slice) != SOCKET_ERROR) return true;
-    error = WSAGetLastError();
-    return false;
-}
-
-// The socket bound to address:port, non-blocking and with its receive buffer enlarged;
-// INVALID_SOCKET, with the log line that says why in failure, when it cannot be had.
+// The socket bound to address:port, with its receive buffer enlarged and its arrivals setting
+// wake's event; INVALID_SOCKET, with the log line that says why in failure, when it cannot be had.
 SOCKET openReceiveSocket(uint32_t listenAddress, int port, const std::string& address,
-                         std::string& failure) {
+                         const SocketWake& wake, std::string& failure) {
     SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (sock == INVALID_SOCKET) {
         failure = "UDP receiver cannot create its socket: " + describeSystemError(WSAGetLastError());
@@ -118,13 +104,12 @@ SOCKET openReceiveSocket(uint32_t listenAddress, int port, const std::string& ad
     }
 
     enlargeReceiveBuffer(sock);
-    // Non-blocking, so that an empty queue ends a batch without asking the system how much is
-    // queued after every datagram: under Wine each such question is another round trip to its
-    // server and costs as much as the receive itself.
-    u_long nonBlocking = 1;
-    if (ioctlsocket(sock, FIONBIO, &nonBlocking) == SOCKET_ERROR) {
-        failure = "UDP receiver cannot make its socket non-blocking: " +
-                  describeSystemError(WSAGetLastError());
+    // Also makes the socket non-blocking, so that an empty queue ends a batch without asking the
+    // system how much is queued after every datagram: under Wine each such question is another
+    // round trip to its server and costs as much as the receive itself.
+    int error = 0;
+    if (!watchSocket(wake, sock, FD_READ, error)) {
+        failure = "UDP receiver cannot watch its socket: " + describeSystemError(error);
         closesocket(sock);
         return INVALID_SOCKET;
     }
@@ -143,73 +128,149 @@ struct OwnedSocket {
     }
 };
 
+// The receiver's socket for its settings, or INVALID_SOCKET with the reason in failure.
+SOCKET startListening(const UdpReceiverContext& ctx, const SocketWake& wake,
+                      std::string& failure) {
+    const std::string address = wideToUtf8(ctx.settings.address);
+    if (!ctx.signal->stopEvent) {
+        // Without it the wait on the socket could not be ended by a stop; better not to run
+        // than to hang a Save.
+        failure = "UDP receiver not started: Windows gave it no stop event";
+        return INVALID_SOCKET;
+    }
+    // A mistyped address must not quietly open the port on every interface.
+    uint32_t listenAddress = 0;
+    if (!parseListenAddress(listenAddressText(ctx.settings.address), listenAddress)) {
+        failure = "UDP receiver not started: \"" + address + "\" is not an IPv4 address";
+        return INVALID_SOCKET;
+    }
+    return openReceiveSocket(listenAddress, ctx.settings.port, address, wake, failure);
+}
+
+// What the receive loop keeps from one batch to the next.
+struct ReceiveLoop {
+    ReceiveLoop(const UdpReceiverContext& context, SOCKET socket) : ctx(context), sock(socket) {}
+
+    const UdpReceiverContext& ctx;
+    SOCKET sock;
+    std::vector<char> buffer = std::vector<char>(65536);
+    std::string newest;  // the newest datagram taken, byte for byte, for the dump file
+    DumpThrottle dump;
+    DatagramScratch scratch;
+    DatagramLogGate datagramLog;
+    int error = 0;  // the Winsock or system error that ended the loop
+};
+
+// The dump file gets the newest datagram when its interval is up, or whatever is pending when
+// force is set (the receiver ends).
+void writeDump(ReceiveLoop& loop, bool force) {
+    const int64_t now = static_cast<int64_t>(GetTickCount64());
+    if (!(force ? takeDumpPending(loop.dump, now) : takeDumpDue(loop.dump, now))) return;
+    writeDumpFile(loop.ctx.settingsFilePath, L"vantrel-udp-last.xml", loop.newest);
+}
+
+enum class BatchEnd { kDrained, kFull, kFailed };
+
+// Takes what is queued, up to one batch: every datagram is parsed and applied in order (every
+// contact counts), but the slow steps run once per batch at most: the dump file gets the newest
+// datagram when its interval is up, and one notice tells the window and the Poster, which read
+// the final state of every change.
+BatchEnd receiveBatch(ReceiveLoop& loop) {
+    bool applied = false;
+    BatchEnd end = BatchEnd::kFull;
+    for (int taken = 0; taken < kMaxBatchDatagrams; ++taken) {
+        int size = 0;
+        sockaddr_in from = {};
+        const Received outcome = receiveOne(loop.sock, loop.buffer, size, from, loop.error);
+        if (outcome == Received::kDrained) {
+            end = BatchEnd::kDrained;
+            break;
+        }
+        if (outcome == Received::kStop) {
+            end = BatchEnd::kFailed;
+            break;
+        }
+        if (outcome == Received::kNothing) continue;
+        const bool testMode = loop.ctx.testModeOn && loop.ctx.testModeOn->load();
+        logDatagram(loop.datagramLog, from, size, testMode);
+        if (testMode) continue;
+        loop.newest.assign(loop.buffer.data(), static_cast<size_t>(size));
+        noteDumpPending(loop.dump);
+        applied = applyDatagram(*loop.ctx.status, loop.newest, loop.scratch) || applied;
+    }
+    // The file first: whoever hears of the change may look at it at once.
+    writeDump(loop, false);
+    if (applied) notifyStatusChanged(*loop.ctx.status);
+    return end;
+}
+
+enum class Wake { kDatagrams, kStop, kFailed };
+
+// Waits for datagrams or the stop, without a time limit unless a dump is pending; writes the
+// dump when its time comes during the wait. After kFailed, loop.error says why.
+Wake waitForDatagrams(ReceiveLoop& loop, const SocketWake& wake) {
+    for (;;) {
+        const int64_t bound =
+            dumpWaitMilliseconds(loop.dump, static_cast<int64_t>(GetTickCount64()));
+        const DWORD limit = bound < 0 ? INFINITE : static_cast<DWORD>(bound);
+        switch (waitForStopOr(*loop.ctx.signal, wake.event, limit)) {
+            case WorkerWake::kEvent:
+                return Wake::kDatagrams;
+            case WorkerWake::kTimedOut:
+                writeDump(loop, false);
+                continue;
+            case WorkerWake::kFailed:
+                loop.error = static_cast<int>(GetLastError());
+                return Wake::kFailed;
+            case WorkerWake::kStop:
+                return Wake::kStop;
+        }
+    }
+}
+
+// Receives until the stop or a failed socket; false after a failure (loop.error says why).
+bool receiveUntilStopped(ReceiveLoop& loop, const SocketWake& wake) {
+    const WorkerSignal& worker = *loop.ctx.signal;
+    for (;;) {
+        const BatchEnd end = receiveBatch(loop);
+        if (end == BatchEnd::kFailed) return false;
+        // A full batch goes on at once, unless a stop came meanwhile.
+        if (end == BatchEnd::kFull) {
+            if (!worker.running.load()) return true;
+            continue;
+        }
+        const Wake woke = waitForDatagrams(loop, wake);
+        if (woke != Wake::kDatagrams) return woke == Wake::kStop;
+    }
+}
+
 }  // namespace
 
 void udpReceiverThread(UdpReceiverContext ctx) {
     WorkerSignal& worker = *ctx.signal;
-    const int port = ctx.port;
-    const std::string address = wideToUtf8(ctx.address);
+    const int port = ctx.settings.port;
+    // Made before the socket and so closed after it: the socket's arrivals set it.
+    const SocketWake wake;
     std::string failure;
-    SOCKET sock = INVALID_SOCKET;
-    // A mistyped address must not quietly open the port on every interface.
-    uint32_t listenAddress = 0;
-    if (!parseListenAddress(listenAddressText(ctx.address), listenAddress)) {
-        failure = "UDP receiver not started: \"" + address + "\" is not an IPv4 address";
-    } else {
-        sock = openReceiveSocket(listenAddress, port, address, failure);
-    }
-    if (sock == INVALID_SOCKET) {
+    OwnedSocket owned{startListening(ctx, wake, failure)};
+    if (owned.sock == INVALID_SOCKET) {
         logEvent(failure);
         worker.running.store(false);
         postToWindow(ctx.window, WM_UDP_STATE, kUdpBindFailed, port);
         return;
     }
-    OwnedSocket owned{sock};
     postToWindow(ctx.window, WM_UDP_STATE, kUdpListening, port);
-    logEvent("UDP receiver listening on " + endpointText(address, port));
-    DatagramLogGate datagramLog;
-    std::string stopReason;
+    logEvent("UDP receiver listening on " + endpointText(wideToUtf8(ctx.settings.address), port));
 
-    // Drains what is queued: every datagram is parsed and applied in order (every contact counts),
-    // but the slow steps run once per batch. The dump file gets the newest datagram byte for byte,
-    // and one notice tells the window and the Poster, which read the final state of every change.
-    // The receiver keeps its socket to itself and looks at the running flag between waits, so a
-    // stop never closes a handle that a receive call is about to use.
-    std::vector<char> buffer(65536);
-    std::string newest;
-    DatagramScratch scratch;
-    int error = 0;
-    bool failed = false;
-    while (!failed && worker.running.load()) {
-        bool received = false;
-        bool applied = false;
-        bool drained = false;
-        for (int taken = 0; taken < kMaxBatchDatagrams; ++taken) {
-            int size = 0;
-            sockaddr_in from = {};
-            const Received outcome = receiveOne(sock, buffer, size, from, error);
-            if (outcome == Received::kDrained) {
-                drained = true;
-                break;
-            }
-            if (outcome == Received::kStop) {
-                failed = true;
-                break;
-            }
-            if (outcome == Received::kNothing) continue;
-            const bool testMode = ctx.testModeOn && ctx.testModeOn->load();
-            logDatagram(datagramLog, from, size, testMode);
-            if (testMode) continue;
-            newest.assign(buffer.data(), static_cast<size_t>(size));
-            received = true;
-            applied = applyDatagram(*ctx.status, newest, scratch) || applied;
-        }
-        if (received) writeDumpFile(ctx.settingsFilePath, L"vantrel-udp-last.xml", newest);
-        if (applied) notifyStatusChanged(*ctx.status);
-        if (drained && !failed) failed = !waitForDatagram(sock, error);
-    }
+    // The receiver keeps its socket to itself and waits on it together with its stop signal, so
+    // a stop never closes a handle that a receive call is about to use, and an idle receiver
+    // sleeps until a datagram or the stop comes.
+    ReceiveLoop loop(ctx, owned.sock);
+    const bool failed = !receiveUntilStopped(loop, wake);
+    writeDump(loop, true);
+    std::string stopReason;
     if (failed) {
-        stopReason = ": receive failed, " + describeSystemError(error);
+        stopReason = ": receive failed, " + describeSystemError(static_cast<unsigned long>(loop.error));
         worker.running.store(false);  // ended by itself: a later start may begin afresh
     }
 

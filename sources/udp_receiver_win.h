@@ -9,9 +9,21 @@
 #include "base/worker_signal_win.h"
 #include "status/station_status.h"
 
-struct UdpReceiverContext {
+// What the receiver is started with, a copy of its own; a change means a new receiver.
+struct UdpReceiverSettings {
     std::wstring address;  // as typed; only a dotted IPv4 address is bound
     int port = 0;
+};
+
+inline bool operator==(const UdpReceiverSettings& a, const UdpReceiverSettings& b) {
+    return a.address == b.address && a.port == b.port;
+}
+inline bool operator!=(const UdpReceiverSettings& a, const UdpReceiverSettings& b) {
+    return !(a == b);
+}
+
+struct UdpReceiverContext {
+    UdpReceiverSettings settings;
     WorkerSignal* signal = nullptr;
     StatusState* status = nullptr;
     HWND window = nullptr;  // told the receiver's state with WM_UDP_STATE
@@ -20,5 +32,5 @@ struct UdpReceiverContext {
     const std::atomic<bool>* testModeOn = nullptr;
 };
 
-// Body of the UdpReceiver worker thread; runs while the signal's running flag is set.
+// Body of the UdpReceiver worker thread; runs until the signal's stop or a failed socket.
 void udpReceiverThread(UdpReceiverContext ctx);

@@ -17,6 +17,9 @@ constexpr UINT WM_UPDATE_RESULT = WM_APP + 13;
 // A worker stopped after an internal failure; wParam: FailedWorker. (The UDP receiver says so
 // with WM_UDP_STATE and kUdpFailed.)
 constexpr UINT WM_WORKER_FAILED = WM_APP + 14;
+// wParam: HrdState (sources/hrd_state.h); lParam: the poller's run that sent it, so that the
+// window drops what a poller stopped since still had on its way.
+constexpr UINT WM_HRD_STATE = WM_APP + 15;
 
 // The numbers are also what the UDP state label's text rule takes.
 enum UdpState : int { kUdpStopped = 0, kUdpListening = 1, kUdpBindFailed = 2, kUdpFailed = 3 };

@@ -59,6 +59,22 @@ std::wstring udpStateText(int state, int port, const std::wstring& typedAddress)
     }
 }
 
+std::wstring hrdStateText(HrdState state, const std::wstring& radio) {
+    switch (state) {
+        case HrdState::kConnecting:
+            return L"Connecting...";
+        case HrdState::kConnected:
+            return L"Connected \u2014 " + radio;
+        case HrdState::kNotReachable:
+            return L"HRD not reachable \u2014 retrying";
+        case HrdState::kReconnecting:
+            return L"Reconnecting...";
+        case HrdState::kStopped:
+            break;
+    }
+    return L"Stopped";
+}
+
 const wchar_t* const kTestModeUdpText = L"Test mode ON \u2014 ignoring UDP";
 const wchar_t* const kWorkerFailedText = L"Error: stopped after an internal failure";
 const wchar_t* const kPosterFailedText = L"Error: posting stopped after an internal failure";

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "sources/hrd_state.h"
 #include "status/station_status.h"
 
 // Longest label text including its terminator; longer texts are cut to fit.
@@ -15,6 +16,9 @@ std::wstring liveRowText(const StationStatus& status, int row);
 // address, 2 bind failure (an address the receiver refuses is named), 3 stopped after an
 // internal failure, anything else stopped.
 std::wstring udpStateText(int state, int port, const std::wstring& typedAddress);
+
+// hrdStateLabel for a state the poller reported; radio is the name HRD gave at the set-up.
+std::wstring hrdStateText(HrdState state, const std::wstring& radio);
 
 // udpStateLabel while test mode runs: datagrams are dropped whatever the receiver does.
 extern const wchar_t* const kTestModeUdpText;

@@ -13,7 +13,6 @@
 #include "base/http_client_win.h"
 #include "base/text_convert.h"
 #include "settings/settings.h"
-#include "settings/settings_store_win.h"
 #include "system/log_win.h"
 #include "system/window_messages_win.h"
 #include "system/worker_start_win.h"
@@ -131,32 +130,45 @@ bool startUpdateCheck(const UpdateCheckContext& ctx, UpdateTrigger trigger) {
     return false;
 }
 
-void handleUpdateResult(const UpdateCheckContext& ctx, WPARAM trigger, LPARAM result) {
-    Settings& settings = *ctx.settings;
+bool updateServiceAnswered(LPARAM result) {
+    return result == kUpdateUpToDate || result == kUpdateNewer;
+}
+
+namespace {
+
+void latestRelease(const UpdateCheckContext& ctx, std::wstring& version, std::wstring& url) {
+    std::lock_guard<std::mutex> lock(ctx.state->mutex);
+    version = ctx.state->latestVersion;
+    url = ctx.state->latestUrl;
+}
+
+}  // namespace
+
+void showUpdateResult(const UpdateCheckContext& ctx, LPARAM result) {
     std::wstring version;
     std::wstring url;
-    {
-        std::lock_guard<std::mutex> lock(ctx.state->mutex);
-        version = ctx.state->latestVersion;
-        url = ctx.state->latestUrl;
-    }
-    if (result == kUpdateUpToDate || result == kUpdateNewer) {
-        settings.updateLast = todayStamp();
-        saveSettingsKey(ctx.settingsFilePath, L"app", L"update_last", settings.updateLast);
-    }
+    latestRelease(ctx, version, url);
     if (ctx.statusLabel)
         SetWindowTextW(ctx.statusLabel,
                        updateStatusText(static_cast<int>(result), version).c_str());
-    if (result != kUpdateNewer) return;
-    if (!updateDialogWanted(trigger == kUpdateManual, version, settings.updateSkip)) return;
+}
+
+bool askAboutNewerVersion(const UpdateCheckContext& ctx, WPARAM trigger, LPARAM result,
+                          std::wstring& skippedVersion) {
+    if (result != kUpdateNewer) return false;
+    std::wstring version;
+    std::wstring url;
+    latestRelease(ctx, version, url);
+    if (!updateDialogWanted(trigger == kUpdateManual, version, ctx.settings.skippedVersion))
+        return false;
 
     int button = 0;
     bool skipChecked = false;
     askAboutUpdate(ctx.window, version, button, skipChecked);
-    settings.updateSkip = skipChecked ? version : std::wstring();
-    saveSettingsKey(ctx.settingsFilePath, L"app", L"update_skip", settings.updateSkip);
+    skippedVersion = skipChecked ? version : std::wstring();
     if (button == kDownloadButtonId) {
         const std::wstring target = downloadTarget(kCorvantaServiceUrl, url);
         ShellExecuteW(nullptr, L"open", target.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     }
+    return true;
 }

@@ -9,7 +9,6 @@
 #include <mutex>
 #include <string>
 
-#include "settings/settings.h"
 #include "system/window_messages_win.h"
 
 // What the check thread hands to the UI thread. The thread holds a share of its own and is
@@ -22,17 +21,30 @@ struct UpdateCheckState {
     std::wstring latestUrl;
 };
 
+// What the check is started with, a copy of its own.
+struct UpdateCheckSettings {
+    std::wstring skippedVersion;  // update_skip: the version the user asked not to hear of again
+};
+
+// Used on the UI thread only; the check's own thread gets the state, the window and the trigger.
 struct UpdateCheckContext {
+    UpdateCheckSettings settings;
     std::shared_ptr<UpdateCheckState> state;
     HWND window = nullptr;       // told the result with WM_UPDATE_RESULT; owns the dialog
     HWND statusLabel = nullptr;  // the Help page's update label
-    Settings* settings = nullptr;  // update_last and update_skip, used on the UI thread only
-    std::wstring settingsFilePath;
 };
 
 std::wstring todayStamp();
 // Starts one check unless one is running; a manual check says "Checking..." first. False
 // when Windows gave the check no thread (the caller tells the user).
 bool startUpdateCheck(const UpdateCheckContext& ctx, UpdateTrigger trigger);
-// The update-result message: wParam an UpdateTrigger, lParam an UpdateResult.
-void handleUpdateResult(const UpdateCheckContext& ctx, WPARAM trigger, LPARAM result);
+// The update-result message (wParam an UpdateTrigger, lParam an UpdateResult) in three steps,
+// between which the program keeps what changed through the settings store:
+// true when the service answered, so that update_last becomes today;
+bool updateServiceAnswered(LPARAM result);
+// the answer on the Help page's label;
+void showUpdateResult(const UpdateCheckContext& ctx, LPARAM result);
+// for a newer version not skipped, the question whether to download it (the download opens
+// when so answered): true when it was asked, with update_skip's new value in skippedVersion.
+bool askAboutNewerVersion(const UpdateCheckContext& ctx, WPARAM trigger, LPARAM result,
+                          std::wstring& skippedVersion);

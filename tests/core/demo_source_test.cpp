@@ -48,10 +48,11 @@ TEST(DemoSource, TableRowsAndFixedValues) {
 
 // Collects every record the loop writes, taking the copy outside the status lock the way the
 // window does when it is told about a change.
+// Its stop works like a worker's: a wait for it ends at once when it comes.
 struct Recorder {
     StatusState state;
-    std::atomic<bool> running{true};
     std::mutex mutex;
+    bool stopped = false;
     std::condition_variable changed;
     std::vector<StationStatus> records;
     std::vector<uint64_t> counts;
@@ -63,9 +64,20 @@ struct Recorder {
             std::lock_guard<std::mutex> lock(mutex);
             records.push_back(snap.status);
             counts.push_back(snap.changeCount);
-            if (stopAfter != 0 && records.size() >= stopAfter) running = false;
+            if (stopAfter != 0 && records.size() >= stopAfter) stopped = true;
             changed.notify_all();
         };
+    }
+    StopWait stopWait() {
+        return [this](std::chrono::milliseconds limit) {
+            std::unique_lock<std::mutex> lock(mutex);
+            return changed.wait_for(lock, limit, [&] { return stopped; });
+        };
+    }
+    void stop() {
+        std::lock_guard<std::mutex> lock(mutex);
+        stopped = true;
+        changed.notify_all();
     }
     bool waitForRecords(size_t n, std::chrono::seconds limit) {
         std::unique_lock<std::mutex> lock(mutex);
@@ -76,7 +88,7 @@ struct Recorder {
 TEST(DemoSource, EighthRecordRepeatsTheFirst) {
     Recorder r;
     r.stopAfter = 8;
-    runDemoSourceWithSlice(r.state, r.running, std::chrono::microseconds(200));
+    runDemoSource(r.state, r.stopWait(), std::chrono::milliseconds(0));
     ASSERT_EQ(r.records.size(), 8u);
     for (size_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
@@ -87,10 +99,10 @@ TEST(DemoSource, EighthRecordRepeatsTheFirst) {
     EXPECT_NE(r.records[1], r.records[0]);
 }
 
-TEST(DemoSource, StartWithRunningClearWritesNothing) {
+TEST(DemoSource, StopBeforeTheStartWritesNothing) {
     Recorder r;
-    r.running = false;
-    runDemoSource(r.state, r.running);
+    r.stop();
+    runDemoSource(r.state, r.stopWait());
     EXPECT_TRUE(r.records.empty());
     EXPECT_EQ(snapshotStatus(r.state).changeCount, 0u);
 }
@@ -100,31 +112,31 @@ TEST(DemoSource, LeavesRadioTableAndLastCallAlone) {
     applyRadioUpdate(r.state, 1, demoRecord(3), true);
     r.records.clear();
     r.stopAfter = 2;
-    runDemoSourceWithSlice(r.state, r.running, std::chrono::microseconds(200));
+    runDemoSource(r.state, r.stopWait(), std::chrono::milliseconds(0));
     EXPECT_EQ(heardRadioNumbers(r.state).size(), 1u);
     std::lock_guard<std::mutex> lock(r.state.statusMutex);
     EXPECT_EQ(r.state.lastCall, L"DL1ABC");
     EXPECT_EQ(r.state.live, demoRecord(1));
 }
 
-// With one-second slices a cycle lasts 30 s, so the generous time-outs below (well under a
-// cycle, well over what a busy machine needs) still tell a first record made at once from one
-// made after a cycle, and a stop noticed within a slice from one noticed at the cycle's end.
-TEST(DemoSource, FirstRecordAtOnceAndStopNoticedWithinASlice) {
-    constexpr auto kSlice = std::chrono::seconds(1);
+// A cycle of 30 s, so that the generous time-outs below (well under a cycle, well over what a
+// busy machine needs) still tell a first record made at once from one made after a cycle, and
+// a stop that ends the wait at once from one noticed at the cycle's end.
+TEST(DemoSource, FirstRecordAtOnceAndStopEndsTheWaitAtOnce) {
+    constexpr auto kCycle = std::chrono::seconds(30);
     constexpr auto kGenerous = std::chrono::seconds(12);
     Recorder r;
     std::mutex doneMutex;
     std::condition_variable doneCondition;
     bool done = false;
     std::thread worker([&] {
-        runDemoSourceWithSlice(r.state, r.running, kSlice);
+        runDemoSource(r.state, r.stopWait(), kCycle);
         std::lock_guard<std::mutex> lock(doneMutex);
         done = true;
         doneCondition.notify_all();
     });
     const bool first = r.waitForRecords(1, kGenerous);
-    r.running = false;
+    r.stop();
     bool ended = false;
     {
         std::unique_lock<std::mutex> lock(doneMutex);

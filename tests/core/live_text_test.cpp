@@ -60,6 +60,26 @@ TEST(LiveText, LongAddressIsShortenedButKeepsThePort) {
     EXPECT_EQ(text.substr(text.size() - 6), L":65535");
 }
 
+TEST(LiveText, HrdStateTexts) {
+    struct Case {
+        HrdState state;
+        const wchar_t* radio;
+        const wchar_t* text;
+    };
+    const Case cases[] = {
+        {HrdState::kConnecting, L"IC-7300", L"Connecting..."},
+        {HrdState::kConnected, L"IC-7300", L"Connected \u2014 IC-7300"},
+        {HrdState::kConnected, L"", L"Connected \u2014 "},
+        {HrdState::kNotReachable, L"", L"HRD not reachable \u2014 retrying"},
+        {HrdState::kReconnecting, L"IC-7300", L"Reconnecting..."},
+        {HrdState::kStopped, L"IC-7300", L"Stopped"},
+        {static_cast<HrdState>(9), L"", L"Stopped"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(hrdStateText(c.state, c.radio), c.text) << static_cast<int>(c.state);
+    }
+}
+
 TEST(LiveText, LastPostTexts) {
     EXPECT_EQ(lastPostText(true), L"Last post: OK");
     EXPECT_EQ(lastPostText(false), L"Last post: FAILED");

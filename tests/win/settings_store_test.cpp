@@ -285,6 +285,35 @@ TEST_F(SettingsStore, SaveWritesOverAStaleCopyAndKeepsUnknownKeys) {
     EXPECT_NE(after.find("future=kept"), std::string::npos);
 }
 
+// One key by its schema row: written as a Save writes it, every other key kept; keys the
+// schema does not list and API keys are refused and leave the file alone.
+TEST_F(SettingsStore, OneSchemaKeyIsWrittenAsASaveWritesIt) {
+    loadSettings(path, settings);
+    settings.updateLast = L"20240315";
+    settings.updateSkip = L"9.9.9";
+    settings.hrdPort = 4532;
+    settings.udpEnabled = false;
+    settings.corvanta.apiKey = L"never alone";
+    ASSERT_TRUE(saveSetting(path, settings, L"app", L"update_last"));
+    ASSERT_TRUE(saveSetting(path, settings, L"app", L"update_skip"));
+    ASSERT_TRUE(saveSetting(path, settings, L"hrd", L"port"));
+    ASSERT_TRUE(saveSetting(path, settings, L"udp", L"enabled"));
+    const std::string before = readSettingsText(path);
+    EXPECT_FALSE(saveSetting(path, settings, L"corvanta", L"api_key"));
+    EXPECT_FALSE(saveSetting(path, settings, L"app", L"no_such_key"));
+    EXPECT_EQ(readSettingsText(path), before);
+    EXPECT_FALSE(exists(copy));
+
+    Settings loaded;
+    loadSettings(path, loaded);
+    EXPECT_EQ(loaded.updateLast, L"20240315");
+    EXPECT_EQ(loaded.updateSkip, L"9.9.9");
+    EXPECT_EQ(loaded.hrdPort, 4532);
+    EXPECT_FALSE(loaded.udpEnabled);
+    EXPECT_TRUE(loaded.corvanta.apiKey.empty());
+    EXPECT_EQ(loaded.udpPort, settings.udpPort);
+}
+
 TEST_F(SettingsStore, FailedSaveLeavesTheFileAsItWas) {
     loadSettings(path, settings);
     settings.corvanta.apiKey = L"old key";

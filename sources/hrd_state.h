@@ -1,0 +1,10 @@
+// What the HRD poller tells the window about its connection. Platform-free.
+#pragma once
+
+enum class HrdState : int {
+    kConnecting = 0,
+    kConnected = 1,     // the label also names the radio HRD reported
+    kNotReachable = 2,  // no connection, or a connection without an answer; retried
+    kReconnecting = 3,  // a connection that worked ended; a fresh one follows
+    kStopped = 4,
+};

@@ -1,0 +1,154 @@
+// A worker's one way to wait: for its stop signal alone, or for the stop together with its
+// socket. Every wait that must end does so on the event named; the limits are generous
+// time-outs that only a wait which never ends would reach.
+#include "base/worker_signal_win.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+constexpr DWORD kGenerousMilliseconds = 30000;
+
+struct Winsock {
+    Winsock() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ~Winsock() { WSACleanup(); }
+};
+
+// A UDP socket bound to a free loopback port, its arrivals setting wake's event.
+struct WatchedSocket {
+    Winsock winsock;
+    SocketWake wake;
+    SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in address = {};
+
+    WatchedSocket() {
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int length = sizeof address;
+        if (bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            ADD_FAILURE() << "no loopback socket: " << WSAGetLastError();
+        }
+        int error = 0;
+        EXPECT_TRUE(watchSocket(wake, sock, FD_READ, error)) << error;
+    }
+    ~WatchedSocket() { closesocket(sock); }
+
+    void sendOne() const {
+        SOCKET sender = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        const char text[] = "<RadioInfo/>";
+        sendto(sender, text, sizeof text - 1, 0, reinterpret_cast<const sockaddr*>(&address),
+               sizeof address);
+        closesocket(sender);
+    }
+};
+
+TEST(WorkerSignal, WaitForReturnsAtOnceWhenAlreadyStopped) {
+    WorkerSignal signal;
+    ASSERT_NE(signal.stopEvent, nullptr);
+    // Never started: the flag is clear.
+    EXPECT_TRUE(waitFor(signal, std::chrono::milliseconds(kGenerousMilliseconds)));
+    beginWorkerRun(signal);
+    EXPECT_TRUE(requestWorkerStop(signal));
+    EXPECT_TRUE(waitFor(signal, std::chrono::milliseconds(kGenerousMilliseconds)));
+    EXPECT_FALSE(requestWorkerStop(signal));
+}
+
+TEST(WorkerSignal, WaitForTimesOutWhenNoStopComes) {
+    WorkerSignal signal;
+    beginWorkerRun(signal);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(waitFor(signal, std::chrono::milliseconds(200)));
+    // Windows may end a wait up to a clock tick early.
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150));
+    EXPECT_FALSE(waitFor(signal, std::chrono::milliseconds(0)));
+    EXPECT_TRUE(signal.running.load());
+}
+
+TEST(WorkerSignal, StopEndsAWaitForAtOnce) {
+    WorkerSignal signal;
+    beginWorkerRun(signal);
+    std::atomic<int> woke{-1};
+    std::thread worker([&] { woke = waitFor(signal, std::chrono::hours(1)) ? 1 : 0; });
+    // The worker is (very likely) inside its wait by now; a stop before it would end it too.
+    Sleep(100);
+    requestWorkerStop(signal);
+    worker.join();
+    EXPECT_EQ(woke.load(), 1);
+}
+
+TEST(WorkerSignal, EachStartAndStopIsANewRun) {
+    WorkerSignal signal;
+    const uint32_t first = signal.run.load();
+    beginWorkerRun(signal);
+    const uint32_t running = signal.run.load();
+    EXPECT_NE(running, first);
+    requestWorkerStop(signal);
+    EXPECT_NE(signal.run.load(), running);
+    // The next start clears the stop: a wait times out again.
+    beginWorkerRun(signal);
+    EXPECT_FALSE(waitFor(signal, std::chrono::milliseconds(1)));
+}
+
+TEST(WorkerSignal, SocketWaitWakesOnADatagram) {
+    WorkerSignal signal;
+    beginWorkerRun(signal);
+    WatchedSocket watched;
+    std::atomic<int> woke{-1};
+    std::thread worker([&] {
+        woke = static_cast<int>(waitForStopOr(signal, watched.wake.event, kGenerousMilliseconds));
+    });
+    Sleep(100);
+    watched.sendOne();
+    worker.join();
+    EXPECT_EQ(woke.load(), static_cast<int>(WorkerWake::kEvent));
+    char buffer[64];
+    EXPECT_GT(recv(watched.sock, buffer, sizeof buffer, 0), 0);
+    // Taken, and nothing more: the next wait times out.
+    EXPECT_EQ(waitForStopOr(signal, watched.wake.event, 50), WorkerWake::kTimedOut);
+}
+
+TEST(WorkerSignal, SocketWaitWakesOnTheStop) {
+    WorkerSignal signal;
+    beginWorkerRun(signal);
+    WatchedSocket watched;
+    std::atomic<int> woke{-1};
+    std::thread worker([&] {
+        woke = static_cast<int>(waitForStopOr(signal, watched.wake.event, kGenerousMilliseconds));
+    });
+    Sleep(100);
+    requestWorkerStop(signal);
+    worker.join();
+    EXPECT_EQ(woke.load(), static_cast<int>(WorkerWake::kStop));
+}
+
+TEST(WorkerSignal, StopWinsOverAWaitingDatagram) {
+    WorkerSignal signal;
+    beginWorkerRun(signal);
+    WatchedSocket watched;
+    watched.sendOne();
+    u_long queued = 0;
+    for (int i = 0; i < 300 && queued == 0; ++i) {
+        ioctlsocket(watched.sock, FIONREAD, &queued);
+        if (queued == 0) Sleep(10);
+    }
+    ASSERT_GT(queued, 0u);
+    requestWorkerStop(signal);
+    EXPECT_EQ(waitForStopOr(signal.stopEvent, watched.wake.event, kGenerousMilliseconds),
+              WorkerWake::kStop);
+    // The datagram's wake is still there for whoever waits next.
+    EXPECT_EQ(WaitForSingleObject(watched.wake.event, kGenerousMilliseconds), WAIT_OBJECT_0);
+}
+
+}  // namespace
