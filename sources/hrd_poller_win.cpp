@@ -6,6 +6,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/endpoint_text.h"
 #include "base/error_text_win.h"
 #include "base/text_convert.h"
 #include "base/trim.h"
@@ -50,7 +51,7 @@ sockaddr_in hrdAddress(const HrdPollerSettings& settings) {
 }
 
 std::string endpointText(const HrdPollerSettings& settings) {
-    return wideToUtf8(settings.host) + ":" + std::to_string(settings.port);
+    return ::endpointText(wideToUtf8(settings.host), settings.port);
 }
 
 // How a connection ended, which decides the label during the pause before the next attempt

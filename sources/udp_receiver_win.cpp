@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/endpoint_text.h"
 #include "base/error_text_win.h"
 #include "base/text_convert.h"
 #include "settings/listen_address.h"
@@ -45,10 +46,6 @@ void enlargeReceiveBuffer(SOCKET sock) {
         logEvent("UDP receive buffer: " + std::to_string(granted) + " bytes granted of " +
                  std::to_string(wanted) + " asked for");
     }
-}
-
-std::string endpointText(const std::string& address, int port) {
-    return address + ":" + std::to_string(port);
 }
 
 // The first datagram after start or after a quiet minute says where the logger sends from.

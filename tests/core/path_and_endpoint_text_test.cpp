@@ -1,3 +1,4 @@
+#include "base/endpoint_text.h"
 #include "base/path_text.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,11 @@ TEST(PathText, FolderKeepsItsLastSeparator) {
         {L"C:\\", L"C:\\"},
     };
     for (const Case& c : cases) EXPECT_EQ(folderOf(c.path), c.folder) << c.path;
+}
+
+TEST(EndpointText, HostColonPort) {
+    EXPECT_EQ(endpointText("127.0.0.1", 7809), "127.0.0.1:7809");
+    EXPECT_EQ(endpointText("", 12060), ":12060");
 }
 
 }  // namespace
