@@ -8,7 +8,9 @@
 #include "app/tray_win.h"
 #include "app/window_proc_win.h"
 #include "app/workers_win.h"
+#include "base/error_text_win.h"
 #include "settings/settings_store_win.h"
+#include "system/log_win.h"
 #include "system/start_with_windows_win.h"
 #include "system/window_messages_win.h"
 #include "ui/layout_table.h"
@@ -89,6 +91,7 @@ HWND startUp(HINSTANCE instance, const std::wstring& settingsPath) {
 
     HWND window = createMainWindow(instance);
     if (!window) {
+        logEvent("Vantrel cannot create its main window: " + describeSystemError(GetLastError()));
         // WM_CREATE may already have started workers; end them before leaving.
         stopAllWorkers();
         return nullptr;
