@@ -6,12 +6,12 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
+#include "posting/poster.h"
 #include "settings/settings.h"
 #include "sources/worker_signal_win.h"
 #include "status/station_status.h"
@@ -44,9 +44,9 @@ struct AppState {
     std::atomic<bool> statusRefreshPending{false};
 
     WorkerThread poster;
+    // The Poster's own lock, wake-up and copy of the dashboard targets.
+    PosterState posterState;
     std::mutex settingsMutex;
-    std::condition_variable posterCondition;
-    bool posterWake = false;
 
     WorkerThread demoSource;
 };

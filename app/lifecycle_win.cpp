@@ -82,6 +82,7 @@ HWND startUp(HINSTANCE instance, const std::wstring& settingsPath) {
 
     appState.settingsFilePath = settingsPath;
     loadSettings(appState.settingsFilePath, appState.settings);
+    handPosterTargets();
     syncStartWithWindows();
 
     appState.appIcon = static_cast<HICON>(

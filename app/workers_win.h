@@ -11,6 +11,8 @@ void stopHrdPoller();
 // Stops the poller, waits for it and starts it again, which connects with the saved settings.
 void restartHrdPoller();
 void startPoster();
+// Hands the Poster a copy of the dashboard targets in Settings; after load and after each save.
+void handPosterTargets();
 void startDemoSource();
 void stopDemoSource();
 // Ends every worker and waits for each; used by every way out of the program.

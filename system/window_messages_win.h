@@ -4,13 +4,14 @@
 
 #include <windows.h>
 
+#include "status/worker_states.h"
 #include "update/version.h"
 
 // The tray icon's callback; lParam is the mouse message.
 constexpr UINT WM_TRAYICON = WM_APP + 1;
 // The station status changed; no parameters.
 constexpr UINT WM_STATUS_CHANGED = WM_APP + 10;
-// wParam: UdpState; lParam: the port.
+// wParam: UdpState (status/worker_states.h); lParam: the port.
 constexpr UINT WM_UDP_STATE = WM_APP + 11;
 // wParam: PostTarget; lParam: PostOutcome.
 constexpr UINT WM_POST_RESULT = WM_APP + 12;
@@ -20,14 +21,7 @@ constexpr UINT WM_UPDATE_RESULT = WM_APP + 13;
 // with WM_UDP_STATE and kUdpFailed.)
 constexpr UINT WM_WORKER_FAILED = WM_APP + 14;
 
-// The numbers are also what the UDP state label's text rule takes.
-enum UdpState : int { kUdpStopped = 0, kUdpListening = 1, kUdpBindFailed = 2, kUdpFailed = 3 };
-
 enum FailedWorker : int { kFailedHrdPoller = 0, kFailedDemoSource = 1, kFailedPoster = 2 };
-
-enum PostTarget : int { kPostCorvanta = 0, kPostWp = 1 };
-
-enum PostOutcome : int { kPostFailed = 0, kPostSucceeded = 1 };
 
 enum UpdateTrigger : int { kUpdateAutomatic = 0, kUpdateManual = 1 };
 

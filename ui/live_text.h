@@ -4,6 +4,7 @@
 #include <string>
 
 #include "status/station_status.h"
+#include "status/worker_states.h"
 
 // Longest label text including its terminator; longer texts are cut to fit.
 constexpr size_t kStateTextCapacity = 128;
@@ -11,10 +12,10 @@ constexpr size_t kStateTextCapacity = 128;
 // The value label text of one Live Status row (0..10): the field as stored, "-" when empty.
 std::wstring liveRowText(const StationStatus& status, int row);
 
-// udpStateLabel for a receiver state (the UdpState numbers): 1 listening on the typed
-// address, 2 bind failure (an address the receiver refuses is named), 3 stopped after an
-// internal failure, anything else stopped.
-std::wstring udpStateText(int state, int port, const std::wstring& typedAddress);
+// udpStateLabel for a receiver state: listening on the typed address, a bind failure (an
+// address the receiver refuses is named), stopped after an internal failure; any other value
+// reads as stopped.
+std::wstring udpStateText(UdpState state, int port, const std::wstring& typedAddress);
 
 // udpStateLabel while test mode runs: datagrams are dropped whatever the receiver does.
 extern const wchar_t* const kTestModeUdpText;

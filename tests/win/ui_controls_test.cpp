@@ -105,7 +105,7 @@ TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
     for (const Case& c : cases) {
         SetWindowTextW(controls.udpIpEdit, c.typed);
         setUdpStateLabel(controls, static_cast<UdpState>(c.state), c.port);
-        EXPECT_EQ(readWindowText(controls.udpStateLabel), udpStateText(c.state, c.port, c.typed))
+        EXPECT_EQ(readWindowText(controls.udpStateLabel), udpStateText(static_cast<UdpState>(c.state), c.port, c.typed))
             << c.state << " " << c.port;
     }
     SetWindowTextW(controls.udpIpEdit, L"10.0.0.7");
