@@ -51,6 +51,12 @@ target_compile_options(udp_receive_ceiling PRIVATE ${VANTREL_WARNINGS})
 target_link_options(udp_receive_ceiling PRIVATE ${VANTREL_STATIC_LINK})
 target_link_libraries(udp_receive_ceiling PRIVATE ws2_32)
 
+# The bare datagram-to-POST relay that scripts/bench_udp_latency.py measures beside Vantrel.exe.
+add_executable(post_relay "${CMAKE_SOURCE_DIR}/bench/post_relay_win.cpp")
+target_compile_options(post_relay PRIVATE ${VANTREL_WARNINGS})
+target_link_options(post_relay PRIVATE ${VANTREL_STATIC_LINK})
+target_link_libraries(post_relay PRIVATE ws2_32 winhttp)
+
 # Debian's interpreter, which has Debian's pytest, whatever else comes first on PATH.
 set(VANTREL_PYTHON /usr/bin/python3 CACHE FILEPATH "Python with pytest for the end-to-end tests")
 # Each end-to-end file has its own display and Wine prefix, so files run side by side, except

@@ -54,7 +54,14 @@ void readReplyBody(HINTERNET request, std::size_t maxBytes, std::string& body) {
     char scratch[4096];
     while (true) {
         DWORD available = 0;
-        if (!WinHttpQueryDataAvailable(request, &available) || available == 0) return;
+        if (!WinHttpQueryDataAvailable(request, &available)) return;
+        if (available == 0) {
+            // The read that finds the end is what frees the connection for the next request
+            // under Wine, even for an empty body; elsewhere it reads nothing and does no harm.
+            DWORD read = 0;
+            WinHttpReadData(request, scratch, sizeof scratch, &read);
+            return;
+        }
         if (keeping && body.size() + available > maxBytes) keeping = false;
         if (keeping) {
             const std::size_t offset = body.size();
