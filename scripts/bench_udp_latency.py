@@ -2,12 +2,16 @@
 """Latency from a radio datagram with a new call to its POST at a loopback dashboard, through
 the real Vantrel.exe under Wine, and in the same run through a bare relay (bench/post_relay_win.cpp:
 a receive loop that POSTs each datagram on one kept WinHTTP session), turn about, so that both
-see the same machine. Both dashboards keep connections alive, as a real one does. Prints each
-one's median and 99th percentile over N datagrams and the ratio of the medians.
+see the same machine. Prints each one's median and 99th percentile over N datagrams and the
+ratio of the medians.
 
-Usage: scripts/bench_udp_latency.py BUILD_DIR [N [RELAY_EXE]]
+Usage: scripts/bench_udp_latency.py [--keep-alive] BUILD_DIR [N [RELAY_EXE]]
   BUILD_DIR: a Windows build, e.g. build/test-windows; RELAY_EXE defaults to its post_relay.exe
   (give another build's to measure a build without one; without any, only Vantrel is measured).
+  The dashboards close each connection after their reply, unless --keep-alive: then they keep
+  it for the next post, as most real ones do. (Under Wine, WinHTTP writes a request's headers
+  and its body in two sends without TCP_NODELAY, so on a kept connection the body waits for
+  the dashboard's delayed acknowledgement, about 40 ms on Linux, in both programs alike.)
 """
 import os
 import socket
@@ -17,9 +21,11 @@ import sys
 import time
 from pathlib import Path
 
-build = Path(sys.argv[1]).resolve()
-count = int(sys.argv[2]) if len(sys.argv) > 2 else 200
-relay_exe = Path(sys.argv[3]).resolve() if len(sys.argv) > 3 else build / "post_relay.exe"
+keep_alive = "--keep-alive" in sys.argv[1:]
+args = [a for a in sys.argv[1:] if a != "--keep-alive"]
+build = Path(args[0]).resolve()
+count = int(args[1]) if len(args) > 1 else 200
+relay_exe = Path(args[2]).resolve() if len(args) > 2 else build / "post_relay.exe"
 os.environ.setdefault("VANTREL_BUILD_DIR", str(build))
 os.environ.setdefault("VANTREL_EXE", str(build / "Vantrel.exe"))
 os.environ.setdefault("VANTREL_PROBE", str(build / "vantrel_probe.exe"))
@@ -67,8 +73,8 @@ def summary(name, latencies):
 
 def main():
     session = WineSession("bench-latency")
-    vantrel_board = Dashboard(keep_alive=True)
-    relay_board = Dashboard(keep_alive=True)
+    vantrel_board = Dashboard(keep_alive=keep_alive)
+    relay_board = Dashboard(keep_alive=keep_alive)
     try:
         port = free_port(socket.SOCK_DGRAM)
         session.write_settings(base_settings(port, wp__enabled=1, wp__url=vantrel_board.url,
@@ -96,7 +102,8 @@ def main():
                 took = one_post(sender, relay_port, relay_board, i)
                 if i >= WARM_UP:
                     bare.append(took)
-        print(f"dashboard connections: Vantrel {vantrel_board.connections()}, "
+        print(f"dashboards {'keep' if keep_alive else 'close'} connections; accepted: "
+              f"Vantrel {vantrel_board.connections()}, "
               f"relay {relay_board.connections()}")
         median, p99 = summary("Vantrel", vantrel)
         if bare:
