@@ -6,13 +6,13 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "base/worker_signal_win.h"
+#include "posting/poster.h"
 #include "settings/settings.h"
 #include "sources/hrd_poller_win.h"
 #include "sources/udp_receiver_win.h"
@@ -53,9 +53,9 @@ struct AppState {
     std::atomic<bool> statusRefreshPending{false};
 
     WorkerThread poster;
+    // The Poster's own lock, wake-up and copy of the dashboard targets.
+    PosterState posterState;
     std::mutex settingsMutex;
-    std::condition_variable posterCondition;
-    bool posterWake = false;
 
     WorkerThread demoSource;
 };

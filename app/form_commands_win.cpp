@@ -42,6 +42,7 @@ void saveSettingsCommand() {
         std::lock_guard<std::mutex> lock(appState.settingsMutex);
         appState.settings = next;
     }
+    handPosterTargets();
     const bool saved = saveSettings(appState.settingsFilePath, next);
     noteWpUrlInUse();
 

@@ -72,18 +72,21 @@ HWND startUp(HINSTANCE instance, const std::wstring& settingsPath) {
     INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_STANDARD_CLASSES | ICC_TAB_CLASSES};
     InitCommonControlsEx(&controls);
 
-    // Every status change reaches the window and wakes the Poster, outside the status lock.
-    // One message stands for every change until the window reads the status.
+    // Every status change wakes the Poster and reaches the window, outside the status lock.
+    // The Poster first: on a busy machine the window's repaint would otherwise run ahead of
+    // the post a dashboard waits for. One message stands for every change until the window
+    // reads the status.
     appState.status.onChanged = [] {
+        wakePoster();
         if (!appState.statusRefreshPending.exchange(true) &&
             !postToWindow(appState.mainWindow.load(), WM_STATUS_CHANGED, 0, 0)) {
             appState.statusRefreshPending.store(false);
         }
-        wakePoster();
     };
 
     appState.settingsFilePath = settingsPath;
     loadSettings(appState.settingsFilePath, appState.settings);
+    handPosterTargets();
     syncStartWithWindows();
 
     appState.appIcon = static_cast<HICON>(

@@ -13,6 +13,7 @@
 #include "app/tray_win.h"
 #include "app/workers_win.h"
 #include "settings/settings_store_win.h"
+#include "settings/dashboards.h"
 #include "system/start_with_windows_win.h"
 #include "system/window_messages_win.h"
 #include "ui/control_ids.h"
@@ -119,8 +120,8 @@ const MessageEntry kWorkerMessages[] = {
     {WM_POST_RESULT,
      [](WPARAM w, LPARAM l) {
          // Only the UI thread writes Settings, so reading it here needs no lock.
-         const Settings& s = appState.settings;
-         const bool keyLost = w == kPostCorvanta ? s.corvanta.apiKeyLost : s.wp.apiKeyLost;
+         const bool keyLost =
+             dashboardOf(appState.settings, static_cast<PostTarget>(w)).apiKeyLost;
          handlePostResult(appState.controls, w, l, keyLost);
      }},
     {WM_UPDATE_RESULT, onUpdateResult},

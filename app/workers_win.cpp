@@ -1,16 +1,15 @@
 #include "app/workers_win.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <utility>
 
 #include "app/app_state_win.h"
-#include "posting/dashboard_request_win.h"
 #include "posting/logged_post_win.h"
 #include "posting/poster.h"
+#include "settings/dashboards.h"
 #include "settings/settings.h"
 #include "sources/demo_source.h"
 #include "sources/hrd_poller_win.h"
@@ -56,11 +55,10 @@ std::function<void()> postFailure(FailedWorker which) {
 }
 
 // The stop event ends at once every wait of a worker (a pause, or a wait on its socket beside
-// the event); the Poster, which waits on a condition, gets it notified. Each worker closes its
-// own sockets.
-void stopWorker(WorkerThread& worker, std::condition_variable* wakeUp = nullptr) {
+// the event); the Poster, waiting on its condition, is woken. Each worker closes its own sockets.
+void stopWorker(WorkerThread& worker, PosterState* poster = nullptr) {
     const bool wasRunning = requestWorkerStop(worker);
-    if (wasRunning && wakeUp != nullptr) wakeUp->notify_all();
+    if (wasRunning && poster != nullptr) notifyPoster(*poster);
     joinIfJoinable(worker);
 }
 
@@ -140,21 +138,21 @@ WorkerStep followHrdPollerSettings(bool enabled, const HrdPollerSettings& next) 
 void startPoster() {
     PosterContext ctx;
     ctx.status = &appState.status;
-    ctx.settingsMutex = &appState.settingsMutex;
-    ctx.posterCondition = &appState.posterCondition;
-    ctx.posterWake = &appState.posterWake;
+    ctx.state = &appState.posterState;
     ctx.running = &appState.poster.running;
-    ctx.targets[kPostCorvanta] = &appState.settings.corvanta;
-    ctx.targets[kPostWp] = &appState.settings.wp;
     ctx.clock = steadyNowNanoseconds;
     HWND window = appState.mainWindow.load();
-    ctx.report = [window](int target, bool ok) {
+    ctx.report = [window](PostTarget target, const PostAttempt& attempt) {
         postToWindow(window, WM_POST_RESULT, static_cast<WPARAM>(target),
-                     ok ? kPostSucceeded : kPostFailed);
+                     postSucceeded(attempt) ? kPostSucceeded : kPostFailed);
     };
-    useLoggedPosts(ctx);
-    startWorker(appState.poster, L"dashboard poster", [ctx]() mutable { runPoster(ctx); },
+    startWorker(appState.poster, L"dashboard poster", [ctx] { runDashboardPoster(ctx); },
                 postFailure(kFailedPoster));
+}
+
+void handPosterTargets() {
+    // Only the UI thread writes Settings, so reading it here needs no lock.
+    updatePosterTargets(appState.posterState, dashboardTargets(appState.settings));
 }
 
 void startDemoSource() {
@@ -173,18 +171,10 @@ void stopAllWorkers() {
     stopWorker(appState.demoSource);
     stopWorker(appState.hrdPoller);
     stopWorker(appState.udpReceiver);
-    // The Poster's wait is bounded by 200 ms, so a notify without the mutex cannot be lost
-    // for longer than that.
-    stopWorker(appState.poster, &appState.posterCondition);
+    stopWorker(appState.poster, &appState.posterState);
 }
 
-void wakePoster() {
-    {
-        std::lock_guard<std::mutex> lock(appState.settingsMutex);
-        appState.posterWake = true;
-    }
-    appState.posterCondition.notify_one();
-}
+void wakePoster() { notifyPoster(appState.posterState); }
 
 void startUpdateCheckOrSay(UpdateTrigger trigger) {
     if (!startUpdateCheck(updateCheckContext(), trigger)) reportWorkerNotStarted(L"update check");

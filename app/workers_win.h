@@ -22,6 +22,8 @@ void stopHrdPoller();
 WorkerStep followUdpReceiverSettings(bool enabled, const UdpReceiverSettings& next);
 WorkerStep followHrdPollerSettings(bool enabled, const HrdPollerSettings& next);
 void startPoster();
+// Hands the Poster a copy of the dashboard targets in Settings; after load and after each save.
+void handPosterTargets();
 void startDemoSource();
 void stopDemoSource();
 // Ends every worker and waits for each; used by every way out of the program.

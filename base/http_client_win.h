@@ -2,23 +2,54 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 // Whether a 3xx reply is followed. WinHTTP follows 301, 302 and 303 as a GET without the body,
 // so a POST that followed one could read as a success although nothing was posted.
 enum class Redirects { Follow, Refuse };
 
-// One synchronous exchange on a session of its own: sends the request and waits for the reply.
-// Every phase, the wait for the reply's headers included, is limited to timeoutMs. headers may
-// be null; requestBody is sent as the request's data when not empty. Up to maxReplyBytes of the
-// reply body are read (0: the body is not read). False when the URL does not split or no reply
-// arrived; otherwise true with the reply's HTTP status in status (a refused redirect's own 3xx).
-bool httpExchange(const std::wstring& url, const wchar_t* verb, unsigned long timeoutMs,
-                  Redirects redirects, const wchar_t* headers, const std::string& requestBody,
-                  std::size_t maxReplyBytes, unsigned long& status, std::string& replyBody);
+struct HttpRequest {
+    const wchar_t* verb = L"GET";
+    // Every phase, the wait for the reply's headers included, is limited to this.
+    unsigned long timeoutMs = 5000;
+    Redirects redirects = Redirects::Follow;
+    const wchar_t* headers = nullptr;  // each line ending in CRLF; null for none
+    std::string body;                  // sent as the request's data when not empty
+    std::size_t maxReplyBytes = 0;     // of the reply body kept; 0: none is kept
+};
 
-// The Windows (WinHTTP) error code of this thread's last httpExchange that returned false.
-unsigned long httpLastError();
+// What one exchange came to, returned by value: no error is left behind anywhere else.
+struct HttpReply {
+    bool replied = false;      // a reply with an HTTP status arrived
+    unsigned long status = 0;  // when replied: its status (a refused redirect's own 3xx)
+    unsigned long error = 0;   // when not: the Windows (WinHTTP) error code
+    std::string body;          // up to maxReplyBytes of the reply body
+};
 
-// GET of a URL; true with a non-empty body when the reply's status is 200.
-bool httpGet(const std::wstring& url, std::string& body);
+// A WinHTTP session and its connection to one scheme, host and port, kept from one request to
+// the next so that WinHTTP sends the next request on the connection the last one used when
+// the server keeps it alive: one TCP and one TLS handshake instead of one per request. Opened
+// at the first request, made anew when a request names another scheme, host or port, closed
+// with the object. A session serves one thread at a time.
+struct HttpSessionHandles;
+struct HttpSession {
+    HttpSession();
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+    // Closes the handles, so that the next request opens a new session (a new proxy lookup).
+    void close();
+
+    std::unique_ptr<HttpSessionHandles> handles;
+};
+
+// One synchronous exchange on the session: sends the request and waits for the reply. The
+// reply is read to its end (what is past maxReplyBytes is read and dropped, up to a cap) so
+// that the connection can carry the next request. Not replied when the URL does not split or
+// no reply arrived.
+HttpReply httpExchange(HttpSession& session, const std::wstring& url, const HttpRequest& request);
+
+// GET of a URL on a session of its own; true with a non-empty body when the reply's status is
+// 200. When no reply arrived, error (if given) gets the Windows error code, otherwise 0.
+bool httpGet(const std::wstring& url, std::string& body, unsigned long* error = nullptr);

@@ -51,6 +51,12 @@ target_compile_options(udp_receive_ceiling PRIVATE ${VANTREL_WARNINGS})
 target_link_options(udp_receive_ceiling PRIVATE ${VANTREL_STATIC_LINK})
 target_link_libraries(udp_receive_ceiling PRIVATE ws2_32)
 
+# The bare datagram-to-POST relay that scripts/bench_udp_latency.py measures beside Vantrel.exe.
+add_executable(post_relay "${CMAKE_SOURCE_DIR}/bench/post_relay_win.cpp")
+target_compile_options(post_relay PRIVATE ${VANTREL_WARNINGS})
+target_link_options(post_relay PRIVATE ${VANTREL_STATIC_LINK})
+target_link_libraries(post_relay PRIVATE ws2_32 winhttp)
+
 # Each end-to-end file has its own display and Wine prefix, so files run side by side, except
 # those that share a fixed port: the loopback service URL's, or the default UDP port 12060.
 set(e2e_locks_test_lifecycle service udp12060)

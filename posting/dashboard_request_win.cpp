@@ -15,24 +15,33 @@ constexpr unsigned long kPostTimeoutMs = 2000;
 
 }  // namespace
 
-bool postStationUpdate(const StationStatus& snapshot, const std::wstring& baseUrl,
-                       const std::wstring& dashboardId, const std::wstring& apiKey,
-                       PostAttempt* outcome) {
+PostAttempt postStationUpdate(DashboardSession& session, const StationStatus& snapshot,
+                              const std::wstring& baseUrl, const std::wstring& dashboardId,
+                              const std::wstring& apiKey) {
     PostAttempt result;
-    if (!baseUrl.empty() && !dashboardId.empty() && !apiKey.empty()) {
-        result.sent = true;
-        const ULONGLONG start = GetTickCount64();
-        const std::wstring url = buildDashboardUrl(baseUrl, dashboardId);
-        const std::string body = buildStationForm(snapshot, apiKey);
-        std::string reply;
-        result.replied = httpExchange(url, L"POST", kPostTimeoutMs, Redirects::Refuse,
-                                      L"Content-Type: application/x-www-form-urlencoded\r\n", body,
-                                      0, result.httpStatus, reply);
-        if (!result.replied) result.failure = describeSystemError(httpLastError());
-        result.milliseconds = static_cast<int64_t>(GetTickCount64() - start);
+    if (baseUrl.empty() || dashboardId.empty() || apiKey.empty()) return result;
+    if (baseUrl != session.baseUrl) {
+        // A new URL may name another server or need another proxy: nothing of the old
+        // session's is carried over.
+        session.http.close();
+        session.baseUrl = baseUrl;
     }
-    if (outcome) *outcome = result;
-    // A dashboard that rejects the post (bad key, unknown ID, server error) has not taken it,
-    // nor has one that answers with a redirect: the user has to correct the URL.
-    return postSucceeded(result);
+    result.sent = true;
+    const ULONGLONG start = GetTickCount64();
+    HttpRequest request;
+    request.verb = L"POST";
+    request.timeoutMs = kPostTimeoutMs;
+    // A dashboard that answers with a redirect has not taken the post: the user has to
+    // correct the URL.
+    request.redirects = Redirects::Refuse;
+    request.headers = L"Content-Type: application/x-www-form-urlencoded\r\n";
+    request.body = buildStationForm(snapshot, apiKey);
+    const HttpReply reply = httpExchange(
+        session.http, buildDashboardUrl(baseUrl, dashboardId), request);
+    result.replied = reply.replied;
+    result.httpStatus = reply.status;
+    result.error = reply.error;
+    if (!reply.replied) result.failure = describeSystemError(reply.error);
+    result.milliseconds = static_cast<int64_t>(GetTickCount64() - start);
+    return result;
 }

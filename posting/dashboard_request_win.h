@@ -2,11 +2,19 @@
 
 #include <string>
 
+#include "base/http_client_win.h"
 #include "posting/post_attempt.h"
 #include "status/station_status.h"
 
-// One form POST of a status snapshot to a dashboard; true when a 2xx reply arrived. The
-// outcome, when asked for, says what happened for the log.
-bool postStationUpdate(const StationStatus& snapshot, const std::wstring& baseUrl,
-                       const std::wstring& dashboardId, const std::wstring& apiKey,
-                       PostAttempt* outcome = nullptr);
+// One dashboard's WinHTTP session, kept by the one thread that posts to it for as long as
+// that thread runs, and made anew when the dashboard's URL changes.
+struct DashboardSession {
+    std::wstring baseUrl;  // the URL the session was opened for
+    HttpSession http;
+};
+
+// One form POST of a status snapshot to a dashboard on its session. Succeeded (postSucceeded)
+// when a 2xx reply arrived; the attempt says what happened, for the label and the log.
+PostAttempt postStationUpdate(DashboardSession& session, const StationStatus& snapshot,
+                              const std::wstring& baseUrl, const std::wstring& dashboardId,
+                              const std::wstring& apiKey);

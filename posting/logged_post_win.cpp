@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <memory>
 #include <utility>
 
 #include "posting/dashboard_request_win.h"
@@ -12,27 +11,25 @@
 
 namespace {
 
-const char* const kTargetNames[2] = {"Corvanta dashboard", "WP dashboard"};
-
-// The post and its report run one after the other on the Poster's thread, so the report finds
-// here the attempt the post just made.
-struct PostLog {
-    PostAttempt lastAttempt;
-    PostLogGate gates[2];
-};
+const char* const kTargetNames[kPostTargetCount] = {"Corvanta dashboard", "WP dashboard"};
 
 }  // namespace
 
-void useLoggedPosts(PosterContext& ctx) {
-    const auto log = std::make_shared<PostLog>();
-    ctx.post = [log](const StationStatus& snapshot, const std::wstring& url, const std::wstring& id,
-                     const std::wstring& key) {
-        return postStationUpdate(snapshot, url, id, key, &log->lastAttempt);
+void runDashboardPoster(PosterContext ctx) {
+    // This thread's own: both live as long as the loop, and nothing else reaches them.
+    DashboardSession sessions[kPostTargetCount];
+    PostLogGate gates[kPostTargetCount];
+    ctx.post = [&sessions](PostTarget target, const StationStatus& snapshot,
+                           const DashboardTarget& dashboard) {
+        return postStationUpdate(sessions[target], snapshot, dashboard.url, dashboard.id,
+                                 dashboard.apiKey);
     };
-    ctx.report = [log, report = std::move(ctx.report)](int target, bool ok) {
-        if (report) report(target, ok);
-        if (target < 0 || target > 1) return;
-        if (shouldLogPostOutcome(log->gates[target], ok, static_cast<int64_t>(GetTickCount64())))
-            logEvent(postAttemptLine(kTargetNames[target], log->lastAttempt));
+    ctx.report = [&gates, report = std::move(ctx.report)](PostTarget target,
+                                                          const PostAttempt& attempt) {
+        if (report) report(target, attempt);
+        const bool ok = postSucceeded(attempt);
+        if (shouldLogPostOutcome(gates[target], ok, static_cast<int64_t>(GetTickCount64())))
+            logEvent(postAttemptLine(kTargetNames[target], attempt));
     };
+    runPoster(ctx);
 }

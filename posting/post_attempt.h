@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <string>
 
+// The result of one post, returned by the request and handed on by value to the Poster's
+// report, the window's label and the log.
 struct PostAttempt {
-    bool sent = false;             // false: the URL, ID or API key is empty or the URL unusable
+    bool sent = false;             // false: the URL, ID or API key is empty
     bool replied = false;          // a reply with an HTTP status arrived
     unsigned long httpStatus = 0;  // when replied
     std::string failure;           // when sent without a reply: the Windows error, described
     int64_t milliseconds = 0;      // from the start of the request to its end
+    unsigned long error = 0;       // when sent without a reply: the Windows (WinHTTP) error code
 };
 
 // A 2xx reply: the only outcome that counts as posted.

@@ -16,7 +16,7 @@ bool targetIsDue(const TargetPostState& state, const DashboardTarget& copy,
     return sinceLast >= interval;
 }
 
-void initPostStates(TargetPostState (&states)[2], int64_t now) {
+void initPostStates(TargetPostState (&states)[kPostTargetCount], int64_t now) {
     for (TargetPostState& s : states) {
         s.lastPostTime = now - kPosterStartBackdateNanoseconds;
         s.lastPostedCount = 0;
@@ -25,39 +25,62 @@ void initPostStates(TargetPostState (&states)[2], int64_t now) {
     }
 }
 
-void posterPass(PosterContext& ctx, TargetPostState (&states)[2]) {
+void updatePosterTargets(PosterState& state, const DashboardTargets& targets) {
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.targets = targets;
+        state.wake = true;
+    }
+    state.condition.notify_one();
+}
+
+void notifyPoster(PosterState& state) {
+    // Set under the lock, so that a wake (or a cleared running flag) that comes between the
+    // loop's check and its wait is never lost.
+    {
+        std::lock_guard<std::mutex> lock(state.mutex);
+        state.wake = true;
+    }
+    state.condition.notify_one();
+}
+
+void posterPass(PosterContext& ctx, TargetPostState (&states)[kPostTargetCount]) {
     const StatusSnapshot snapshot = snapshotStatus(*ctx.status);
     if (snapshot.changeCount == 0) return;
-    for (int t = 0; t < 2; ++t) {
+    for (PostTarget t : kPostTargets) {
+        // Taken again for each target: a save made while the first target's post runs is
+        // what the second one gets.
         DashboardTarget copy;
         {
-            std::lock_guard<std::mutex> lock(*ctx.settingsMutex);
-            copy = *ctx.targets[t];
+            std::lock_guard<std::mutex> lock(ctx.state->mutex);
+            copy = ctx.state->targets[t];
         }
         TargetPostState& state = states[t];
         if (!targetIsDue(state, copy, snapshot, ctx.clock())) continue;
-        const bool ok = ctx.post(snapshot.status, copy.url, copy.id, copy.apiKey);
+        const PostAttempt attempt = ctx.post(t, snapshot.status, copy);
+        const bool ok = postSucceeded(attempt);
         // A failed post counts as done for the call and the news it carried, so a failing
         // dashboard is tried once per interval and never in a tight loop.
         state.lastPostTime = ctx.clock();
         state.lastPostedCount = snapshot.changeCount;
         state.lastPostedCall = snapshot.status.call;
         state.lastPostFailed = !ok;
-        if (ctx.report) ctx.report(t, ok);
+        if (ctx.report) ctx.report(t, attempt);
     }
 }
 
 void runPoster(PosterContext& ctx) {
-    TargetPostState states[2];
+    TargetPostState states[kPostTargetCount];
     initPostStates(states, ctx.clock());
+    PosterState& shared = *ctx.state;
     while (ctx.running->load()) {
         {
-            std::unique_lock<std::mutex> lock(*ctx.settingsMutex);
-            ctx.posterCondition->wait_until(
+            std::unique_lock<std::mutex> lock(shared.mutex);
+            shared.condition.wait_until(
                 lock, std::chrono::steady_clock::now() +
                           std::chrono::milliseconds(ctx.waitMilliseconds),
-                [&ctx] { return *ctx.posterWake || !ctx.running->load(); });
-            *ctx.posterWake = false;
+                [&] { return shared.wake || !ctx.running->load(); });
+            shared.wake = false;
             if (!ctx.running->load()) return;
         }
         posterPass(ctx, states);

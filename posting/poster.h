@@ -1,5 +1,5 @@
 // When each dashboard target gets the current station state, and the loop that posts it.
-// Platform-free: the clock, the POST and the result report are passed in.
+// Platform-free: the clock, the POST and the report of its result are passed in.
 #pragma once
 
 #include <atomic>
@@ -9,8 +9,10 @@
 #include <mutex>
 #include <string>
 
-#include "settings/settings.h"
+#include "posting/post_attempt.h"
+#include "settings/dashboards.h"
 #include "status/station_status.h"
+#include "system/worker_states.h"
 
 // The first change after start-up must go out at once for any interval up to an hour.
 constexpr int64_t kPosterStartBackdateNanoseconds = 3600LL * 1'000'000'000LL;
@@ -35,27 +37,39 @@ struct TargetPostState {
 bool targetIsDue(const TargetPostState& state, const DashboardTarget& copy,
                  const StatusSnapshot& snapshot, int64_t now);
 
+// The Poster's own lock, wake-up and copy of its two targets. app/ hands it a new copy after
+// load and after each save; a status change or a stop wakes it.
+struct PosterState {
+    std::mutex mutex;  // guards wake and targets
+    std::condition_variable condition;
+    bool wake = false;
+    DashboardTargets targets;
+};
+
+// Replaces the Poster's copy of both targets and wakes it, so that a target just enabled is
+// posted to at once when it is due.
+void updatePosterTargets(PosterState& state, const DashboardTargets& targets);
+
+// Wakes the Poster for a pass, or to notice that running was cleared.
+void notifyPoster(PosterState& state);
+
 struct PosterContext {
     StatusState* status = nullptr;
-    std::mutex* settingsMutex = nullptr;  // guards the targets and posterWake
-    std::condition_variable* posterCondition = nullptr;
-    bool* posterWake = nullptr;
+    PosterState* state = nullptr;
     std::atomic<bool>* running = nullptr;
-    const DashboardTarget* targets[2] = {nullptr, nullptr};  // 0 Corvanta, 1 WP
-    std::function<int64_t()> clock;                          // steady, nanoseconds
-    std::function<bool(const StationStatus&, const std::wstring& url, const std::wstring& id,
-                       const std::wstring& key)>
-        post;
-    std::function<void(int target, bool ok)> report;
+    std::function<int64_t()> clock;  // steady, nanoseconds
+    // Runs on the Poster's thread, one target after the other.
+    std::function<PostAttempt(PostTarget, const StationStatus&, const DashboardTarget&)> post;
+    std::function<void(PostTarget, const PostAttempt&)> report;
     // The longest wait between passes; the tests lengthen it to tell a wake from the deadline.
     int64_t waitMilliseconds = kPosterWaitMilliseconds;
 };
 
 // Both records as they are at start: last post an hour back, nothing posted.
-void initPostStates(TargetPostState (&states)[2], int64_t now);
+void initPostStates(TargetPostState (&states)[kPostTargetCount], int64_t now);
 
 // One pass after the wait: snapshot, then for each target in turn the decision and the post.
-void posterPass(PosterContext& ctx, TargetPostState (&states)[2]);
+void posterPass(PosterContext& ctx, TargetPostState (&states)[kPostTargetCount]);
 
 // The whole loop until running is cleared.
 void runPoster(PosterContext& ctx);

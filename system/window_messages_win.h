@@ -4,11 +4,13 @@
 
 #include <windows.h>
 
+#include "system/worker_states.h"
+
 // The tray icon's callback; lParam is the mouse message.
 constexpr UINT WM_TRAYICON = WM_APP + 1;
 // The station status changed; no parameters.
 constexpr UINT WM_STATUS_CHANGED = WM_APP + 10;
-// wParam: UdpState; lParam: the port.
+// wParam: UdpState (status/worker_states.h); lParam: the port.
 constexpr UINT WM_UDP_STATE = WM_APP + 11;
 // wParam: PostTarget; lParam: PostOutcome.
 constexpr UINT WM_POST_RESULT = WM_APP + 12;
@@ -21,14 +23,7 @@ constexpr UINT WM_WORKER_FAILED = WM_APP + 14;
 // window drops what a poller stopped since still had on its way.
 constexpr UINT WM_HRD_STATE = WM_APP + 15;
 
-// The numbers are also what the UDP state label's text rule takes.
-enum UdpState : int { kUdpStopped = 0, kUdpListening = 1, kUdpBindFailed = 2, kUdpFailed = 3 };
-
 enum FailedWorker : int { kFailedHrdPoller = 0, kFailedDemoSource = 1, kFailedPoster = 2 };
-
-enum PostTarget : int { kPostCorvanta = 0, kPostWp = 1 };
-
-enum PostOutcome : int { kPostFailed = 0, kPostSucceeded = 1 };
 
 enum UpdateTrigger : int { kUpdateAutomatic = 0, kUpdateManual = 1 };
 

@@ -35,10 +35,10 @@ std::wstring liveRowText(const StationStatus& status, int row) {
     return *field;
 }
 
-std::wstring udpStateText(int state, int port, const std::wstring& typedAddress) {
+std::wstring udpStateText(UdpState state, int port, const std::wstring& typedAddress) {
     std::wstring address = listenAddressText(typedAddress);
     switch (state) {
-        case 1: {
+        case kUdpListening: {
             // An address too long for the label is shortened so that the port stays readable.
             const std::wstring prefix = L"Listening on ";
             const std::wstring suffix = L":" + std::to_wstring(port);
@@ -46,13 +46,13 @@ std::wstring udpStateText(int state, int port, const std::wstring& typedAddress)
             if (address.size() > room) address.resize(room);
             return prefix + address + suffix;
         }
-        case 2: {
+        case kUdpBindFailed: {
             // The receiver refuses such an address before it creates a socket.
             uint32_t unused = 0;
             if (!parseListenAddress(address, unused)) return fitted(L"Error: invalid address " + address);
             return fitted(L"Error: cannot bind port " + std::to_wstring(port));
         }
-        case 3:
+        case kUdpFailed:
             return kWorkerFailedText;
         default:
             return L"Stopped";

@@ -5,6 +5,7 @@
 
 #include "sources/hrd_state.h"
 #include "status/station_status.h"
+#include "system/worker_states.h"
 
 // Longest label text including its terminator; longer texts are cut to fit.
 constexpr size_t kStateTextCapacity = 128;
@@ -12,10 +13,10 @@ constexpr size_t kStateTextCapacity = 128;
 // The value label text of one Live Status row (0..10): the field as stored, "-" when empty.
 std::wstring liveRowText(const StationStatus& status, int row);
 
-// udpStateLabel for a receiver state (the UdpState numbers): 1 listening on the typed
-// address, 2 bind failure (an address the receiver refuses is named), 3 stopped after an
-// internal failure, anything else stopped.
-std::wstring udpStateText(int state, int port, const std::wstring& typedAddress);
+// udpStateLabel for a receiver state: listening on the typed address, a bind failure (an
+// address the receiver refuses is named), stopped after an internal failure; any other value
+// reads as stopped.
+std::wstring udpStateText(UdpState state, int port, const std::wstring& typedAddress);
 
 // hrdStateLabel for a state the poller reported; radio is the name HRD gave at the set-up.
 std::wstring hrdStateText(HrdState state, const std::wstring& radio);

@@ -31,7 +31,8 @@ void runUpdateChecker(std::shared_ptr<UpdateCheckState> state, HWND window,
     std::string body;
     std::string version;
     std::string failure;
-    if (httpGet(std::wstring(kCorvantaServiceUrl) + L"/api/vantrel/latest", body)) {
+    unsigned long error = 0;
+    if (httpGet(std::wstring(kCorvantaServiceUrl) + L"/api/vantrel/latest", body, &error)) {
         version = extractJsonString(body, "version");
         const std::string url = extractJsonString(body, "url");
         result = updateResultFor(version);
@@ -40,8 +41,8 @@ void runUpdateChecker(std::shared_ptr<UpdateCheckState> state, HWND window,
             state->latestVersion = utf8ToWide(version);
             state->latestUrl = utf8ToWide(url);
         }
-    } else if (httpLastError() != 0) {
-        failure = describeSystemError(httpLastError());
+    } else if (error != 0) {
+        failure = describeSystemError(error);
     }
     logEvent(updateCheckLogLine(trigger == kUpdateManual, result, version, failure));
     state->running = false;

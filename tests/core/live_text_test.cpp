@@ -29,24 +29,24 @@ TEST(LiveText, RowsShowTheirFieldOrAHyphen) {
 
 TEST(LiveText, UdpStateTexts) {
     struct Case {
-        int state;
+        UdpState state;
         int port;
         const wchar_t* address;
         const wchar_t* text;
     };
     const Case cases[] = {
         // An empty address is refused by the receiver, never taken as every interface.
-        {2, 12060, L"", L"Error: invalid address "},
-        {1, 12060, L"0.0.0.0", L"Listening on 0.0.0.0:12060"},
-        {1, 2333, L"127.0.0.1", L"Listening on 127.0.0.1:2333"},
-        {1, 2333, L" 127.0.0.1\t", L"Listening on 127.0.0.1:2333"},
-        {2, 12060, L"127.0.0.1", L"Error: cannot bind port 12060"},
-        {2, 12060, L"127.0.0.1 ", L"Error: cannot bind port 12060"},
-        {2, 12060, L" localhost", L"Error: invalid address localhost"},
-        {2, 12060, L"256.1.1.1", L"Error: invalid address 256.1.1.1"},
-        {3, 12060, L"127.0.0.1", L"Error: stopped after an internal failure"},
-        {0, 12060, L"127.0.0.1", L"Stopped"},
-        {7, 12060, L"", L"Stopped"},
+        {kUdpBindFailed, 12060, L"", L"Error: invalid address "},
+        {kUdpListening, 12060, L"0.0.0.0", L"Listening on 0.0.0.0:12060"},
+        {kUdpListening, 2333, L"127.0.0.1", L"Listening on 127.0.0.1:2333"},
+        {kUdpListening, 2333, L" 127.0.0.1\t", L"Listening on 127.0.0.1:2333"},
+        {kUdpBindFailed, 12060, L"127.0.0.1", L"Error: cannot bind port 12060"},
+        {kUdpBindFailed, 12060, L"127.0.0.1 ", L"Error: cannot bind port 12060"},
+        {kUdpBindFailed, 12060, L" localhost", L"Error: invalid address localhost"},
+        {kUdpBindFailed, 12060, L"256.1.1.1", L"Error: invalid address 256.1.1.1"},
+        {kUdpFailed, 12060, L"127.0.0.1", L"Error: stopped after an internal failure"},
+        {kUdpStopped, 12060, L"127.0.0.1", L"Stopped"},
+        {static_cast<UdpState>(7), 12060, L"", L"Stopped"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(udpStateText(c.state, c.port, c.address), c.text);
@@ -54,7 +54,7 @@ TEST(LiveText, UdpStateTexts) {
 }
 
 TEST(LiveText, LongAddressIsShortenedButKeepsThePort) {
-    const std::wstring text = udpStateText(1, 65535, std::wstring(300, L'a'));
+    const std::wstring text = udpStateText(kUdpListening, 65535, std::wstring(300, L'a'));
     EXPECT_EQ(text.size(), kStateTextCapacity - 1);
     EXPECT_EQ(text.rfind(L"Listening on aaa", 0), 0u);
     EXPECT_EQ(text.substr(text.size() - 6), L":65535");

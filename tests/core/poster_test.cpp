@@ -18,11 +18,20 @@ struct PostRecord {
     int64_t time;
 };
 
+// What a post returns for a dashboard that takes it (HTTP 200) or one that does not answer.
+PostAttempt attemptWith(bool ok) {
+    PostAttempt attempt;
+    attempt.sent = true;
+    attempt.replied = ok;
+    attempt.httpStatus = ok ? 200 : 0;
+    return attempt;
+}
+
+// The tests change corvanta and wp as the settings form would; each pass first hands the
+// Poster a copy of both, as app/ does after a save.
 struct PosterFixture {
     StatusState status;
-    std::mutex settingsMutex;
-    std::condition_variable posterCondition;
-    bool posterWake = false;
+    PosterState poster;
     std::atomic<bool> running{true};
     DashboardTarget corvanta;
     DashboardTarget wp;
@@ -39,24 +48,26 @@ struct PosterFixture {
         wp = {false, L"https://wp.example", L"wid", L"wkey", 30};
         status.clock = [this] { return now; };
         ctx.status = &status;
-        ctx.settingsMutex = &settingsMutex;
-        ctx.posterCondition = &posterCondition;
-        ctx.posterWake = &posterWake;
+        ctx.state = &poster;
         ctx.running = &running;
-        ctx.targets[0] = &corvanta;
-        ctx.targets[1] = &wp;
         ctx.clock = [this] { return now; };
-        ctx.post = [this](const StationStatus& s, const std::wstring& url, const std::wstring& id,
-                          const std::wstring& key) {
-            posts.push_back({url == L"https://wp.example" ? 1 : 0, s, id, key, now});
+        ctx.post = [this](PostTarget, const StationStatus& s, const DashboardTarget& target) {
+            posts.push_back({target.url == L"https://wp.example" ? 1 : 0, s, target.id,
+                             target.apiKey, now});
             now += postDuration;
-            return postResult;
+            return attemptWith(postResult);
         };
-        ctx.report = [this](int target, bool ok) { reports.push_back({target, ok}); };
+        ctx.report = [this](PostTarget target, const PostAttempt& attempt) {
+            reports.push_back({target, postSucceeded(attempt)});
+        };
         initPostStates(states, now);
     }
 
-    void pass() { posterPass(ctx, states); }
+    void handOverTargets() { updatePosterTargets(poster, {corvanta, wp}); }
+    void pass() {
+        handOverTargets();
+        posterPass(ctx, states);
+    }
     void advance(double seconds) { now += static_cast<int64_t>(seconds * kSecond); }
     void setFreq(const wchar_t* freq, const wchar_t* call = L"") {
         StationStatus s;
@@ -232,10 +243,7 @@ TEST(Poster, DisabledTargetGetsNothingAndPostsWhenEnabledIfDue) {
     f.pass();
     EXPECT_EQ(f.postsTo(1), 0);
     f.advance(10);
-    {
-        std::lock_guard<std::mutex> lock(f.settingsMutex);
-        f.wp.enabled = true;
-    }
+    f.wp.enabled = true;
     f.pass();
     EXPECT_EQ(f.postsTo(1), 1) << "its own last post is an hour back";
     EXPECT_EQ(f.postsTo(0), 1);
@@ -445,6 +453,64 @@ TEST(Poster, FloodOfNewCallsNeverPostsTwiceWithinASecond) {
     EXPECT_EQ(f.posts.back().status.call, L"C400");
 }
 
+TEST(Poster, ReportGetsTheTargetAndTheAttemptThePostReturned) {
+    PosterFixture f;
+    f.wp.enabled = true;
+    PostAttempt refused;
+    refused.sent = refused.replied = true;
+    refused.httpStatus = 401;
+    refused.milliseconds = 80;
+    PostAttempt silent;
+    silent.sent = true;
+    silent.error = 12002;
+    silent.failure = "code 12002: The operation timed out";
+    silent.milliseconds = 2003;
+    f.ctx.post = [&](PostTarget target, const StationStatus&, const DashboardTarget&) {
+        return target == kPostCorvanta ? refused : silent;
+    };
+    std::vector<std::pair<PostTarget, PostAttempt>> seen;
+    f.ctx.report = [&](PostTarget target, const PostAttempt& attempt) {
+        seen.push_back({target, attempt});
+    };
+    f.setFreq(L"14.000");
+    f.pass();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].first, kPostCorvanta);
+    EXPECT_EQ(postAttemptLine("Corvanta dashboard", seen[0].second),
+              "Corvanta dashboard post failed: HTTP 401 in 80 ms");
+    EXPECT_EQ(seen[1].first, kPostWp);
+    EXPECT_EQ(seen[1].second.error, 12002u);
+    EXPECT_EQ(postAttemptLine("WP dashboard", seen[1].second),
+              "WP dashboard post failed after 2003 ms: no reply (code 12002: The operation timed "
+              "out)");
+    // Both failed, so both are tried again one interval later.
+    f.advance(30);
+    f.pass();
+    EXPECT_EQ(seen.size(), 4u);
+}
+
+TEST(Poster, PostsWithTheCopyItWasHandedLast) {
+    PosterFixture f;
+    f.wp.enabled = true;
+    f.handOverTargets();
+    // Changes the caller makes afterwards reach the Poster only with the next hand-over.
+    f.wp.id = L"changed";
+    f.wp.apiKey = L"changed key";
+    f.corvanta.enabled = false;
+    f.setFreq(L"14.000");
+    posterPass(f.ctx, f.states);
+    ASSERT_EQ(f.posts.size(), 2u);
+    EXPECT_EQ(f.posts[1].id, L"wid");
+    EXPECT_EQ(f.posts[1].key, L"wkey");
+    f.advance(1);
+    f.setFreq(L"14.001", L"AA1A");
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 3u);
+    EXPECT_EQ(f.posts[2].target, 1);
+    EXPECT_EQ(f.posts[2].id, L"changed");
+    EXPECT_EQ(f.posts[2].key, L"changed key");
+}
+
 // The run loop's own deadline is stretched to a minute here, so that only a wake can make a
 // pass within the generous time-outs below: a loop that ignored the wake would post after a
 // minute, and one that ignored the notified stop would end after a minute.
@@ -458,24 +524,18 @@ TEST(Poster, RunLoopPostsOnWakeAndStopsPromptly) {
     std::mutex postMutex;
     std::condition_variable postedCondition;
     int posted = 0;
-    f.ctx.post = [&](const StationStatus&, const std::wstring&, const std::wstring&,
-                     const std::wstring&) {
+    f.ctx.post = [&](PostTarget, const StationStatus&, const DashboardTarget&) {
         std::lock_guard<std::mutex> lock(postMutex);
         ++posted;
         postedCondition.notify_all();
-        return true;
+        return attemptWith(true);
     };
     f.ctx.report = nullptr;
     f.corvanta.intervalSeconds = 3600;
+    f.handOverTargets();
     std::thread poster([&] { runPoster(f.ctx); });
 
-    auto wake = [&] {
-        {
-            std::lock_guard<std::mutex> lock(f.settingsMutex);
-            f.posterWake = true;
-        }
-        f.posterCondition.notify_one();
-    };
+    auto wake = [&] { notifyPoster(f.poster); };
     auto waitForPosts = [&](int count) {
         std::unique_lock<std::mutex> lock(postMutex);
         return postedCondition.wait_for(lock, kGenerous, [&] { return posted >= count; });
@@ -491,15 +551,49 @@ TEST(Poster, RunLoopPostsOnWakeAndStopsPromptly) {
 
     const auto stopAt = std::chrono::steady_clock::now();
     {
-        std::lock_guard<std::mutex> lock(f.settingsMutex);
+        std::lock_guard<std::mutex> lock(f.poster.mutex);
         f.running = false;
     }
-    f.posterCondition.notify_all();
+    f.poster.condition.notify_all();
     poster.join();
     EXPECT_LT(std::chrono::steady_clock::now() - stopAt, kGenerous);
     std::lock_guard<std::mutex> lock(postMutex);
     EXPECT_EQ(posted, 2);
-    EXPECT_FALSE(f.posterWake);
+    EXPECT_FALSE(f.poster.wake);
+}
+
+TEST(Poster, HandOverWakesTheRunLoopForATargetJustEnabled) {
+    PosterFixture f;
+    f.ctx.clock = steadyNowNanoseconds;
+    f.ctx.waitMilliseconds = kLongWaitMilliseconds;
+    std::mutex postMutex;
+    std::condition_variable postedCondition;
+    std::vector<PostTarget> posted;
+    f.ctx.post = [&](PostTarget target, const StationStatus&, const DashboardTarget&) {
+        std::lock_guard<std::mutex> lock(postMutex);
+        posted.push_back(target);
+        postedCondition.notify_all();
+        return attemptWith(true);
+    };
+    f.ctx.report = nullptr;
+    f.status.onChanged = [&] { notifyPoster(f.poster); };
+    f.handOverTargets();
+    std::thread poster([&] { runPoster(f.ctx); });
+    auto waitForPosts = [&](size_t count) {
+        std::unique_lock<std::mutex> lock(postMutex);
+        return postedCondition.wait_for(lock, kGenerous, [&] { return posted.size() >= count; });
+    };
+    f.setFreq(L"14.000");
+    EXPECT_TRUE(waitForPosts(1));
+    // A save that enables the WP target: the hand-over alone brings its first post.
+    f.wp.enabled = true;
+    f.handOverTargets();
+    EXPECT_TRUE(waitForPosts(2));
+    f.running = false;
+    notifyPoster(f.poster);
+    poster.join();
+    std::lock_guard<std::mutex> lock(postMutex);
+    EXPECT_EQ(posted, (std::vector<PostTarget>{kPostCorvanta, kPostWp}));
 }
 
 TEST(Poster, RunLoopNoticesStopWithoutNotify) {
@@ -521,7 +615,7 @@ TEST(Poster, RunLoopNoticesStopWithoutNotify) {
         std::unique_lock<std::mutex> lock(doneMutex);
         ended = doneCondition.wait_for(lock, kGenerous, [&] { return done; });
     }
-    if (!ended) f.posterCondition.notify_all();  // so that a failing loop can still be joined
+    if (!ended) f.poster.condition.notify_all();  // so that a failing loop can still be joined
     poster.join();
     EXPECT_TRUE(ended);
     EXPECT_TRUE(f.posts.empty());

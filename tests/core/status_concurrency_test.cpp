@@ -47,43 +47,35 @@ StationStatus taggedRecord(const std::wstring& tag, const std::wstring& callTag)
 
 TEST(StatusConcurrency, WritersReaderSettingsAndPosterTogether) {
     StatusState status;
-    std::mutex settingsMutex;
-    std::condition_variable posterCondition;
-    bool posterWake = false;
+    PosterState posterState;
     std::atomic<bool> posterRunning{true};
     std::atomic<bool> writing{true};
-    DashboardTarget corvanta{true, L"https://corvanta.example", L"id0", L"id0", 1};
-    DashboardTarget wp{true, L"https://wp.example", L"id0", L"id0", 1};
+    DashboardTargets targets = {
+        DashboardTarget{true, L"https://corvanta.example", L"id0", L"id0", 1},
+        DashboardTarget{true, L"https://wp.example", L"id0", L"id0", 1}};
+    updatePosterTargets(posterState, targets);
 
     // Every call moves the fake clock on by a second, so both targets are due at every pass.
     std::atomic<int64_t> now{1'000'000'000'000};
     auto tick = [&now] { return now.fetch_add(1'000'000'000) + 1'000'000'000; };
     status.clock = tick;
-    status.onChanged = [&] {
-        {
-            std::lock_guard<std::mutex> lock(settingsMutex);
-            posterWake = true;
-        }
-        posterCondition.notify_one();
-    };
+    status.onChanged = [&] { notifyPoster(posterState); };
 
     std::atomic<int> posts{0};
     std::atomic<int> badPosts{0};
     PosterContext ctx;
     ctx.status = &status;
-    ctx.settingsMutex = &settingsMutex;
-    ctx.posterCondition = &posterCondition;
-    ctx.posterWake = &posterWake;
+    ctx.state = &posterState;
     ctx.running = &posterRunning;
-    ctx.targets[0] = &corvanta;
-    ctx.targets[1] = &wp;
     ctx.clock = tick;
-    ctx.post = [&](const StationStatus& s, const std::wstring&, const std::wstring& id,
-                   const std::wstring& key) {
+    ctx.post = [&](PostTarget, const StationStatus& s, const DashboardTarget& target) {
         // The settings writer always changes the id and the key together.
-        if (!isWhole(s) || id != key) ++badPosts;
+        if (!isWhole(s) || target.id != target.apiKey) ++badPosts;
         ++posts;
-        return true;
+        PostAttempt attempt;
+        attempt.sent = attempt.replied = true;
+        attempt.httpStatus = 200;
+        return attempt;
     };
     std::thread poster([&ctx] { runPoster(ctx); });
 
@@ -115,11 +107,11 @@ TEST(StatusConcurrency, WritersReaderSettingsAndPosterTogether) {
     writers.emplace_back([&] {  // the settings form saving new ids and keys
         for (int i = 0; writing.load(); ++i) {
             const std::wstring id = L"id" + std::to_wstring(i);
-            std::lock_guard<std::mutex> lock(settingsMutex);
-            DashboardTarget& target = i % 2 ? wp : corvanta;
+            DashboardTarget& target = targets[i % 2 ? kPostWp : kPostCorvanta];
             target.id = id;
             target.apiKey = id;
             target.intervalSeconds = 1 + i % 2;
+            updatePosterTargets(posterState, targets);
         }
     });
 
@@ -142,7 +134,7 @@ TEST(StatusConcurrency, WritersReaderSettingsAndPosterTogether) {
     // The stop as the program does it: clear the flag, wake the wait, join.
     const auto stopping = std::chrono::steady_clock::now();
     posterRunning.store(false);
-    posterCondition.notify_all();
+    notifyPoster(posterState);
     poster.join();
     const auto stopTime = std::chrono::steady_clock::now() - stopping;
 

@@ -504,18 +504,30 @@ def unescape(text):
 
 class Dashboard:
     """A loopback HTTP server that records every request and answers with a chosen status;
-    with a server-side TLS context it is an https server named "localhost"."""
+    with a server-side TLS context it is an https server named "localhost". It closes each
+    connection after its reply unless keep_alive is set, which keeps it open for the next
+    request (HTTP/1.1 keep-alive); connections() counts the connections it accepted (for TLS:
+    those whose handshake completed)."""
 
-    def __init__(self, port=0, status=200, body=b"ok", tls=None, host="127.0.0.1"):
+    def __init__(self, port=0, status=200, body=b"ok", tls=None, host="127.0.0.1",
+                 keep_alive=False):
         self.requests = []
         self.status = status
         self.body = body
+        self.keep_alive = keep_alive
+        self.tls = tls
+        self._accepted = 0
         self.lock = threading.Lock()
         self.arrived = threading.Condition(self.lock)
         owner = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
             protocol_version = "HTTP/1.1"
+
+            def setup(self):
+                super().setup()
+                with owner.lock:
+                    owner._accepted += 1
 
             def _answer(self):
                 length = int(self.headers.get("Content-Length") or 0)
@@ -533,10 +545,12 @@ class Dashboard:
                 self.send_response(code)
                 self.send_header("Content-Length", str(len(payload)))
                 self.send_header("Content-Type", "application/json")
-                self.send_header("Connection", "close")
+                if not owner.keep_alive:
+                    self.send_header("Connection", "close")
                 self.end_headers()
                 self.wfile.write(payload)
-                self.close_connection = True
+                self.wfile.flush()
+                self.close_connection = not owner.keep_alive
 
             do_POST = _answer
             do_GET = _answer
@@ -558,6 +572,14 @@ class Dashboard:
     def posts(self):
         with self.lock:
             return [r for r in self.requests if r["method"] == "POST"]
+
+    def connections(self):
+        with self.lock:
+            return self._accepted
+
+    def handshakes(self):
+        """TLS handshakes completed on the server side, resumed sessions included."""
+        return self.tls.session_stats()["accept_good"] if self.tls is not None else 0
 
     def wait_posts(self, count, timeout=15):
         deadline = time.monotonic() + timeout

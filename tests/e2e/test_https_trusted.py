@@ -79,3 +79,36 @@ def test_https_dashboard_behind_a_trusted_test_ca(session, tmp_path):
         assert app.exit() == 0
     finally:
         wp.close()
+
+
+def radio_with_call(call):
+    return RADIO.replace(b"<call>DL1ABC</call>", b"<call>" + call.encode() + b"</call>")
+
+
+def test_ten_posts_to_a_dashboard_that_keeps_connections_make_one_tls_handshake(session,
+                                                                                 tmp_path):
+    ca_der, cert, key = make_certificates(tmp_path)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(str(cert), str(key))
+    wp = Dashboard(tls=context, keep_alive=True)
+    try:
+        session.wine(ADD_ROOT_CERT, "Z:" + str(ca_der).replace("/", "\\"))
+        port = free_port(socket.SOCK_DGRAM)
+        session.write_settings(base_settings(port, wp__enabled=1, wp__url=wp.url + "/",
+                                             wp__id="wp-1", wp__api_key="WP KEY",
+                                             wp__interval=300))
+        app = session.start()
+        wait_until(lambda: app.label_at(24, 180).startswith("Listening"), 15, message="listening")
+        calls = [f"DL{i}ABC" for i in range(10)]
+        for i, call in enumerate(calls):
+            # Each new call is posted (at most one post a second): ten calls, ten posts.
+            send_udp(port, radio_with_call(call))
+            wp.wait_posts(i + 1, timeout=30)
+        posts = wp.posts()
+        assert [dict(form_fields(p["body"]))["call"] for p in posts] == calls
+        wait_until(lambda: wp_label(app) == "Last post: OK", 10, message="the OK")
+        assert wp.connections() == 1
+        assert wp.handshakes() == 1
+        assert app.exit() == 0
+    finally:
+        wp.close()

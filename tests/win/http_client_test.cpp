@@ -38,13 +38,16 @@ struct LoopbackServer {
     std::string replyBody;
     std::string extraHeaders;  // each line with its CRLF
     bool silent = false;
+    // HTTP/1.1 keep-alive: further requests are served on the same connection.
+    bool keepAlive = false;
     std::thread thread;
     std::mutex mutex;
     std::vector<RecordedRequest> requests;
     int connections = 0;
     bool stop = false;
 
-    LoopbackServer(int status, std::string body) : replyStatus(status), replyBody(std::move(body)) {
+    LoopbackServer(int status, std::string body, bool keepConnections = false)
+        : replyStatus(status), replyBody(std::move(body)), keepAlive(keepConnections) {
         WSADATA data;
         WSAStartup(MAKEWORD(2, 2), &data);
         listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -87,6 +90,10 @@ struct LoopbackServer {
     }
 
     void serve() {
+        if (keepAlive) {
+            serveKeptConnections();
+            return;
+        }
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (std::chrono::steady_clock::now() < deadline) {
             if (stopping()) return;
@@ -108,7 +115,36 @@ struct LoopbackServer {
         }
     }
 
-    void handle(SOCKET client) {
+    // Every connection stays open for further requests until the client closes it.
+    void serveKeptConnections() {
+        std::vector<SOCKET> clients;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline && !stopping()) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(listener, &readable);
+            for (SOCKET c : clients) FD_SET(c, &readable);
+            timeval wait = {0, 50 * 1000};
+            if (select(0, &readable, nullptr, nullptr, &wait) < 1) continue;
+            for (size_t i = clients.size(); i-- > 0;) {
+                if (!FD_ISSET(clients[i], &readable)) continue;
+                if (handle(clients[i])) continue;
+                closesocket(clients[i]);
+                clients.erase(clients.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+            if (FD_ISSET(listener, &readable)) {
+                SOCKET client = accept(listener, nullptr, nullptr);
+                if (client == INVALID_SOCKET) continue;
+                std::lock_guard<std::mutex> lock(mutex);
+                ++connections;
+                clients.push_back(client);
+            }
+        }
+        for (SOCKET c : clients) closesocket(c);
+    }
+
+    // False when no whole request came (the client closed the connection).
+    bool handle(SOCKET client) {
         DWORD limit = 5000;
         setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit),
                    sizeof(limit));
@@ -135,7 +171,7 @@ struct LoopbackServer {
             if (got <= 0) break;
             data.append(buffer, got);
         }
-        if (headerEnd == std::string::npos) return;
+        if (headerEnd == std::string::npos) return false;
         RecordedRequest r;
         const size_t lineEnd = data.find("\r\n");
         r.requestLine = data.substr(0, lineEnd);
@@ -145,11 +181,12 @@ struct LoopbackServer {
             std::lock_guard<std::mutex> lock(mutex);
             requests.push_back(r);
         }
-        if (silent) return;
+        if (silent) return true;
         std::string reply = "HTTP/1.1 " + std::to_string(replyStatus) + " Whatever\r\n" +
                             "Content-Type: application/json\r\nContent-Length: " +
-                            std::to_string(replyBody.size()) + "\r\nConnection: close\r\n" +
-                            extraHeaders + "\r\n" + replyBody;
+                            std::to_string(replyBody.size()) + "\r\n" +
+                            (keepAlive ? "" : "Connection: close\r\n") + extraHeaders +
+                            "\r\n" + replyBody;
         size_t sent = 0;
         while (sent < reply.size()) {
             const int n = send(client, reply.data() + sent,
@@ -157,7 +194,8 @@ struct LoopbackServer {
             if (n <= 0) break;
             sent += static_cast<size_t>(n);
         }
-        shutdown(client, SD_SEND);
+        if (!keepAlive) shutdown(client, SD_SEND);
+        return true;
     }
 };
 
@@ -194,6 +232,18 @@ int unusedPort() {
     return ntohs(addr.sin_port);
 }
 
+// One post on a session of its own, as the first post to a dashboard makes.
+PostAttempt postOnce(const StationStatus& snapshot, const std::wstring& baseUrl,
+                     const std::wstring& id, const std::wstring& key) {
+    DashboardSession session;
+    return postStationUpdate(session, snapshot, baseUrl, id, key);
+}
+
+bool posted(const StationStatus& snapshot, const std::wstring& baseUrl, const std::wstring& id,
+            const std::wstring& key) {
+    return postSucceeded(postOnce(snapshot, baseUrl, id, key));
+}
+
 TEST(PostStationUpdate, SendsTheFormToTheEncodedTarget) {
     const struct {
         const wchar_t* path;
@@ -206,7 +256,7 @@ TEST(PostStationUpdate, SendsTheFormToTheEncodedTarget) {
     };
     for (const auto& c : cases) {
         LoopbackServer server(200, "ok");
-        EXPECT_TRUE(postStationUpdate(sampleStatus(1), server.base() + c.path, c.id, L"k&y"));
+        EXPECT_TRUE(posted(sampleStatus(1), server.base() + c.path, c.id, L"k&y"));
         const auto requests = server.recorded();
         ASSERT_EQ(requests.size(), 1u);
         EXPECT_EQ(requests[0].requestLine, std::string("POST ") + c.target + " HTTP/1.1");
@@ -223,7 +273,7 @@ TEST(PostStationUpdate, SendsTheFormToTheEncodedTarget) {
 
 TEST(PostStationUpdate, TwoRadioForm) {
     LoopbackServer server(200, "");
-    EXPECT_TRUE(postStationUpdate(sampleStatus(2), server.base(), L"id", L"key"));
+    EXPECT_TRUE(posted(sampleStatus(2), server.base(), L"id", L"key"));
     const auto requests = server.recorded();
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].body, buildStationForm(sampleStatus(2), L"key"));
@@ -238,7 +288,7 @@ TEST(PostStationUpdate, OnlyTwoHundredsCountAsSuccess) {
                  {500, false}};
     for (const auto& c : cases) {
         LoopbackServer server(c.status, c.status == 204 ? "" : "{}");
-        EXPECT_EQ(postStationUpdate(sampleStatus(1), server.base(), L"id", L"key"), c.ok)
+        EXPECT_EQ(posted(sampleStatus(1), server.base(), L"id", L"key"), c.ok)
             << c.status;
         EXPECT_EQ(server.recorded().size(), 1u) << c.status;
     }
@@ -249,7 +299,7 @@ TEST(PostStationUpdate, RedirectIsAFailureAndNotFollowed) {
         LoopbackServer server(status, "");
         server.extraHeaders =
             "Location: http://127.0.0.1:" + std::to_string(server.port) + "/elsewhere\r\n";
-        EXPECT_FALSE(postStationUpdate(sampleStatus(1), server.base(), L"id", L"key")) << status;
+        EXPECT_FALSE(posted(sampleStatus(1), server.base(), L"id", L"key")) << status;
         const auto requests = server.recorded();
         ASSERT_EQ(requests.size(), 1u) << status;
         EXPECT_EQ(requests[0].requestLine, "POST /?station_update=id HTTP/1.1") << status;
@@ -271,7 +321,7 @@ TEST(HttpClient, SilentServerFailsWithinTheTimeLimits) {
         server.silent = true;
         const auto started = std::chrono::steady_clock::now();
         std::string body;
-        const bool ok = c.post ? postStationUpdate(sampleStatus(1), server.base(), L"id", L"key")
+        const bool ok = c.post ? posted(sampleStatus(1), server.base(), L"id", L"key")
                                : httpGet(server.base() + L"/api/vantrel/latest", body);
         const auto took = std::chrono::steady_clock::now() - started;
         EXPECT_FALSE(ok) << c.what;
@@ -284,42 +334,44 @@ TEST(HttpClient, SilentServerFailsWithinTheTimeLimits) {
 TEST(PostStationUpdate, RefusedConnectionFails) {
     const int port = unusedPort();
     const auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(postStationUpdate(sampleStatus(1),
+    EXPECT_FALSE(posted(sampleStatus(1),
                                    L"http://127.0.0.1:" + std::to_wstring(port), L"id", L"key"));
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(20));
 }
 
 TEST(PostStationUpdate, AttemptTellsStatusErrorAndDurationForTheLog) {
     LoopbackServer server(401, "no");
-    PostAttempt attempt;
-    EXPECT_FALSE(postStationUpdate(sampleStatus(1), server.base(), L"id", L"key", &attempt));
+    PostAttempt attempt = postOnce(sampleStatus(1), server.base(), L"id", L"key");
+    EXPECT_FALSE(postSucceeded(attempt));
     EXPECT_TRUE(attempt.sent && attempt.replied);
     EXPECT_EQ(attempt.httpStatus, 401u);
     EXPECT_GE(attempt.milliseconds, 0);
 
     const int port = unusedPort();
-    EXPECT_FALSE(postStationUpdate(sampleStatus(1), L"http://127.0.0.1:" + std::to_wstring(port),
-                                   L"id", L"key", &attempt));
+    attempt = postOnce(sampleStatus(1), L"http://127.0.0.1:" + std::to_wstring(port), L"id", L"key");
+    EXPECT_FALSE(postSucceeded(attempt));
     EXPECT_TRUE(attempt.sent);
     EXPECT_FALSE(attempt.replied);
     // ERROR_WINHTTP_CANNOT_CONNECT, with its text.
     EXPECT_EQ(attempt.failure.rfind("code 12029", 0), 0u) << attempt.failure;
 
-    EXPECT_FALSE(postStationUpdate(sampleStatus(1), L"not a url", L"id", L"key", &attempt));
+    attempt = postOnce(sampleStatus(1), L"not a url", L"id", L"key");
+    EXPECT_FALSE(postSucceeded(attempt));
     EXPECT_FALSE(attempt.replied);
     EXPECT_EQ(attempt.failure.rfind("code 1200", 0), 0u) << attempt.failure;  // an unusable URL
 
-    EXPECT_FALSE(postStationUpdate(sampleStatus(1), server.base(), L"id", L"", &attempt));
+    attempt = postOnce(sampleStatus(1), server.base(), L"id", L"");
+    EXPECT_FALSE(postSucceeded(attempt));
     EXPECT_FALSE(attempt.sent);
 }
 
 TEST(PostStationUpdate, MissingUrlIdOrKeyNeverConnects) {
     LoopbackServer server(200, "ok");
-    EXPECT_FALSE(postStationUpdate(sampleStatus(1), server.base(), L"", L"key"));
-    EXPECT_FALSE(postStationUpdate(sampleStatus(1), server.base(), L"id", L""));
-    EXPECT_FALSE(postStationUpdate(sampleStatus(1), L"", L"id", L"key"));
+    EXPECT_FALSE(posted(sampleStatus(1), server.base(), L"", L"key"));
+    EXPECT_FALSE(posted(sampleStatus(1), server.base(), L"id", L""));
+    EXPECT_FALSE(posted(sampleStatus(1), L"", L"id", L"key"));
     // A complete request afterwards is the first and only one the server sees.
-    EXPECT_TRUE(postStationUpdate(sampleStatus(1), server.base(), L"id", L"key"));
+    EXPECT_TRUE(posted(sampleStatus(1), server.base(), L"id", L"key"));
     EXPECT_EQ(server.connectionCount(), 1);
     const auto requests = server.recorded();
     ASSERT_EQ(requests.size(), 1u);
@@ -327,9 +379,72 @@ TEST(PostStationUpdate, MissingUrlIdOrKeyNeverConnects) {
 }
 
 TEST(PostStationUpdate, MalformedUrlFails) {
-    EXPECT_FALSE(postStationUpdate(sampleStatus(1), L"not a url", L"id", L"key"));
-    EXPECT_FALSE(postStationUpdate(
+    EXPECT_FALSE(posted(sampleStatus(1), L"not a url", L"id", L"key"));
+    EXPECT_FALSE(posted(
         sampleStatus(1), L"http://127.0.0.1/" + std::wstring(1100, L'p'), L"id", L"key"));
+}
+
+TEST(DashboardSession, KeptSessionPostsOnOneConnectionWhileTheServerKeepsIt) {
+    const struct {
+        const char* what;
+        bool keepAlive;
+        std::string replyBody;
+        int connections;
+    } cases[] = {
+        {"kept alive, a short reply to read past", true, "{\"ok\":true}", 1},
+        {"kept alive, no reply body", true, "", 1},
+        {"closed after each reply", false, "ok", 10},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server(200, c.replyBody, c.keepAlive);
+        DashboardSession session;
+        for (int i = 0; i < 10; ++i) {
+            const PostAttempt attempt =
+                postStationUpdate(session, sampleStatus(1), server.base(), L"id", L"key");
+            EXPECT_TRUE(postSucceeded(attempt)) << c.what << " " << i << " " << attempt.failure;
+        }
+        EXPECT_EQ(server.recorded().size(), 10u) << c.what;
+        EXPECT_EQ(server.connectionCount(), c.connections) << c.what;
+    }
+}
+
+TEST(DashboardSession, NewUrlIsPostedToOnANewSession) {
+    LoopbackServer first(200, "ok", true);
+    LoopbackServer second(401, "no", true);
+    DashboardSession session;
+    EXPECT_TRUE(postSucceeded(
+        postStationUpdate(session, sampleStatus(1), first.base(), L"id", L"key")));
+    const PostAttempt refused =
+        postStationUpdate(session, sampleStatus(1), second.base() + L"/wp", L"id", L"key");
+    EXPECT_TRUE(refused.replied);
+    EXPECT_EQ(refused.httpStatus, 401u);
+    EXPECT_EQ(session.baseUrl, second.base() + L"/wp");
+    EXPECT_TRUE(postSucceeded(
+        postStationUpdate(session, sampleStatus(1), first.base(), L"id", L"key")));
+    EXPECT_EQ(first.recorded().size(), 2u);
+    ASSERT_EQ(second.recorded().size(), 1u);
+    EXPECT_EQ(second.recorded()[0].requestLine, "POST /wp/?station_update=id HTTP/1.1");
+}
+
+TEST(HttpClient, ErrorOfAFailedExchangeIsInItsReply) {
+    // The reply carries the error of its own exchange, whatever ran on the thread before.
+    LoopbackServer server(200, "{}");
+    HttpSession session;
+    HttpRequest request;
+    const HttpReply refused = httpExchange(
+        session, L"http://127.0.0.1:" + std::to_wstring(unusedPort()) + L"/", request);
+    EXPECT_FALSE(refused.replied);
+    EXPECT_EQ(refused.error, 12029u);  // ERROR_WINHTTP_CANNOT_CONNECT
+    const HttpReply answered = httpExchange(session, server.base() + L"/x", request);
+    EXPECT_TRUE(answered.replied);
+    EXPECT_EQ(answered.status, 200u);
+    EXPECT_EQ(answered.error, 0u);
+    unsigned long error = 1;
+    std::string body;
+    EXPECT_FALSE(httpGet(L"not a url", body, &error));
+    EXPECT_EQ(error / 10, 1200u);  // an unusable URL
+    EXPECT_TRUE(httpGet(server.base() + L"/y", body, &error));
+    EXPECT_EQ(error, 0u);
 }
 
 TEST(HttpGet, ReturnsTheBodyOfAnOkReply) {

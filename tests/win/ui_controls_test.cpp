@@ -119,7 +119,7 @@ TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
     for (const Case& c : cases) {
         SetWindowTextW(ipEdit, c.typed);
         setUdpStateLabel(controls, static_cast<UdpState>(c.state), c.port);
-        EXPECT_EQ(readWindowText(stateLabel), udpStateText(c.state, c.port, c.typed))
+        EXPECT_EQ(readWindowText(stateLabel), udpStateText(static_cast<UdpState>(c.state), c.port, c.typed))
             << c.state << " " << c.port;
     }
     SetWindowTextW(ipEdit, L"10.0.0.7");
