@@ -46,7 +46,7 @@ struct AppState {
     HrdPollerSettings hrdPollerSettings;
     HrdRadioName hrdRadioName;
 
-    StatusState status;
+    StatusStore statusStore;
     // A WM_STATUS_CHANGED is on its way and the window has not read the status since: further
     // changes need no message of their own, so a flood of datagrams cannot fill the window's
     // message queue.

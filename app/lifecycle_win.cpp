@@ -76,7 +76,7 @@ HWND startUp(HINSTANCE instance, const std::wstring& settingsPath) {
     // The Poster first: on a busy machine the window's repaint would otherwise run ahead of
     // the post a dashboard waits for. One message stands for every change until the window
     // reads the status.
-    appState.status.onChanged = [] {
+    appState.statusStore.onChanged = [] {
         wakePoster();
         if (!appState.statusRefreshPending.exchange(true) &&
             !postToWindow(appState.mainWindow.load(), WM_STATUS_CHANGED, 0, 0)) {

@@ -110,7 +110,7 @@ const MessageEntry kWorkerMessages[] = {
          // Cleared before the read, so that a change made during it posts a message again.
          appState.statusRefreshPending.store(false);
          // The copy is taken under the status lock; the labels are painted without holding it.
-         showLiveStatus(appState.controls, snapshotStatus(appState.status).status);
+         showLiveStatus(appState.controls, copyStatus(appState.statusStore).record);
      }},
     {WM_UDP_STATE,
      [](WPARAM w, LPARAM l) {

@@ -99,7 +99,7 @@ void startUdpReceiver(const UdpReceiverSettings& settings) {
     UdpReceiverContext ctx;
     ctx.settings = settings;
     ctx.signal = &appState.udpReceiver;
-    ctx.status = &appState.status;
+    ctx.status = &appState.statusStore;
     ctx.window = appState.mainWindow.load();
     ctx.settingsFilePath = appState.settingsFilePath;
     ctx.testModeOn = &appState.demoSource.running;
@@ -120,7 +120,7 @@ void startHrdPoller(const HrdPollerSettings& settings) {
     HrdPollerContext ctx;
     ctx.settings = settings;
     ctx.signal = &appState.hrdPoller;
-    ctx.status = &appState.status;
+    ctx.status = &appState.statusStore;
     ctx.window = appState.mainWindow.load();
     ctx.radioName = &appState.hrdRadioName;
     ctx.settingsFilePath = appState.settingsFilePath;
@@ -137,7 +137,7 @@ WorkerStep followHrdPollerSettings(bool enabled, const HrdPollerSettings& next) 
 
 void startPoster() {
     PosterContext ctx;
-    ctx.status = &appState.status;
+    ctx.status = &appState.statusStore;
     ctx.state = &appState.posterState;
     ctx.running = &appState.poster.running;
     ctx.clock = steadyNowNanoseconds;
@@ -158,7 +158,7 @@ void handPosterTargets() {
 void startDemoSource() {
     startWorker(appState.demoSource, L"test mode",
                 [] {
-                    runDemoSource(appState.status, [](std::chrono::milliseconds duration) {
+                    runDemoSource(appState.statusStore, [](std::chrono::milliseconds duration) {
                         return waitFor(appState.demoSource, duration);
                     });
                 },

@@ -77,14 +77,14 @@ std::string lowerCaseCopy(const std::string& bytes) {
 
 // What the receiver does per datagram: parse and store, reusing its scratch storage.
 void runParse(benchmark::State& state, const std::string& bytes) {
-    StatusState status;
+    StatusStore status;
     status.clock = [] { return int64_t{0}; };
     DatagramScratch scratch;
     for (auto _ : state) {
         applyDatagram(status, bytes, scratch);
         benchmark::ClobberMemory();
     }
-    if (snapshotStatus(status).status.freq != L"14.074") state.SkipWithError("datagram not applied");
+    if (copyStatus(status).record.freq != L"14.074") state.SkipWithError("datagram not applied");
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes.size()));
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }
@@ -130,7 +130,7 @@ void runAbsentTag(benchmark::State& state, const std::string& bytes) {
 
 // A datagram on its own, with fresh storage for every value.
 void BM_ParseTypicalRadioInfoFresh(benchmark::State& state) {
-    StatusState status;
+    StatusStore status;
     status.clock = [] { return int64_t{0}; };
     const std::string bytes = typicalDatagram();
     for (auto _ : state) {
@@ -141,10 +141,10 @@ void BM_ParseTypicalRadioInfoFresh(benchmark::State& state) {
 
 // The part of a parse that does not depend on the datagram's size: storing a ready record.
 void BM_ApplyRadioUpdateOnly(benchmark::State& state) {
-    StatusState status;
+    StatusStore status;
     status.clock = [] { return int64_t{0}; };
     parseDatagram(status, typicalDatagram());
-    const StationStatus record = snapshotStatus(status).status;
+    const StationRecord record = copyStatus(status).record;
     for (auto _ : state) {
         applyRadioUpdate(status, 1, record, false);
         benchmark::ClobberMemory();

@@ -15,7 +15,7 @@ constexpr unsigned long kPostTimeoutMs = 2000;
 
 }  // namespace
 
-PostAttempt postStationUpdate(DashboardSession& session, const StationStatus& snapshot,
+PostAttempt postStationUpdate(DashboardSession& session, const StationRecord& snapshot,
                               const std::wstring& baseUrl, const std::wstring& dashboardId,
                               const std::wstring& apiKey) {
     PostAttempt result;

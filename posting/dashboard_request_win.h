@@ -15,6 +15,6 @@ struct DashboardSession {
 
 // One form POST of a status snapshot to a dashboard on its session. Succeeded (postSucceeded)
 // when a 2xx reply arrived; the attempt says what happened, for the label and the log.
-PostAttempt postStationUpdate(DashboardSession& session, const StationStatus& snapshot,
+PostAttempt postStationUpdate(DashboardSession& session, const StationRecord& snapshot,
                               const std::wstring& baseUrl, const std::wstring& dashboardId,
                               const std::wstring& apiKey);

@@ -37,7 +37,7 @@ void appendFormField(std::string& body, const char* key, const std::wstring& val
     if (!value.empty()) body.append(formEncode(wideToUtf8(value)));
 }
 
-std::string buildStationForm(const StationStatus& s, const std::wstring& apiKey) {
+std::string buildStationForm(const StationRecord& s, const std::wstring& apiKey) {
     std::string body;
     appendFormField(body, "freq", s.freq);
     appendFormField(body, "band", s.band);

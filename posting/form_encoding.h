@@ -13,7 +13,7 @@ std::string formEncode(const std::string& bytes);
 void appendFormField(std::string& body, const char* key, const std::wstring& value);
 
 // The whole form: 14 fields for one radio, 21 when a second radio is reported.
-std::string buildStationForm(const StationStatus& s, const std::wstring& apiKey);
+std::string buildStationForm(const StationRecord& s, const std::wstring& apiKey);
 
 // Base URL without trailing "/" and "\", then "/?station_update=" and the encoded ID. The ID
 // is encoded so that it can never add or cut query parameters.

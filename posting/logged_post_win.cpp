@@ -19,7 +19,7 @@ void runDashboardPoster(PosterContext ctx) {
     // This thread's own: both live as long as the loop, and nothing else reaches them.
     DashboardSession sessions[kPostTargetCount];
     PostLogGate gates[kPostTargetCount];
-    ctx.post = [&sessions](PostTarget target, const StationStatus& snapshot,
+    ctx.post = [&sessions](PostTarget target, const StationRecord& snapshot,
                            const DashboardTarget& dashboard) {
         return postStationUpdate(sessions[target], snapshot, dashboard.url, dashboard.id,
                                  dashboard.apiKey);

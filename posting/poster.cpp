@@ -3,14 +3,14 @@
 #include <chrono>
 
 bool targetIsDue(const TargetPostState& state, const DashboardTarget& copy,
-                 const StatusSnapshot& snapshot, int64_t now) {
+                 const StatusCopy& snapshot, int64_t now) {
     if (!copy.enabled) return false;
     const int64_t sinceLast = now - state.lastPostTime;
     if (sinceLast < kMinPostGapNanoseconds) return false;
     // Count 0 is "nothing ever arrived".
     const bool news = snapshot.changeCount != state.lastPostedCount;
     if (!news && !state.lastPostFailed) return false;
-    const std::wstring& call = snapshot.status.call;
+    const std::wstring& call = snapshot.record.call;
     if (news && !call.empty() && call != state.lastPostedCall) return true;
     const int64_t interval = static_cast<int64_t>(copy.intervalSeconds) * 1'000'000'000LL;
     return sinceLast >= interval;
@@ -45,7 +45,7 @@ void notifyPoster(PosterState& state) {
 }
 
 void posterPass(PosterContext& ctx, TargetPostState (&states)[kPostTargetCount]) {
-    const StatusSnapshot snapshot = snapshotStatus(*ctx.status);
+    const StatusCopy snapshot = copyStatus(*ctx.status);
     if (snapshot.changeCount == 0) return;
     for (PostTarget t : kPostTargets) {
         // Taken again for each target: a save made while the first target's post runs is
@@ -57,13 +57,13 @@ void posterPass(PosterContext& ctx, TargetPostState (&states)[kPostTargetCount])
         }
         TargetPostState& state = states[t];
         if (!targetIsDue(state, copy, snapshot, ctx.clock())) continue;
-        const PostAttempt attempt = ctx.post(t, snapshot.status, copy);
+        const PostAttempt attempt = ctx.post(t, snapshot.record, copy);
         const bool ok = postSucceeded(attempt);
         // A failed post counts as done for the call and the news it carried, so a failing
         // dashboard is tried once per interval and never in a tight loop.
         state.lastPostTime = ctx.clock();
         state.lastPostedCount = snapshot.changeCount;
-        state.lastPostedCall = snapshot.status.call;
+        state.lastPostedCall = snapshot.record.call;
         state.lastPostFailed = !ok;
         if (ctx.report) ctx.report(t, attempt);
     }

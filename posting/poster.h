@@ -35,7 +35,7 @@ struct TargetPostState {
 // either something arrived since then and a new non-empty call came in, or its interval has
 // passed and there is something it has not received (news, or the state its failed post lost).
 bool targetIsDue(const TargetPostState& state, const DashboardTarget& copy,
-                 const StatusSnapshot& snapshot, int64_t now);
+                 const StatusCopy& snapshot, int64_t now);
 
 // The Poster's own lock, wake-up and copy of its two targets. app/ hands it a new copy after
 // load and after each save; a status change or a stop wakes it.
@@ -54,12 +54,12 @@ void updatePosterTargets(PosterState& state, const DashboardTargets& targets);
 void notifyPoster(PosterState& state);
 
 struct PosterContext {
-    StatusState* status = nullptr;
+    StatusStore* status = nullptr;
     PosterState* state = nullptr;
     std::atomic<bool>* running = nullptr;
     std::function<int64_t()> clock;  // steady, nanoseconds
     // Runs on the Poster's thread, one target after the other.
-    std::function<PostAttempt(PostTarget, const StationStatus&, const DashboardTarget&)> post;
+    std::function<PostAttempt(PostTarget, const StationRecord&, const DashboardTarget&)> post;
     std::function<void(PostTarget, const PostAttempt&)> report;
     // The longest wait between passes; the tests lengthen it to tell a wake from the deadline.
     int64_t waitMilliseconds = kPosterWaitMilliseconds;

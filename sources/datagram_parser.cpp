@@ -74,7 +74,7 @@ const wchar_t* opStatusFromIsRunning(std::string_view value) {
     return L"";
 }
 
-bool applyRadioDatagram(StatusState& state, std::string_view bytes,
+bool applyRadioDatagram(StatusStore& state, std::string_view bytes,
                         DatagramScratch& scratch) {
     static const TagNameFilter filter = ElementLookup<kRadioElementCount>::filterFor(kRadioElements);
     ElementLookup<kRadioElementCount> found(kRadioElements);
@@ -93,7 +93,7 @@ bool applyRadioDatagram(StatusState& state, std::string_view bytes,
     }
     const int64_t hertz = freq * 10;
 
-    StationStatus& record = scratch.record;
+    StationRecord& record = scratch.record;
     formatMegahertz(hertz, record.freq);
     record.band = bandFromFrequency(hertz);
     assignWide(record.mode, value(kMode));
@@ -129,7 +129,7 @@ bool applyRadioDatagram(StatusState& state, std::string_view bytes,
     return true;
 }
 
-bool applyContactDatagram(StatusState& state, std::string_view bytes,
+bool applyContactDatagram(StatusStore& state, std::string_view bytes,
                           DatagramScratch& scratch) {
     static const TagNameFilter filter = ElementLookup<kContactElementCount>::filterFor(kContactElements);
     ElementLookup<kContactElementCount> found(kContactElements);
@@ -143,7 +143,7 @@ bool applyContactDatagram(StatusState& state, std::string_view bytes,
 
 }  // namespace
 
-bool applyDatagram(StatusState& state, std::string_view bytes,
+bool applyDatagram(StatusStore& state, std::string_view bytes,
                    DatagramScratch& scratch) {
     if (rootElementStartsWith(bytes, "radio")) return applyRadioDatagram(state, bytes, scratch);
     // A logger sends this when the operator deletes a contact: that call was not worked.

@@ -10,7 +10,7 @@
 // Storage a receiver keeps from one datagram to the next, so that reading a datagram reuses
 // it instead of allocating every value again. Holds nothing a later datagram depends on.
 struct DatagramScratch {
-    StationStatus record;
+    StationRecord record;
     std::wstring call;
     std::wstring contestName;
     std::wstring ownCall;
@@ -18,5 +18,5 @@ struct DatagramScratch {
 
 // Classifies one datagram and stores a radio or contact datagram in the station status
 // without notifying anyone; anything else is ignored. Returns whether the status was updated.
-bool applyDatagram(StatusState& state, std::string_view bytes, DatagramScratch& scratch);
+bool applyDatagram(StatusStore& state, std::string_view bytes, DatagramScratch& scratch);
 

@@ -18,8 +18,8 @@ constexpr DemoRow kDemoRows[] = {
 };
 constexpr uint64_t kDemoRowCount = sizeof kDemoRows / sizeof kDemoRows[0];
 
-StationStatus recordFromRow(const DemoRow& row) {
-    StationStatus r;
+StationRecord recordFromRow(const DemoRow& row) {
+    StationRecord r;
     r.freq = row.freq;
     r.band = row.band;
     r.mode = row.mode;
@@ -36,9 +36,9 @@ StationStatus recordFromRow(const DemoRow& row) {
 
 }  // namespace
 
-StationStatus demoRecord(uint64_t cycle) { return recordFromRow(kDemoRows[cycle % kDemoRowCount]); }
+StationRecord demoRecord(uint64_t cycle) { return recordFromRow(kDemoRows[cycle % kDemoRowCount]); }
 
-void runDemoSource(StatusState& status, const StopWait& waitForStop,
+void runDemoSource(StatusStore& status, const StopWait& waitForStop,
                    std::chrono::milliseconds cycle) {
     if (waitForStop(std::chrono::milliseconds(0))) return;
     for (uint64_t n = 0;; ++n) {

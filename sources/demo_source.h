@@ -15,8 +15,8 @@ constexpr std::chrono::milliseconds kDemoCycle{3000};
 
 // The demo-data loop: a demo record at once and a new one every cycle until waitForStop says
 // stop; nothing when the stop came before the start.
-void runDemoSource(StatusState& status, const StopWait& waitForStop,
+void runDemoSource(StatusStore& status, const StopWait& waitForStop,
                    std::chrono::milliseconds cycle = kDemoCycle);
 
 // The demo record of the given cycle; the seven-row table repeats.
-StationStatus demoRecord(uint64_t cycle);
+StationRecord demoRecord(uint64_t cycle);

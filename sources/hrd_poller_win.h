@@ -40,7 +40,7 @@ struct HrdRadioName {
 struct HrdPollerContext {
     HrdPollerSettings settings;
     WorkerSignal* signal = nullptr;
-    StatusState* status = nullptr;
+    StatusStore* status = nullptr;
     HWND window = nullptr;  // told the poller's state with WM_HRD_STATE
     HrdRadioName* radioName = nullptr;
     std::wstring settingsFilePath;  // the controls report is dumped beside it

@@ -21,9 +21,9 @@ std::wstring hrdModeCommand(const std::wstring& prefix, const std::wstring& trim
     return prefix + (trimmedProbeReply.empty() ? L"get dropdown-text {Main~Mode}" : L"get mode");
 }
 
-StationStatus buildHrdStatus(int64_t hertz, const std::wstring& mode, const std::wstring& mycall,
+StationRecord buildHrdStatus(int64_t hertz, const std::wstring& mode, const std::wstring& mycall,
                              const std::wstring& opcall, const std::wstring& radio) {
-    StationStatus record;
+    StationRecord record;
     if (hertz > 0) {
         formatMegahertz(hertz, record.freq);
         record.band = bandFromFrequency(hertz);

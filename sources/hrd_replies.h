@@ -22,7 +22,7 @@ std::wstring hrdCommandPrefix(const std::wstring& trimmedContext);
 std::wstring hrdModeCommand(const std::wstring& prefix, const std::wstring& trimmedProbeReply);
 
 // The whole live record of one poll.
-StationStatus buildHrdStatus(int64_t hertz, const std::wstring& mode, const std::wstring& mycall,
+StationRecord buildHrdStatus(int64_t hertz, const std::wstring& mode, const std::wstring& mycall,
                              const std::wstring& opcall, const std::wstring& radio);
 
 // The three CRLF-ended lines of "vantrel-hrd-controls.txt", before conversion to UTF-8.

@@ -195,9 +195,10 @@ BatchEnd receiveBatch(ReceiveLoop& loop) {
         noteDumpPending(loop.dump);
         applied = applyDatagram(*loop.ctx.status, loop.newest, loop.scratch) || applied;
     }
-    // The file first: whoever hears of the change may look at it at once.
-    writeDump(loop, false);
+    // The notice first: the Poster's post is what the operator waits for, and the file follows
+    // within its interval anyway.
     if (applied) notifyStatusChanged(*loop.ctx.status);
+    writeDump(loop, false);
     return end;
 }
 

@@ -25,7 +25,7 @@ inline bool operator!=(const UdpReceiverSettings& a, const UdpReceiverSettings& 
 struct UdpReceiverContext {
     UdpReceiverSettings settings;
     WorkerSignal* signal = nullptr;
-    StatusState* status = nullptr;
+    StatusStore* status = nullptr;
     HWND window = nullptr;  // told the receiver's state with WM_UDP_STATE
     std::wstring settingsFilePath;  // the last datagram is dumped beside it
     // While set, datagrams are received and dropped (test mode feeds the status instead).

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <chrono>
 
-bool operator==(const StationStatus& a, const StationStatus& b) {
+bool operator==(const StationRecord& a, const StationRecord& b) {
     for (const auto field : kStatusTextFields) {
         if (a.*field != b.*field) return false;
     }
@@ -16,11 +16,11 @@ int64_t steadyNowNanoseconds() {
         .count();
 }
 
-void notifyStatusChanged(StatusState& state) {
+void notifyStatusChanged(StatusStore& state) {
     if (state.onChanged) state.onChanged();
 }
 
-void replaceStatus(StatusState& state, const StationStatus& record) {
+void replaceStatus(StatusStore& state, const StationRecord& record) {
     {
         std::lock_guard<std::mutex> lock(state.statusMutex);
         state.live = record;
@@ -34,7 +34,7 @@ namespace {
 
 // A copy into storage kept from earlier records; most fields of a radio record are empty, and
 // emptying a text needs no call into the string library.
-void copyRecord(StationStatus& to, const StationStatus& from) {
+void copyRecord(StationRecord& to, const StationRecord& from) {
     for (const auto field : kStatusTextFields) {
         if ((from.*field).empty()) {
             (to.*field).clear();
@@ -46,7 +46,7 @@ void copyRecord(StationStatus& to, const StationStatus& from) {
 }
 
 // The two lowest-numbered radios in the table, null where there is none.
-void lowestTwoRadios(const StatusState& state, const RadioSlot*& first, const RadioSlot*& second) {
+void lowestTwoRadios(const StatusStore& state, const RadioSlot*& first, const RadioSlot*& second) {
     first = nullptr;
     second = nullptr;
     for (const RadioSlot& slot : state.radioSlots) {
@@ -62,7 +62,7 @@ void lowestTwoRadios(const StatusState& state, const RadioSlot*& first, const Ra
 
 // Composes the live record from the two lowest-numbered radios still in the table, when the
 // table changed since the last time.
-void composeFromRadios(StatusState& state) {
+void composeFromRadios(StatusStore& state) {
     if (!state.liveBehindRadios) return;
     const RadioSlot* first = nullptr;
     const RadioSlot* second = nullptr;
@@ -89,7 +89,7 @@ bool heardBefore(const RadioSlot& a, const RadioSlot& b) {
 // The slot for this radio: its own, else a free one, else the one of the radio heard longest
 // ago, which it replaces. Radios silent for longer than the stale limit are dropped first, so
 // a full table of radios long gone never costs a live one its place.
-RadioSlot& slotForRadio(StatusState& state, int32_t radioNumber, int64_t now) {
+RadioSlot& slotForRadio(StatusStore& state, int32_t radioNumber, int64_t now) {
     RadioSlot* own = nullptr;
     RadioSlot* free = nullptr;
     RadioSlot* oldest = nullptr;
@@ -114,7 +114,7 @@ RadioSlot& slotForRadio(StatusState& state, int32_t radioNumber, int64_t now) {
 
 }  // namespace
 
-void storeRadioUpdate(StatusState& state, int32_t radioNumber, const StationStatus& record,
+void storeRadioUpdate(StatusStore& state, int32_t radioNumber, const StationRecord& record,
                       bool hasContestName) {
     {
         std::lock_guard<std::mutex> lock(state.statusMutex);
@@ -130,7 +130,7 @@ void storeRadioUpdate(StatusState& state, int32_t radioNumber, const StationStat
     }
 }
 
-void storeContactUpdate(StatusState& state, const std::wstring& call,
+void storeContactUpdate(StatusStore& state, const std::wstring& call,
                         const std::wstring& contestName, const std::wstring& ownCall) {
     {
         std::lock_guard<std::mutex> lock(state.statusMutex);
@@ -145,13 +145,13 @@ void storeContactUpdate(StatusState& state, const std::wstring& call,
     }
 }
 
-StatusSnapshot snapshotStatus(StatusState& state) {
+StatusCopy copyStatus(StatusStore& state) {
     std::lock_guard<std::mutex> lock(state.statusMutex);
     composeFromRadios(state);
-    return StatusSnapshot{state.live, state.statusChangeCount};
+    return StatusCopy{state.live, state.statusChangeCount};
 }
 
-void applyRigUpdate(StatusState& state, const StationStatus& rig) {
+void applyRigUpdate(StatusStore& state, const StationRecord& rig) {
     {
         std::lock_guard<std::mutex> lock(state.statusMutex);
         composeFromRadios(state);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-struct StationStatus {
+struct StationRecord {
     std::wstring freq;
     std::wstring band;
     std::wstring mode;
@@ -30,16 +30,16 @@ struct StationStatus {
 };
 
 // Every text field, for the code that treats them all alike.
-constexpr std::wstring StationStatus::*kStatusTextFields[] = {
-    &StationStatus::freq,     &StationStatus::band,        &StationStatus::mode,
-    &StationStatus::mycall,   &StationStatus::opcall,      &StationStatus::radio,
-    &StationStatus::op_status, &StationStatus::locator,    &StationStatus::location,
-    &StationStatus::app,      &StationStatus::call,        &StationStatus::contestname,
-    &StationStatus::freq2,    &StationStatus::band2,       &StationStatus::mode2,
-    &StationStatus::radio2,   &StationStatus::op_status2};
+constexpr std::wstring StationRecord::*kStatusTextFields[] = {
+    &StationRecord::freq,     &StationRecord::band,        &StationRecord::mode,
+    &StationRecord::mycall,   &StationRecord::opcall,      &StationRecord::radio,
+    &StationRecord::op_status, &StationRecord::locator,    &StationRecord::location,
+    &StationRecord::app,      &StationRecord::call,        &StationRecord::contestname,
+    &StationRecord::freq2,    &StationRecord::band2,       &StationRecord::mode2,
+    &StationRecord::radio2,   &StationRecord::op_status2};
 
-bool operator==(const StationStatus& a, const StationStatus& b);
-inline bool operator!=(const StationStatus& a, const StationStatus& b) { return !(a == b); }
+bool operator==(const StationRecord& a, const StationRecord& b);
+inline bool operator!=(const StationRecord& a, const StationRecord& b) { return !(a == b); }
 
 // Radios that have not reported for longer than this are dropped when another radio reports.
 constexpr int64_t kRadioStaleNanoseconds = 90'000'000'000LL;
@@ -57,12 +57,12 @@ struct RadioSlot {
     int64_t lastSeen = 0;
     // Order of hearing, for radios whose clock readings are equal.
     uint64_t heardOrder = 0;
-    StationStatus record;
+    StationRecord record;
 };
 
-struct StatusState {
+struct StatusStore {
     std::mutex statusMutex;
-    StationStatus live;
+    StationRecord live;
     uint64_t statusChangeCount = 0;
     RadioSlot radioSlots[kMaxRadios];
     uint64_t radiosHeard = 0;
@@ -78,25 +78,27 @@ struct StatusState {
     std::function<void()> onChanged;
 };
 
-struct StatusSnapshot {
-    StationStatus status;
+// A copy of the composed record, taken under the store's lock, with the count of changes it has
+// seen (0: nothing ever arrived).
+struct StatusCopy {
+    StationRecord record;
     uint64_t changeCount = 0;
 };
 
 int64_t steadyNowNanoseconds();
 
-void replaceStatus(StatusState& state, const StationStatus& record);
+void replaceStatus(StatusStore& state, const StationRecord& record);
 // A radio or contact update, stored without onChanged: a source stores a whole batch and then
 // notifies once.
-void storeRadioUpdate(StatusState& state, int32_t radioNumber, const StationStatus& record,
+void storeRadioUpdate(StatusStore& state, int32_t radioNumber, const StationRecord& record,
                       bool hasContestName);
-void storeContactUpdate(StatusState& state, const std::wstring& call,
+void storeContactUpdate(StatusStore& state, const std::wstring& call,
                         const std::wstring& contestName, const std::wstring& ownCall);
-StatusSnapshot snapshotStatus(StatusState& state);
-void notifyStatusChanged(StatusState& state);
+StatusCopy copyStatus(StatusStore& state);
+void notifyStatusChanged(StatusStore& state);
 
 
 // A rig-control poll: writes freq, band, mode, radio and app, and mycall and opcall when the
 // record has them, over whatever the radio table last composed. Every other field (the logger's
 // call and contest above all) stays as the logger last set it.
-void applyRigUpdate(StatusState& state, const StationStatus& rig);
+void applyRigUpdate(StatusStore& state, const StationRecord& rig);

@@ -8,7 +8,7 @@
 #include "ui/live_text.h"
 #include "ui/ui_win.h"
 
-void showLiveStatus(const WindowControls& controls, const StationStatus& status) {
+void showLiveStatus(const WindowControls& controls, const StationRecord& status) {
     for (int row = 0; row < kLiveRowCount; ++row) {
         setControlText(GetDlgItem(controls.window, kIdLiveValueFirst + row),
                        liveRowText(status, row));

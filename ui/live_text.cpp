@@ -5,7 +5,7 @@
 
 namespace {
 
-const std::wstring* rowField(const StationStatus& status, int row) {
+const std::wstring* rowField(const StationRecord& status, int row) {
     switch (row) {
         case 0: return &status.freq;
         case 1: return &status.band;
@@ -29,7 +29,7 @@ std::wstring fitted(std::wstring text) {
 
 }  // namespace
 
-std::wstring liveRowText(const StationStatus& status, int row) {
+std::wstring liveRowText(const StationRecord& status, int row) {
     const std::wstring* field = rowField(status, row);
     if (field == nullptr || field->empty()) return L"-";
     return *field;

@@ -11,7 +11,7 @@
 constexpr size_t kStateTextCapacity = 128;
 
 // The value label text of one Live Status row (0..10): the field as stored, "-" when empty.
-std::wstring liveRowText(const StationStatus& status, int row);
+std::wstring liveRowText(const StationRecord& status, int row);
 
 // udpStateLabel for a receiver state: listening on the typed address, a bind failure (an
 // address the receiver refuses is named), stopped after an internal failure; any other value

@@ -66,7 +66,7 @@ void showClearTextWarning(const WindowControls& controls);
 // The form's own buttons (Show/Hide, the service's web site); true when it handled the id.
 bool handleFormCommand(WindowControls& controls, int id);
 
-void showLiveStatus(const WindowControls& controls, const StationStatus& status);
+void showLiveStatus(const WindowControls& controls, const StationRecord& status);
 // While test mode runs the label says so, whatever the receiver does.
 void setUdpStateLabel(const WindowControls& controls, UdpState state, int port,
                       bool testModeOn = false);

@@ -16,14 +16,14 @@
 namespace {
 
 struct Station {
-    StatusState state;
+    StatusStore state;
     int notifications = 0;
     Station() {
         state.clock = [] { return int64_t{5'000'000'000'000}; };
         state.onChanged = [this] { ++notifications; };
     }
     void parse(const std::string& bytes) { parseDatagram(state, bytes); }
-    StatusSnapshot snap() { return snapshotStatus(state); }
+    StatusCopy snap() { return copyStatus(state); }
     std::vector<int32_t> radioNumbers() { return heardRadioNumbers(state); }
 };
 
@@ -162,25 +162,25 @@ TEST(DatagramParser, RadioFieldsAgreeWithSingleLookups) {
     for (const std::string& text : shiftedCopies(trickyDatagrams())) {
         Station s;
         s.parse(text);
-        const StatusSnapshot snap = s.snap();
+        const StatusCopy snap = s.snap();
         if (snap.changeCount == 0) continue;
         if (rootElementName(text).rfind("radio", 0) != 0) continue;
-        EXPECT_EQ(snap.status.mode, utf8ToWide(literalExtract(text, "mode"))) << text;
-        EXPECT_EQ(snap.status.mycall, utf8ToWide(literalExtract(text, "mycall"))) << text;
-        EXPECT_EQ(snap.status.opcall, utf8ToWide(literalExtract(text, "opcall"))) << text;
-        EXPECT_EQ(snap.status.radio, utf8ToWide(literalExtract(text, "radioname"))) << text;
-        EXPECT_EQ(snap.status.call, utf8ToWide(literalExtract(text, "call"))) << text;
-        EXPECT_EQ(snap.status.contestname, utf8ToWide(literalExtract(text, "contestname"))) << text;
+        EXPECT_EQ(snap.record.mode, utf8ToWide(literalExtract(text, "mode"))) << text;
+        EXPECT_EQ(snap.record.mycall, utf8ToWide(literalExtract(text, "mycall"))) << text;
+        EXPECT_EQ(snap.record.opcall, utf8ToWide(literalExtract(text, "opcall"))) << text;
+        EXPECT_EQ(snap.record.radio, utf8ToWide(literalExtract(text, "radioname"))) << text;
+        EXPECT_EQ(snap.record.call, utf8ToWide(literalExtract(text, "call"))) << text;
+        EXPECT_EQ(snap.record.contestname, utf8ToWide(literalExtract(text, "contestname"))) << text;
     }
 }
 
 TEST(DatagramParser, N1mmRadioInfo) {
     Station s;
     s.parse(kN1mmRadioInfo);
-    StatusSnapshot snap = s.snap();
+    StatusCopy snap = s.snap();
     EXPECT_EQ(snap.changeCount, 1u);
     EXPECT_EQ(s.notifications, 1);
-    StationStatus expected;
+    StationRecord expected;
     expected.freq = L"21.200";
     expected.band = L"15m";
     expected.mode = L"CW";
@@ -188,24 +188,24 @@ TEST(DatagramParser, N1mmRadioInfo) {
     expected.radio = L"IC-7610";
     expected.op_status = L"Is calling";
     expected.app = L"N1MM";
-    EXPECT_EQ(snap.status, expected);
+    EXPECT_EQ(snap.record, expected);
     EXPECT_EQ(s.radioNumbers(), std::vector<int32_t>{2});
 
     s.parse(kN1mmRadioInfoBare);
     snap = s.snap();
     EXPECT_EQ(snap.changeCount, 2u);
     EXPECT_EQ(s.radioNumbers(), (std::vector<int32_t>{1, 2}));
-    EXPECT_EQ(snap.status.freq, L"14.200");
-    EXPECT_EQ(snap.status.band, L"20m");
-    EXPECT_EQ(snap.status.mode, L"USB");
-    EXPECT_EQ(snap.status.opcall, L"QX7KB");
-    EXPECT_EQ(snap.status.radio, L"K3");
-    EXPECT_EQ(snap.status.op_status, L"Is searching");
-    EXPECT_EQ(snap.status.app, L"N1MM");
-    EXPECT_EQ(snap.status.radios, 2);
-    EXPECT_EQ(snap.status.freq2, L"21.200");
-    EXPECT_EQ(snap.status.radio2, L"IC-7610");
-    EXPECT_EQ(snap.status.op_status2, L"Is calling");
+    EXPECT_EQ(snap.record.freq, L"14.200");
+    EXPECT_EQ(snap.record.band, L"20m");
+    EXPECT_EQ(snap.record.mode, L"USB");
+    EXPECT_EQ(snap.record.opcall, L"QX7KB");
+    EXPECT_EQ(snap.record.radio, L"K3");
+    EXPECT_EQ(snap.record.op_status, L"Is searching");
+    EXPECT_EQ(snap.record.app, L"N1MM");
+    EXPECT_EQ(snap.record.radios, 2);
+    EXPECT_EQ(snap.record.freq2, L"21.200");
+    EXPECT_EQ(snap.record.radio2, L"IC-7610");
+    EXPECT_EQ(snap.record.op_status2, L"Is calling");
 }
 
 // Each case is one radio datagram on a fresh status; it is expected to apply.
@@ -304,22 +304,22 @@ TEST(DatagramParser, RadioDatagramFields) {
     for (const RadioCase& c : cases) {
         Station s;
         s.parse(c.bytes);
-        const StatusSnapshot snap = s.snap();
+        const StatusCopy snap = s.snap();
         ASSERT_EQ(snap.changeCount, 1u) << c.bytes;
-        EXPECT_EQ(snap.status.freq, c.freq) << c.bytes;
-        EXPECT_EQ(snap.status.band, c.band) << c.bytes;
-        EXPECT_EQ(snap.status.mode, c.mode) << c.bytes;
-        EXPECT_EQ(snap.status.op_status, c.opStatus) << c.bytes;
-        EXPECT_EQ(snap.status.app, c.app) << c.bytes;
-        EXPECT_EQ(snap.status.locator, c.locator) << c.bytes;
-        EXPECT_EQ(snap.status.location, c.location) << c.bytes;
-        EXPECT_EQ(snap.status.radio, c.radioName) << c.bytes;
-        EXPECT_EQ(snap.status.call, c.call) << c.bytes;
-        EXPECT_EQ(snap.status.mycall, c.bytes.find("<mycall>QX7KB") != std::string::npos ? L"QX7KB" : L"")
+        EXPECT_EQ(snap.record.freq, c.freq) << c.bytes;
+        EXPECT_EQ(snap.record.band, c.band) << c.bytes;
+        EXPECT_EQ(snap.record.mode, c.mode) << c.bytes;
+        EXPECT_EQ(snap.record.op_status, c.opStatus) << c.bytes;
+        EXPECT_EQ(snap.record.app, c.app) << c.bytes;
+        EXPECT_EQ(snap.record.locator, c.locator) << c.bytes;
+        EXPECT_EQ(snap.record.location, c.location) << c.bytes;
+        EXPECT_EQ(snap.record.radio, c.radioName) << c.bytes;
+        EXPECT_EQ(snap.record.call, c.call) << c.bytes;
+        EXPECT_EQ(snap.record.mycall, c.bytes.find("<mycall>QX7KB") != std::string::npos ? L"QX7KB" : L"")
             << c.bytes;
-        EXPECT_EQ(snap.status.radios, 1) << c.bytes;
-        EXPECT_TRUE(snap.status.freq2.empty() && snap.status.band2.empty() && snap.status.mode2.empty() &&
-                    snap.status.radio2.empty() && snap.status.op_status2.empty())
+        EXPECT_EQ(snap.record.radios, 1) << c.bytes;
+        EXPECT_TRUE(snap.record.freq2.empty() && snap.record.band2.empty() && snap.record.mode2.empty() &&
+                    snap.record.radio2.empty() && snap.record.op_status2.empty())
             << c.bytes;
         EXPECT_EQ(s.radioNumbers(), std::vector<int32_t>{c.radioNumber}) << c.bytes;
     }
@@ -356,9 +356,9 @@ TEST(DatagramParser, DatagramsThatChangeNothing) {
     for (const std::string& bytes : cases) {
         Station s;
         s.parse(bytes);
-        const StatusSnapshot snap = s.snap();
+        const StatusCopy snap = s.snap();
         EXPECT_EQ(snap.changeCount, 0u) << bytes;
-        EXPECT_EQ(snap.status, StationStatus()) << bytes;
+        EXPECT_EQ(snap.record, StationRecord()) << bytes;
         EXPECT_EQ(s.notifications, 0) << bytes;
         EXPECT_TRUE(heardRadioNumbers(s.state).empty()) << bytes;
     }
@@ -367,20 +367,20 @@ TEST(DatagramParser, DatagramsThatChangeNothing) {
 TEST(DatagramParser, RadioCallAndContestNameCarryOver) {
     Station s;
     s.parse(radio("<Freq>1407400</Freq><call>DL1ABC</call><contestname>CQ WW DX</contestname>"));
-    EXPECT_EQ(s.snap().status.call, L"DL1ABC");
-    EXPECT_EQ(s.snap().status.contestname, L"CQ WW DX");
+    EXPECT_EQ(s.snap().record.call, L"DL1ABC");
+    EXPECT_EQ(s.snap().record.contestname, L"CQ WW DX");
 
     s.parse(radio("<Freq>1407400</Freq><call></call>"));
-    EXPECT_EQ(s.snap().status.call, L"DL1ABC");
-    EXPECT_EQ(s.snap().status.contestname, L"CQ WW DX");
+    EXPECT_EQ(s.snap().record.call, L"DL1ABC");
+    EXPECT_EQ(s.snap().record.contestname, L"CQ WW DX");
 
     s.parse(radio("<Freq>1407400</Freq><contestname></contestname>"));
-    EXPECT_EQ(s.snap().status.contestname, L"");
+    EXPECT_EQ(s.snap().record.contestname, L"");
 
     s.parse(radio("<Freq>1407400</Freq><call>K1ABC</call><ContestName>ARRL DX</ContestName>"));
     s.parse(radio("<Freq>1407400</Freq><ContestName/>"));
-    EXPECT_EQ(s.snap().status.call, L"K1ABC");
-    EXPECT_EQ(s.snap().status.contestname, L"") << "a self-closing contest name still counts as present";
+    EXPECT_EQ(s.snap().record.call, L"K1ABC");
+    EXPECT_EQ(s.snap().record.contestname, L"") << "a self-closing contest name still counts as present";
     EXPECT_EQ(s.snap().changeCount, 5u);
 }
 
@@ -389,14 +389,14 @@ TEST(DatagramParser, N1mmContactInfoOnFreshStatus) {
     for (const std::string& bytes : {kN1mmContactInfo, withoutDeclaration}) {
         Station s;
         s.parse(bytes);
-        const StatusSnapshot snap = s.snap();
+        const StatusCopy snap = s.snap();
         EXPECT_EQ(snap.changeCount, 1u);
-        StationStatus expected;
+        StationRecord expected;
         expected.call = L"W1AW";
         expected.contestname = L"CWOPS";
         expected.mycall = L"W2XYZ";
         expected.app = L"N1MM";
-        EXPECT_EQ(snap.status, expected) << bytes;
+        EXPECT_EQ(snap.record, expected) << bytes;
         EXPECT_TRUE(heardRadioNumbers(s.state).empty());
     }
 }
@@ -434,13 +434,13 @@ TEST(DatagramParser, ContactDatagrams) {
         s.parse(radio("<Freq>1407400</Freq><mycall>OLD1</mycall><call>K1ABC</call>"
                       "<contestname>OLD</contestname><app>Tallow</app>"));
         s.parse(c.bytes);
-        const StatusSnapshot snap = s.snap();
+        const StatusCopy snap = s.snap();
         EXPECT_EQ(snap.changeCount, c.applies ? 2u : 1u) << c.bytes;
-        EXPECT_EQ(snap.status.call, c.call) << c.bytes;
-        EXPECT_EQ(snap.status.contestname, c.contestName) << c.bytes;
-        EXPECT_EQ(snap.status.mycall, c.myCall) << c.bytes;
-        EXPECT_EQ(snap.status.app, L"Tallow") << c.bytes;
-        EXPECT_EQ(snap.status.freq, L"14.074") << c.bytes;
+        EXPECT_EQ(snap.record.call, c.call) << c.bytes;
+        EXPECT_EQ(snap.record.contestname, c.contestName) << c.bytes;
+        EXPECT_EQ(snap.record.mycall, c.myCall) << c.bytes;
+        EXPECT_EQ(snap.record.app, L"Tallow") << c.bytes;
+        EXPECT_EQ(snap.record.freq, L"14.074") << c.bytes;
         EXPECT_EQ(s.state.lastCall, c.call) << c.bytes;
         EXPECT_EQ(s.state.lastContestName, c.contestName) << c.bytes;
     }
@@ -449,15 +449,15 @@ TEST(DatagramParser, ContactDatagrams) {
 // Text beyond ASCII is read as UTF-8, and a byte that starts no character becomes U+FFFD;
 // plain ASCII and the frequency come through as they are.
 TEST(DatagramParser, TextBeyondAsciiIsReadAsUtf8) {
-    StatusState state;
+    StatusStore state;
     state.clock = [] { return int64_t{0}; };
     parseDatagram(state, radio("<Freq>1407400</Freq><RadioName>x\xc3\xa9\xff</RadioName><Mode>FT8</Mode>"));
-    const StatusSnapshot snap = snapshotStatus(state);
-    EXPECT_EQ(snap.status.freq, L"14.074");
-    EXPECT_EQ(snap.status.mode, L"FT8");
-    EXPECT_EQ(snap.status.radio, L"x\u00e9\uFFFD");
-    EXPECT_EQ(snap.status.band, L"20m");
-    EXPECT_EQ(snap.status.op_status, L"");
+    const StatusCopy snap = copyStatus(state);
+    EXPECT_EQ(snap.record.freq, L"14.074");
+    EXPECT_EQ(snap.record.mode, L"FT8");
+    EXPECT_EQ(snap.record.radio, L"x\u00e9\uFFFD");
+    EXPECT_EQ(snap.record.band, L"20m");
+    EXPECT_EQ(snap.record.op_status, L"");
 }
 
 // Every text taken from a datagram keeps at most 1,024 UTF-16 units, cut between characters;
@@ -465,17 +465,17 @@ TEST(DatagramParser, TextBeyondAsciiIsReadAsUtf8) {
 TEST(DatagramParser, EveryTextFieldKeepsAtMost1024Units) {
     struct Field {
         const char* element;
-        std::wstring StationStatus::*field;
+        std::wstring StationRecord::*field;
         bool contact;
     };
     const Field fields[] = {
-        {"Mode", &StationStatus::mode, false},        {"MyCall", &StationStatus::mycall, false},
-        {"OpCall", &StationStatus::opcall, false},    {"RadioName", &StationStatus::radio, false},
-        {"MyLocator", &StationStatus::locator, false}, {"Locator", &StationStatus::locator, false},
-        {"MyLocation", &StationStatus::location, false}, {"App", &StationStatus::app, false},
-        {"call", &StationStatus::call, false},        {"contestname", &StationStatus::contestname, false},
-        {"call", &StationStatus::call, true},         {"contestname", &StationStatus::contestname, true},
-        {"mycall", &StationStatus::mycall, true},
+        {"Mode", &StationRecord::mode, false},        {"MyCall", &StationRecord::mycall, false},
+        {"OpCall", &StationRecord::opcall, false},    {"RadioName", &StationRecord::radio, false},
+        {"MyLocator", &StationRecord::locator, false}, {"Locator", &StationRecord::locator, false},
+        {"MyLocation", &StationRecord::location, false}, {"App", &StationRecord::app, false},
+        {"call", &StationRecord::call, false},        {"contestname", &StationRecord::contestname, false},
+        {"call", &StationRecord::call, true},         {"contestname", &StationRecord::contestname, true},
+        {"mycall", &StationRecord::mycall, true},
     };
     const std::string radioSign = "\xf0\x9f\x93\xbb";  // U+1F4FB, a surrogate pair in UTF-16
     std::string accents;
@@ -503,7 +503,7 @@ TEST(DatagramParser, EveryTextFieldKeepsAtMost1024Units) {
                           f.contact ? "<contactinfo>" + element + "</contactinfo>"
                                     : radio("<Freq>1407400</Freq>" + element));
             const std::wstring expected = utf8ToWide(v.utf8).substr(0, v.units);
-            EXPECT_EQ(s.snap().status.*(f.field), expected)
+            EXPECT_EQ(s.snap().record.*(f.field), expected)
                 << f.element << (f.contact ? " of a contact, " : " of a radio, ") << v.utf8.size() << " bytes";
         }
     }
@@ -523,13 +523,13 @@ TEST(DatagramParser, SprayOfNewRadiosKeepsSixteen) {
     std::vector<int32_t> last;
     for (int32_t n = 2084; n < 2100; ++n) last.push_back(n);
     EXPECT_EQ(s.radioNumbers(), last);
-    const StationStatus live = s.snap().status;
+    const StationRecord live = s.snap().record;
     EXPECT_EQ(live.radio, std::wstring(1024, L'n'));
     EXPECT_EQ(live.radio2, std::wstring(1024, L'n'));
     EXPECT_EQ(live.radios, 2);
 
     s.parse(radio("<RadioNr>1</RadioNr><Freq>1407400</Freq><RadioName>IC-7300</RadioName>"));
-    EXPECT_EQ(s.snap().status.radio, L"IC-7300");
+    EXPECT_EQ(s.snap().record.radio, L"IC-7300");
     EXPECT_EQ(s.radioNumbers().front(), 1);
     EXPECT_EQ(s.radioNumbers().size(), kMaxRadios);
 }
@@ -566,7 +566,7 @@ TEST(DatagramParser, BatchStoresEveryDatagramWithoutNotifyingAndReusesScratch) {
 
     // The last radio datagram carries only a frequency: everything else is empty again, and
     // the call and contest are the ones the contact datagram set.
-    const StationStatus live = s.snap().status;
+    const StationRecord live = s.snap().record;
     EXPECT_EQ(live.freq, L"7.030");
     EXPECT_EQ(live.band, L"40m");
     EXPECT_EQ(live.mode, L"");
@@ -583,7 +583,7 @@ TEST(DatagramParser, BatchStoresEveryDatagramWithoutNotifyingAndReusesScratch) {
     // A single datagram on its own still notifies once.
     s.parse(full);
     EXPECT_EQ(s.notifications, 1);
-    EXPECT_EQ(s.snap().status.call, L"DL1ABC");
+    EXPECT_EQ(s.snap().record.call, L"DL1ABC");
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ const RowCase kRows[] = {
 TEST(DemoSource, TableRowsAndFixedValues) {
     for (uint64_t row = 0; row < 7; ++row) {
         SCOPED_TRACE(row);
-        StationStatus expected;
+        StationRecord expected;
         expected.freq = kRows[row].freq;
         expected.band = kRows[row].band;
         expected.mode = kRows[row].mode;
@@ -50,19 +50,19 @@ TEST(DemoSource, TableRowsAndFixedValues) {
 // window does when it is told about a change.
 // Its stop works like a worker's: a wait for it ends at once when it comes.
 struct Recorder {
-    StatusState state;
+    StatusStore state;
     std::mutex mutex;
     bool stopped = false;
     std::condition_variable changed;
-    std::vector<StationStatus> records;
+    std::vector<StationRecord> records;
     std::vector<uint64_t> counts;
     size_t stopAfter = 0;
 
     Recorder() {
         state.onChanged = [this] {
-            StatusSnapshot snap = snapshotStatus(state);
+            StatusCopy snap = copyStatus(state);
             std::lock_guard<std::mutex> lock(mutex);
-            records.push_back(snap.status);
+            records.push_back(snap.record);
             counts.push_back(snap.changeCount);
             if (stopAfter != 0 && records.size() >= stopAfter) stopped = true;
             changed.notify_all();
@@ -104,7 +104,7 @@ TEST(DemoSource, StopBeforeTheStartWritesNothing) {
     r.stop();
     runDemoSource(r.state, r.stopWait());
     EXPECT_TRUE(r.records.empty());
-    EXPECT_EQ(snapshotStatus(r.state).changeCount, 0u);
+    EXPECT_EQ(copyStatus(r.state).changeCount, 0u);
 }
 
 TEST(DemoSource, LeavesRadioTableAndLastCallAlone) {

@@ -21,8 +21,8 @@ std::vector<std::string> splitFields(const std::string& body) {
     return fields;
 }
 
-StationStatus fullRecord() {
-    StationStatus s;
+StationRecord fullRecord() {
+    StationRecord s;
     s.freq = L"14.074";
     s.band = L"20m";
     s.mode = L"FT8";
@@ -82,7 +82,7 @@ TEST(AppendFormField, SeparatorsAndEmptyValues) {
 }
 
 TEST(StationForm, OneRadioHasFourteenFieldsInOrder) {
-    StationStatus s = fullRecord();
+    StationRecord s = fullRecord();
     s.radios = 1;
     const std::vector<std::string> expected = {
         "freq=14.074",        "band=20m",        "mode=FT8",
@@ -95,7 +95,7 @@ TEST(StationForm, OneRadioHasFourteenFieldsInOrder) {
 }
 
 TEST(StationForm, TwoRadiosHaveTwentyOneFieldsInOrder) {
-    StationStatus s = fullRecord();
+    StationRecord s = fullRecord();
     s.radios = 2;
     const std::vector<std::string> expected = {
         "freq=14.074",     "band=20m",          "mode=FT8",
@@ -113,11 +113,11 @@ TEST(StationForm, TwoRadiosHaveTwentyOneFieldsInOrder) {
 }
 
 TEST(StationForm, EmptyValuesAreKept) {
-    StationStatus one;
+    StationRecord one;
     EXPECT_EQ(buildStationForm(one, L""),
               "freq=&band=&mode=&mycall=&opcall=&radio=&radio_label=&op_status=&locator="
               "&location=&call=&contestname=&app=&api_key=");
-    StationStatus two;
+    StationRecord two;
     two.radios = 2;
     EXPECT_EQ(buildStationForm(two, L"k"),
               "freq=&band=&mode=&mycall=&opcall=&radio=&radio_label=&op_status=&locator="
@@ -126,7 +126,7 @@ TEST(StationForm, EmptyValuesAreKept) {
 }
 
 TEST(StationForm, NonAsciiValuesAreUtf8Encoded) {
-    StationStatus s;
+    StationRecord s;
     s.location = L"M\u00fcnchen \u00e9";
     const std::string body = buildStationForm(s, L"k");
     EXPECT_NE(body.find("&location=M%C3%BCnchen+%C3%A9&"), std::string::npos) << body;

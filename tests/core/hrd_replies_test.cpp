@@ -73,8 +73,8 @@ TEST(HrdReplies, PrefixAndModeCommand) {
 }
 
 TEST(HrdReplies, StatusOfAPositiveFrequency) {
-    const StationStatus s = buildHrdStatus(14074000, L"USB", L"QX7KB", L"QX7OP", L"IC-7300");
-    StationStatus expected;
+    const StationRecord s = buildHrdStatus(14074000, L"USB", L"QX7KB", L"QX7OP", L"IC-7300");
+    StationRecord expected;
     expected.freq = L"14.074";
     expected.band = L"20m";
     expected.mode = L"USB";
@@ -99,7 +99,7 @@ TEST(HrdReplies, FrequencyFormatting) {
         {std::numeric_limits<int64_t>::max(), L"9223372036854.775", L"Unknown"},
     };
     for (const Case& c : cases) {
-        const StationStatus s = buildHrdStatus(c.hertz, L"", L"", L"", L"");
+        const StationRecord s = buildHrdStatus(c.hertz, L"", L"", L"", L"");
         EXPECT_EQ(s.freq, c.freq) << c.hertz;
         EXPECT_EQ(s.band, c.band) << c.hertz;
     }
@@ -107,7 +107,7 @@ TEST(HrdReplies, FrequencyFormatting) {
 
 TEST(HrdReplies, NoPositiveFrequencyLeavesFreqAndBandEmpty) {
     for (int64_t hertz : {int64_t{0}, int64_t{-14074000}}) {
-        const StationStatus s = buildHrdStatus(hertz, L"CW", L"QX7KB", L"QX7OP", L"FT-991");
+        const StationRecord s = buildHrdStatus(hertz, L"CW", L"QX7KB", L"QX7OP", L"FT-991");
         EXPECT_EQ(s.freq, L"");
         EXPECT_EQ(s.band, L"");
         EXPECT_EQ(s.mode, L"CW");

@@ -5,7 +5,7 @@
 namespace {
 
 TEST(LiveText, RowsShowTheirFieldOrAHyphen) {
-    StationStatus s;
+    StationRecord s;
     s.band = L"Unknown";
     s.mode = L"CW";
     s.op_status = L"Is calling";
@@ -24,7 +24,7 @@ TEST(LiveText, RowsShowTheirFieldOrAHyphen) {
     for (int row = 0; row < 11; ++row) EXPECT_EQ(liveRowText(s, row), expected[row]) << row;
     s.freq = L"14.074";
     EXPECT_EQ(liveRowText(s, 0), L"14.074");
-    for (int row = 0; row < 11; ++row) EXPECT_EQ(liveRowText(StationStatus(), row), L"-");
+    for (int row = 0; row < 11; ++row) EXPECT_EQ(liveRowText(StationRecord(), row), L"-");
 }
 
 TEST(LiveText, UdpStateTexts) {

@@ -12,7 +12,7 @@ constexpr int64_t kSecond = 1'000'000'000LL;
 
 struct PostRecord {
     int target;  // 0 or 1, from the URL passed to the post
-    StationStatus status;
+    StationRecord status;
     std::wstring id;
     std::wstring key;
     int64_t time;
@@ -30,7 +30,7 @@ PostAttempt attemptWith(bool ok) {
 // The tests change corvanta and wp as the settings form would; each pass first hands the
 // Poster a copy of both, as app/ does after a save.
 struct PosterFixture {
-    StatusState status;
+    StatusStore status;
     PosterState poster;
     std::atomic<bool> running{true};
     DashboardTarget corvanta;
@@ -51,7 +51,7 @@ struct PosterFixture {
         ctx.state = &poster;
         ctx.running = &running;
         ctx.clock = [this] { return now; };
-        ctx.post = [this](PostTarget, const StationStatus& s, const DashboardTarget& target) {
+        ctx.post = [this](PostTarget, const StationRecord& s, const DashboardTarget& target) {
             posts.push_back({target.url == L"https://wp.example" ? 1 : 0, s, target.id,
                              target.apiKey, now});
             now += postDuration;
@@ -70,7 +70,7 @@ struct PosterFixture {
     }
     void advance(double seconds) { now += static_cast<int64_t>(seconds * kSecond); }
     void setFreq(const wchar_t* freq, const wchar_t* call = L"") {
-        StationStatus s;
+        StationRecord s;
         s.freq = freq;
         s.call = call;
         replaceStatus(status, s);
@@ -92,9 +92,9 @@ TEST(TargetIsDue, DecisionTable) {
     fresh.lastPostedCount = 7;
     fresh.lastPostedCall = L"AA1A";
     auto snap = [](uint64_t count, const wchar_t* call) {
-        StatusSnapshot s;
+        StatusCopy s;
         s.changeCount = count;
-        s.status.call = call;
+        s.record.call = call;
         return s;
     };
     TargetPostState old = fresh;
@@ -111,7 +111,7 @@ TEST(TargetIsDue, DecisionTable) {
         const char* what;
         const TargetPostState& state;
         const DashboardTarget& target;
-        StatusSnapshot snapshot;
+        StatusCopy snapshot;
         bool due;
     } cases[] = {
         {"disabled, new call", fresh, off, snap(8, L"BB2B"), false},
@@ -465,7 +465,7 @@ TEST(Poster, ReportGetsTheTargetAndTheAttemptThePostReturned) {
     silent.error = 12002;
     silent.failure = "code 12002: The operation timed out";
     silent.milliseconds = 2003;
-    f.ctx.post = [&](PostTarget target, const StationStatus&, const DashboardTarget&) {
+    f.ctx.post = [&](PostTarget target, const StationRecord&, const DashboardTarget&) {
         return target == kPostCorvanta ? refused : silent;
     };
     std::vector<std::pair<PostTarget, PostAttempt>> seen;
@@ -524,7 +524,7 @@ TEST(Poster, RunLoopPostsOnWakeAndStopsPromptly) {
     std::mutex postMutex;
     std::condition_variable postedCondition;
     int posted = 0;
-    f.ctx.post = [&](PostTarget, const StationStatus&, const DashboardTarget&) {
+    f.ctx.post = [&](PostTarget, const StationRecord&, const DashboardTarget&) {
         std::lock_guard<std::mutex> lock(postMutex);
         ++posted;
         postedCondition.notify_all();
@@ -569,7 +569,7 @@ TEST(Poster, HandOverWakesTheRunLoopForATargetJustEnabled) {
     std::mutex postMutex;
     std::condition_variable postedCondition;
     std::vector<PostTarget> posted;
-    f.ctx.post = [&](PostTarget target, const StationStatus&, const DashboardTarget&) {
+    f.ctx.post = [&](PostTarget target, const StationRecord&, const DashboardTarget&) {
         std::lock_guard<std::mutex> lock(postMutex);
         posted.push_back(target);
         postedCondition.notify_all();

@@ -14,7 +14,7 @@
 namespace {
 
 struct FakeStatus {
-    StatusState state;
+    StatusStore state;
     int64_t now = 1'000'000'000'000LL;
     int notifications = 0;
     FakeStatus() {
@@ -24,8 +24,8 @@ struct FakeStatus {
     void advanceSeconds(double s) { now += static_cast<int64_t>(s * 1e9); }
 };
 
-StationStatus radioRecord(const wchar_t* freq, const wchar_t* radio, const wchar_t* call = L"") {
-    StationStatus r;
+StationRecord radioRecord(const wchar_t* freq, const wchar_t* radio, const wchar_t* call = L"") {
+    StationRecord r;
     r.freq = freq;
     r.band = L"20m";
     r.mode = L"CW";
@@ -36,50 +36,50 @@ StationStatus radioRecord(const wchar_t* freq, const wchar_t* radio, const wchar
     return r;
 }
 
-TEST(StationStatus, SnapshotBeforeAnyUpdateIsDefault) {
+TEST(StationRecord, SnapshotBeforeAnyUpdateIsDefault) {
     FakeStatus f;
-    StatusSnapshot snap = snapshotStatus(f.state);
+    StatusCopy snap = copyStatus(f.state);
     EXPECT_EQ(snap.changeCount, 0u);
-    EXPECT_EQ(snap.status, StationStatus());
-    EXPECT_EQ(snap.status.radios, 1);
+    EXPECT_EQ(snap.record, StationRecord());
+    EXPECT_EQ(snap.record.radios, 1);
 }
 
-TEST(StationStatus, TwoRadiosMergeIntoMainAndSecondFields) {
+TEST(StationRecord, TwoRadiosMergeIntoMainAndSecondFields) {
     FakeStatus f;
     applyRadioUpdate(f.state, 1, radioRecord(L"14.074", L"IC-7300"), false);
     applyRadioUpdate(f.state, 2, radioRecord(L"7.030", L"K3"), false);
-    StatusSnapshot s = snapshotStatus(f.state);
-    EXPECT_EQ(s.status.freq, L"14.074");
-    EXPECT_EQ(s.status.radio, L"IC-7300");
-    EXPECT_EQ(s.status.freq2, L"7.030");
-    EXPECT_EQ(s.status.radio2, L"K3");
-    EXPECT_EQ(s.status.band2, L"20m");
-    EXPECT_EQ(s.status.mode2, L"CW");
-    EXPECT_EQ(s.status.op_status2, L"Is calling");
-    EXPECT_EQ(s.status.radios, 2);
+    StatusCopy s = copyStatus(f.state);
+    EXPECT_EQ(s.record.freq, L"14.074");
+    EXPECT_EQ(s.record.radio, L"IC-7300");
+    EXPECT_EQ(s.record.freq2, L"7.030");
+    EXPECT_EQ(s.record.radio2, L"K3");
+    EXPECT_EQ(s.record.band2, L"20m");
+    EXPECT_EQ(s.record.mode2, L"CW");
+    EXPECT_EQ(s.record.op_status2, L"Is calling");
+    EXPECT_EQ(s.record.radios, 2);
     EXPECT_EQ(s.changeCount, 2u);
     EXPECT_EQ(f.notifications, 2);
 }
 
-TEST(StationStatus, RadioTwoAloneFillsMainFields) {
+TEST(StationRecord, RadioTwoAloneFillsMainFields) {
     FakeStatus f;
     applyRadioUpdate(f.state, 2, radioRecord(L"7.030", L"K3"), false);
-    StatusSnapshot s = snapshotStatus(f.state);
-    EXPECT_EQ(s.status.freq, L"7.030");
-    EXPECT_EQ(s.status.radio, L"K3");
-    EXPECT_EQ(s.status.radios, 1);
-    EXPECT_TRUE(s.status.freq2.empty());
+    StatusCopy s = copyStatus(f.state);
+    EXPECT_EQ(s.record.freq, L"7.030");
+    EXPECT_EQ(s.record.radio, L"K3");
+    EXPECT_EQ(s.record.radios, 1);
+    EXPECT_TRUE(s.record.freq2.empty());
 }
 
-TEST(StationStatus, RadiosOneThreeSevenShowTheTwoLowest) {
+TEST(StationRecord, RadiosOneThreeSevenShowTheTwoLowest) {
     FakeStatus f;
     applyRadioUpdate(f.state, 7, radioRecord(L"50.313", L"R7"), false);
     applyRadioUpdate(f.state, 3, radioRecord(L"21.025", L"R3"), false);
     applyRadioUpdate(f.state, 1, radioRecord(L"14.074", L"R1"), false);
-    StatusSnapshot s = snapshotStatus(f.state);
-    EXPECT_EQ(s.status.radio, L"R1");
-    EXPECT_EQ(s.status.radio2, L"R3");
-    EXPECT_EQ(s.status.radios, 2);
+    StatusCopy s = copyStatus(f.state);
+    EXPECT_EQ(s.record.radio, L"R1");
+    EXPECT_EQ(s.record.radio2, L"R3");
+    EXPECT_EQ(s.record.radios, 2);
     EXPECT_EQ(heardRadioNumbers(f.state), (std::vector<int32_t>{1, 3, 7}));
 }
 
@@ -98,9 +98,9 @@ TEST_P(StaleRadio, SilentRadioIsDroppedOnlyPastNinetySeconds) {
     applyRadioUpdate(f.state, 2, radioRecord(L"7.030", L"K3"), false);
     f.now += static_cast<int64_t>(GetParam().gapSeconds * 1e9);
     applyRadioUpdate(f.state, 1, radioRecord(L"14.074", L"IC-7300"), false);
-    StatusSnapshot s = snapshotStatus(f.state);
-    EXPECT_EQ(s.status.radios, GetParam().expectedRadios);
-    EXPECT_EQ(s.status.radio2.empty(), GetParam().expectedRadios == 1);
+    StatusCopy s = copyStatus(f.state);
+    EXPECT_EQ(s.record.radios, GetParam().expectedRadios);
+    EXPECT_EQ(s.record.radio2.empty(), GetParam().expectedRadios == 1);
     EXPECT_EQ(heardRadioNumbers(f.state).size(), static_cast<size_t>(GetParam().expectedRadios));
 }
 
@@ -166,7 +166,7 @@ TEST_P(RadioTable, HoldsSixteenAndReplacesTheRadioHeardLongestAgo) {
         ASSERT_LE(heardRadioNumbers(f.state).size(), kMaxRadios);
     }
     EXPECT_EQ(heardRadioNumbers(f.state), c.numbers);
-    const StationStatus live = snapshotStatus(f.state).status;
+    const StationRecord live = copyStatus(f.state).record;
     EXPECT_EQ(live.radio, c.radio);
     EXPECT_EQ(live.radio2, c.radio2);
     EXPECT_EQ(live.radios, c.radio2.empty() ? 1 : 2);
@@ -195,92 +195,92 @@ INSTANTIATE_TEST_SUITE_P(
                   numbersFrom(3, 16) + std::vector<int32_t>{20}, L"R3", L"R4"}),
     [](const ::testing::TestParamInfo<TableCase>& info) { return std::string(info.param.name); });
 
-TEST(StationStatus, RadioJustStoredIsNeverDropped) {
+TEST(StationRecord, RadioJustStoredIsNeverDropped) {
     FakeStatus f;
     applyRadioUpdate(f.state, 1, radioRecord(L"14.074", L"A"), false);
     f.advanceSeconds(500);
     applyRadioUpdate(f.state, 1, radioRecord(L"14.075", L"A"), false);
-    EXPECT_EQ(snapshotStatus(f.state).status.freq, L"14.075");
+    EXPECT_EQ(copyStatus(f.state).record.freq, L"14.075");
 }
 
-TEST(StationStatus, CallAndContestCarryOverBetweenRadioUpdates) {
+TEST(StationRecord, CallAndContestCarryOverBetweenRadioUpdates) {
     FakeStatus f;
-    StationStatus first = radioRecord(L"14.074", L"A", L"DL1ABC");
+    StationRecord first = radioRecord(L"14.074", L"A", L"DL1ABC");
     first.contestname = L"CQ WW DX";
     applyRadioUpdate(f.state, 1, first, true);
     // No call and no contest element: both are kept.
     applyRadioUpdate(f.state, 1, radioRecord(L"14.075", L"A"), false);
-    StatusSnapshot s = snapshotStatus(f.state);
-    EXPECT_EQ(s.status.call, L"DL1ABC");
-    EXPECT_EQ(s.status.contestname, L"CQ WW DX");
+    StatusCopy s = copyStatus(f.state);
+    EXPECT_EQ(s.record.call, L"DL1ABC");
+    EXPECT_EQ(s.record.contestname, L"CQ WW DX");
     // An empty contest element empties it; a new call replaces the old one.
     applyRadioUpdate(f.state, 1, radioRecord(L"14.076", L"A", L"OK1XYZ"), true);
-    s = snapshotStatus(f.state);
-    EXPECT_EQ(s.status.call, L"OK1XYZ");
-    EXPECT_EQ(s.status.contestname, L"");
+    s = copyStatus(f.state);
+    EXPECT_EQ(s.record.call, L"OK1XYZ");
+    EXPECT_EQ(s.record.contestname, L"");
 }
 
-TEST(StationStatus, ContactAsFirstUpdate) {
+TEST(StationRecord, ContactAsFirstUpdate) {
     FakeStatus f;
     applyContactUpdate(f.state, L"DL1ABC", L"CQ WW DX", L"QX7KB");
-    StatusSnapshot s = snapshotStatus(f.state);
-    StationStatus expected;
+    StatusCopy s = copyStatus(f.state);
+    StationRecord expected;
     expected.call = L"DL1ABC";
     expected.contestname = L"CQ WW DX";
     expected.mycall = L"QX7KB";
     expected.app = L"N1MM";
-    EXPECT_EQ(s.status, expected);
+    EXPECT_EQ(s.record, expected);
     EXPECT_EQ(s.changeCount, 1u);
     EXPECT_EQ(f.notifications, 1);
 }
 
-TEST(StationStatus, ContactKeepsOtherFieldsAndCarriesIntoNextRadioUpdate) {
+TEST(StationRecord, ContactKeepsOtherFieldsAndCarriesIntoNextRadioUpdate) {
     FakeStatus f;
-    StationStatus r = radioRecord(L"14.074", L"A");
+    StationRecord r = radioRecord(L"14.074", L"A");
     r.mycall = L"OLD";
     r.app = L"Brindle";
     applyRadioUpdate(f.state, 1, r, false);
     applyContactUpdate(f.state, L"", L"", L"");
-    StatusSnapshot s = snapshotStatus(f.state);
-    EXPECT_EQ(s.status.call, L"");
-    EXPECT_EQ(s.status.mycall, L"OLD");
-    EXPECT_EQ(s.status.app, L"Brindle");
-    EXPECT_EQ(s.status.freq, L"14.074");
+    StatusCopy s = copyStatus(f.state);
+    EXPECT_EQ(s.record.call, L"");
+    EXPECT_EQ(s.record.mycall, L"OLD");
+    EXPECT_EQ(s.record.app, L"Brindle");
+    EXPECT_EQ(s.record.freq, L"14.074");
 
     applyContactUpdate(f.state, L"DL1ABC", L"ARRL DX", L"NEW");
-    EXPECT_EQ(snapshotStatus(f.state).status.mycall, L"NEW");
+    EXPECT_EQ(copyStatus(f.state).record.mycall, L"NEW");
     applyRadioUpdate(f.state, 1, r, false);
-    s = snapshotStatus(f.state);
-    EXPECT_EQ(s.status.call, L"DL1ABC");
-    EXPECT_EQ(s.status.contestname, L"ARRL DX");
-    EXPECT_EQ(s.status.mycall, L"OLD");
+    s = copyStatus(f.state);
+    EXPECT_EQ(s.record.call, L"DL1ABC");
+    EXPECT_EQ(s.record.contestname, L"ARRL DX");
+    EXPECT_EQ(s.record.mycall, L"OLD");
 }
 
-TEST(StationStatus, EveryWriterMovesTheCounterOnceEvenWithoutChange) {
+TEST(StationRecord, EveryWriterMovesTheCounterOnceEvenWithoutChange) {
     FakeStatus f;
-    StationStatus r = radioRecord(L"14.074", L"A");
+    StationRecord r = radioRecord(L"14.074", L"A");
     replaceStatus(f.state, r);
     replaceStatus(f.state, r);
     applyRadioUpdate(f.state, 1, r, false);
     applyRadioUpdate(f.state, 1, r, false);
     applyContactUpdate(f.state, L"X", L"", L"");
-    EXPECT_EQ(snapshotStatus(f.state).changeCount, 5u);
+    EXPECT_EQ(copyStatus(f.state).changeCount, 5u);
     EXPECT_EQ(f.notifications, 5);
 }
 
-TEST(StationStatus, ReplaceLeavesRadioTableAlone) {
+TEST(StationRecord, ReplaceLeavesRadioTableAlone) {
     FakeStatus f;
     applyRadioUpdate(f.state, 1, radioRecord(L"14.074", L"A", L"DL1ABC"), false);
-    StationStatus hrd;
+    StationRecord hrd;
     hrd.freq = L"3.573";
     hrd.app = L"HRD";
     replaceStatus(f.state, hrd);
-    EXPECT_EQ(snapshotStatus(f.state).status, hrd);
+    EXPECT_EQ(copyStatus(f.state).record, hrd);
     applyRadioUpdate(f.state, 2, radioRecord(L"7.030", L"B"), false);
-    StatusSnapshot s = snapshotStatus(f.state);
-    EXPECT_EQ(s.status.radio, L"A");
-    EXPECT_EQ(s.status.radio2, L"B");
-    EXPECT_EQ(s.status.call, L"DL1ABC");
+    StatusCopy s = copyStatus(f.state);
+    EXPECT_EQ(s.record.radio, L"A");
+    EXPECT_EQ(s.record.radio2, L"B");
+    EXPECT_EQ(s.record.call, L"DL1ABC");
 }
 
 // Units of a field: so many letters, then the tail.
@@ -368,8 +368,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<BandCase>& info) { return bandCaseName(info.param); });
 
 // What one HRD poll knows.
-StationStatus rigRecord(const wchar_t* freq, const wchar_t* mycall = L"", const wchar_t* opcall = L"") {
-    StationStatus r;
+StationRecord rigRecord(const wchar_t* freq, const wchar_t* mycall = L"", const wchar_t* opcall = L"") {
+    StationRecord r;
     r.freq = freq;
     r.band = *freq ? L"40m" : L"";
     r.mode = L"LSB";
@@ -382,14 +382,14 @@ StationStatus rigRecord(const wchar_t* freq, const wchar_t* mycall = L"", const 
 
 struct RigCase {
     const char* name;
-    std::function<void(StatusState&)> before;  // what the logger (or a poll) did earlier
-    StationStatus rig;
-    std::function<void(StationStatus&)> expect;  // the expected live record, built up from empty
+    std::function<void(StatusStore&)> before;  // what the logger (or a poll) did earlier
+    StationRecord rig;
+    std::function<void(StationRecord&)> expect;  // the expected live record, built up from empty
 };
 
 void PrintTo(const RigCase& c, std::ostream* os) { *os << c.name; }
 
-void rigFields(StationStatus& s, const wchar_t* freq = L"7.074") {
+void rigFields(StationRecord& s, const wchar_t* freq = L"7.074") {
     s.freq = freq;
     s.band = *freq ? L"40m" : L"";
     s.mode = L"LSB";
@@ -405,10 +405,10 @@ TEST_P(RigUpdate, WritesOnlyWhatRigControlKnows) {
     const uint64_t count = f.state.statusChangeCount;
     const int notifications = f.notifications;
     applyRigUpdate(f.state, GetParam().rig);
-    StationStatus expected;
+    StationRecord expected;
     GetParam().expect(expected);
-    const StatusSnapshot s = snapshotStatus(f.state);
-    EXPECT_EQ(s.status, expected);
+    const StatusCopy s = copyStatus(f.state);
+    EXPECT_EQ(s.record, expected);
     EXPECT_EQ(s.changeCount, count + 1);
     EXPECT_EQ(f.notifications, notifications + 1);
 }
@@ -417,44 +417,44 @@ INSTANTIATE_TEST_SUITE_P(
     Table, RigUpdate,
     ::testing::Values(
         RigCase{"on_an_empty_status", nullptr, rigRecord(L"7.074"),
-                [](StationStatus& s) { rigFields(s); }},
+                [](StationRecord& s) { rigFields(s); }},
         RigCase{"keeps_the_loggers_call_and_contest",
-                [](StatusState& st) { applyContactUpdate(st, L"DL1ABC", L"ARRL DX", L"QX7KB"); },
+                [](StatusStore& st) { applyContactUpdate(st, L"DL1ABC", L"ARRL DX", L"QX7KB"); },
                 rigRecord(L"7.074"),
-                [](StationStatus& s) {
+                [](StationRecord& s) {
                     rigFields(s);
                     s.call = L"DL1ABC";
                     s.contestname = L"ARRL DX";
                     s.mycall = L"QX7KB";
                 }},
         RigCase{"page_calls_replace_the_loggers",
-                [](StatusState& st) { applyContactUpdate(st, L"DL1ABC", L"", L"QX7KB"); },
+                [](StatusStore& st) { applyContactUpdate(st, L"DL1ABC", L"", L"QX7KB"); },
                 rigRecord(L"7.074", L"QX7PG", L"QX7OP"),
-                [](StationStatus& s) {
+                [](StationRecord& s) {
                     rigFields(s);
                     s.call = L"DL1ABC";
                     s.mycall = L"QX7PG";
                     s.opcall = L"QX7OP";
                 }},
         RigCase{"empty_frequency_is_written_too",
-                [](StatusState& st) {
+                [](StatusStore& st) {
                     applyRigUpdate(st, rigRecord(L"7.074", L"QX7PG"));
                     applyContactUpdate(st, L"W1AW", L"CQ WW", L"");
                 },
                 rigRecord(L""),
-                [](StationStatus& s) {
+                [](StationRecord& s) {
                     rigFields(s, L"");
                     s.mycall = L"QX7PG";
                     s.call = L"W1AW";
                     s.contestname = L"CQ WW";
                 }},
         RigCase{"pending_radio_table_is_composed_first",
-                [](StatusState& st) {
+                [](StatusStore& st) {
                     applyRadioUpdate(st, 1, radioRecord(L"14.074", L"IC-7300", L"OK1XYZ"), false);
                     applyRadioUpdate(st, 2, radioRecord(L"3.573", L"K3"), false);
                 },
                 rigRecord(L"7.074"),
-                [](StationStatus& s) {
+                [](StationRecord& s) {
                     rigFields(s);
                     s.op_status = L"Is calling";
                     s.call = L"OK1XYZ";

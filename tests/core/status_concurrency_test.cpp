@@ -22,15 +22,15 @@ constexpr auto kRunTime = std::chrono::milliseconds(1000);
 
 // A radio record whose own fields all carry one tag, with the call and contest name carrying
 // another, so that a snapshot mixed from two writes cannot pass for a whole one.
-StationStatus taggedRecord(const std::wstring& tag, const std::wstring& callTag) {
-    StationStatus s;
+StationRecord taggedRecord(const std::wstring& tag, const std::wstring& callTag) {
+    StationRecord s;
     s.freq = s.band = s.mode = s.opcall = s.radio = s.op_status = s.locator = s.location = tag;
     s.call = s.contestname = callTag;
     return s;
 }
 
 // What a whole record looks like whichever operation wrote it last.
-::testing::AssertionResult isWhole(const StationStatus& s) {
+::testing::AssertionResult isWhole(const StationRecord& s) {
     const std::wstring* first[] = {&s.band, &s.mode, &s.opcall, &s.radio, &s.op_status,
                                    &s.locator, &s.location};
     for (const std::wstring* field : first) {
@@ -46,7 +46,7 @@ StationStatus taggedRecord(const std::wstring& tag, const std::wstring& callTag)
 }
 
 TEST(StatusConcurrency, WritersReaderSettingsAndPosterTogether) {
-    StatusState status;
+    StatusStore status;
     PosterState posterState;
     std::atomic<bool> posterRunning{true};
     std::atomic<bool> writing{true};
@@ -68,7 +68,7 @@ TEST(StatusConcurrency, WritersReaderSettingsAndPosterTogether) {
     ctx.state = &posterState;
     ctx.running = &posterRunning;
     ctx.clock = tick;
-    ctx.post = [&](PostTarget, const StationStatus& s, const DashboardTarget& target) {
+    ctx.post = [&](PostTarget, const StationRecord& s, const DashboardTarget& target) {
         // The settings writer always changes the id and the key together.
         if (!isWhole(s) || target.id != target.apiKey) ++badPosts;
         ++posts;
@@ -115,16 +115,16 @@ TEST(StatusConcurrency, WritersReaderSettingsAndPosterTogether) {
         }
     });
 
-    uint64_t firstCount = snapshotStatus(status).changeCount;
+    uint64_t firstCount = copyStatus(status).changeCount;
     uint64_t lastCount = firstCount;
     int snapshots = 0;
     int torn = 0;
     int backwards = 0;
     const auto end = std::chrono::steady_clock::now() + kRunTime;
     while (std::chrono::steady_clock::now() < end) {
-        const StatusSnapshot snap = snapshotStatus(status);
+        const StatusCopy snap = copyStatus(status);
         if (snap.changeCount < lastCount) ++backwards;
-        if (snap.changeCount > 0 && !isWhole(snap.status)) ++torn;
+        if (snap.changeCount > 0 && !isWhole(snap.record)) ++torn;
         lastCount = snap.changeCount;
         ++snapshots;
     }

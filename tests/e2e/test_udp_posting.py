@@ -70,7 +70,8 @@ def test_datagrams_reach_both_dashboards(session, dashboards):
     # The ID is encoded like a form value, so it cannot add query parameters.
     assert first_wp["path"] == "/hook/?station_update=wp+7%26x%3D1"
     assert form_fields(first_wp["body"]) == RADIO_1_FORM + [("api_key", "WP+KEY")]
-    assert session.dump("vantrel-udp-last.xml") == RADIO_1
+    wait_until(lambda: session.dump("vantrel-udp-last.xml") == RADIO_1, 10,
+               message="the dump of the newest datagram")
 
     # A second radio with a new call is posted at once, merged behind the first.
     send_udp(port, RADIO_2)
@@ -82,7 +83,8 @@ def test_datagrams_reach_both_dashboards(session, dashboards):
     assert (fields["freq"], fields["radio"], fields["call"]) == ("14.074", "IC+7300", "OK1XYZ")
     assert (fields["radios"], fields["freq2"], fields["band2"], fields["mode2"]) == ("2", "7.030", "40m", "CW")
     assert (fields["radio2"], fields["radio2_label"], fields["op_status2"]) == ("K3", "K3", "Is+calling")
-    assert session.dump("vantrel-udp-last.xml") == RADIO_2
+    wait_until(lambda: session.dump("vantrel-udp-last.xml") == RADIO_2, 10,
+               message="the dump of the newest datagram")
 
     # A contact with a new call: call and contest name change, the rest stays.
     send_udp(port, CONTACT)
@@ -116,7 +118,8 @@ def test_failed_replies_show_failed_and_empty_datagram_keeps_listening(session, 
     wp.wait_posts(2)
     wait_until(lambda: last_post_labels(app) == ["Last post: OK", "Last post: OK"], 10,
                message="both posts reported as OK")
-    assert session.dump("vantrel-udp-last.xml") == RADIO_2
+    wait_until(lambda: session.dump("vantrel-udp-last.xml") == RADIO_2, 10,
+               message="the dump of the newest datagram")
 
 
 def test_port_held_exclusively_then_bound_again(session):

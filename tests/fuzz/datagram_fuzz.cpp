@@ -49,10 +49,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The receiver's path, with scratch storage kept from every earlier input: nothing of an
     // earlier datagram may show in this one's result.
     static DatagramScratch scratch;
-    StatusState state;
+    StatusStore state;
     state.clock = [] { return int64_t{0}; };
     const bool stored = applyDatagram(state, bytes, scratch);
-    const StatusSnapshot snap = snapshotStatus(state);
+    const StatusCopy snap = copyStatus(state);
     check(stored == (snap.changeCount == 1));
     const std::string root = rootElementName(bytes);
     check(root == lowerAll(root));
@@ -69,18 +69,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const bool usable = freq > 0 && freq <= std::numeric_limits<int64_t>::max() / 10 && blankTail;
         check(snap.changeCount == (usable ? 1u : 0u));
         if (!usable) return 0;
-        check(snap.status.mode == kept(literalExtract(lower, bytes, "mode")));
-        check(snap.status.mycall == kept(literalExtract(lower, bytes, "mycall")));
-        check(snap.status.opcall == kept(literalExtract(lower, bytes, "opcall")));
-        check(snap.status.radio == kept(literalExtract(lower, bytes, "radioname")));
-        check(snap.status.call == kept(literalExtract(lower, bytes, "call")));
-        check(snap.status.contestname == kept(literalExtract(lower, bytes, "contestname")));
+        check(snap.record.mode == kept(literalExtract(lower, bytes, "mode")));
+        check(snap.record.mycall == kept(literalExtract(lower, bytes, "mycall")));
+        check(snap.record.opcall == kept(literalExtract(lower, bytes, "opcall")));
+        check(snap.record.radio == kept(literalExtract(lower, bytes, "radioname")));
+        check(snap.record.call == kept(literalExtract(lower, bytes, "call")));
+        check(snap.record.contestname == kept(literalExtract(lower, bytes, "contestname")));
         std::string locator = literalExtract(lower, bytes, "mylocator");
         if (locator.empty()) locator = literalExtract(lower, bytes, "locator");
-        check(snap.status.locator == kept(locator));
+        check(snap.record.locator == kept(locator));
         std::string location = literalExtract(lower, bytes, "mylocation");
         if (location.empty()) location = literalExtract(lower, bytes, "location");
-        check(snap.status.location == kept(location));
+        check(snap.record.location == kept(location));
         long long number = leadingInteger(literalExtract(lower, bytes, "radionr"));
         if (number > std::numeric_limits<int32_t>::max()) number = std::numeric_limits<int32_t>::max();
         if (number < 1) number = 1;
@@ -89,10 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(snap.changeCount == 0);
     } else if (root.compare(0, 7, "contact") == 0) {
         check(snap.changeCount == 1);
-        check(snap.status.call == kept(literalExtract(lower, bytes, "call")));
-        check(snap.status.contestname == kept(literalExtract(lower, bytes, "contestname")));
-        check(snap.status.mycall == kept(literalExtract(lower, bytes, "mycall")));
-        check(snap.status.app == L"N1MM");
+        check(snap.record.call == kept(literalExtract(lower, bytes, "call")));
+        check(snap.record.contestname == kept(literalExtract(lower, bytes, "contestname")));
+        check(snap.record.mycall == kept(literalExtract(lower, bytes, "mycall")));
+        check(snap.record.app == L"N1MM");
     } else {
         check(snap.changeCount == 0);
     }

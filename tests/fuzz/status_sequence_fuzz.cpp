@@ -50,7 +50,7 @@ struct ModelRadio {
     int32_t number;
     int64_t lastSeen;
     uint64_t order;
-    StationStatus record;
+    StationRecord record;
 };
 
 struct Model {
@@ -60,7 +60,7 @@ struct Model {
     std::wstring lastContest;
     uint64_t changes = 0;
 
-    void hear(int32_t number, const StationStatus& record, int64_t now) {
+    void hear(int32_t number, const StationRecord& record, int64_t now) {
         radios.erase(std::remove_if(radios.begin(), radios.end(),
                                     [&](const ModelRadio& r) {
                                         return r.number != number && now - r.lastSeen > 90 * kSecond;
@@ -76,7 +76,7 @@ struct Model {
                                                                                   : a.order < b.order;
                                               }));
             }
-            radios.push_back({number, 0, 0, StationStatus()});
+            radios.push_back({number, 0, 0, StationRecord()});
             own = radios.end() - 1;
         }
         own->lastSeen = now;
@@ -98,17 +98,17 @@ struct Reading {
     bool applied = false;
     bool radio = false;
     int32_t number = 0;
-    StationStatus status;  // call and contest name are kUntouched where the datagram left them
+    StationRecord status;  // call and contest name are kUntouched where the datagram left them
 };
 
 // A store of its own for each datagram; its storage is kept from one datagram to the next,
 // everything it says is set afresh.
 Reading readAlone(const std::string& bytes) {
-    static StatusState alone;
+    static StatusStore alone;
     static DatagramScratch scratch;
     for (RadioSlot& slot : alone.radioSlots) slot.inUse = false;
     alone.radiosHeard = 0;
-    alone.live = StationStatus();
+    alone.live = StationRecord();
     alone.statusChangeCount = 0;
     alone.liveBehindRadios = false;
     alone.clock = [] { return int64_t{0}; };
@@ -119,11 +119,11 @@ Reading readAlone(const std::string& bytes) {
     const std::vector<int32_t> numbers = heardRadioNumbers(alone);
     r.radio = !numbers.empty();
     if (r.radio) r.number = numbers.front();
-    r.status = snapshotStatus(alone).status;
+    r.status = copyStatus(alone).record;
     return r;
 }
 
-void checkFields(const StationStatus& status) {
+void checkFields(const StationRecord& status) {
     for (const auto field : kStatusTextFields) {
         const std::wstring& text = status.*field;
         check(text.size() <= kUnits);
@@ -146,14 +146,14 @@ void checkDatagram(const std::string& bytes, const Reading& r) {
 }
 
 // The live record as the rules compose it after a radio datagram.
-StationStatus composed(const Model& model) {
+StationRecord composed(const Model& model) {
     const std::vector<const ModelRadio*> sorted = model.byNumber();
-    StationStatus live = sorted.front()->record;
+    StationRecord live = sorted.front()->record;
     live.call = model.lastCall;
     live.contestname = model.lastContest;
     live.radios = sorted.size() >= 2 ? 2 : 1;
     if (sorted.size() >= 2) {
-        const StationStatus& second = sorted[1]->record;
+        const StationRecord& second = sorted[1]->record;
         live.freq2 = second.freq;
         live.band2 = second.band;
         live.mode2 = second.mode;
@@ -167,7 +167,7 @@ StationStatus composed(const Model& model) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
-    StatusState store;
+    StatusStore store;
     int64_t now = 0;
     store.clock = [&now] { return now; };
     DatagramScratch scratch;
@@ -201,22 +201,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         check(held.size() <= kMaxRadios);
         check(held == numbers);
 
-        const StatusSnapshot snap = snapshotStatus(store);
+        const StatusCopy snap = copyStatus(store);
         check(snap.changeCount == model.changes);
-        checkFields(snap.status);
+        checkFields(snap.record);
         if (r.radio) {
-            check(snap.status == composed(model));
+            check(snap.record == composed(model));
         } else if (r.applied) {
-            check(snap.status.call == model.lastCall);
-            check(snap.status.contestname == model.lastContest);
-            if (!r.status.mycall.empty()) check(snap.status.mycall == r.status.mycall);
+            check(snap.record.call == model.lastCall);
+            check(snap.record.contestname == model.lastContest);
+            if (!r.status.mycall.empty()) check(snap.record.mycall == r.status.mycall);
             if (model.radios.empty()) {
-                check(snap.status.freq.empty() && snap.status.radios == 1);
+                check(snap.record.freq.empty() && snap.record.radios == 1);
             } else {
                 const std::vector<const ModelRadio*> sorted = model.byNumber();
-                check(snap.status.freq == sorted.front()->record.freq);
-                check(snap.status.radio == sorted.front()->record.radio);
-                check(snap.status.radios == (sorted.size() >= 2 ? 2 : 1));
+                check(snap.record.freq == sorted.front()->record.freq);
+                check(snap.record.radio == sorted.front()->record.radio);
+                check(snap.record.radios == (sorted.size() >= 2 ? 2 : 1));
             }
         }
 

@@ -6,19 +6,19 @@
 #include "sources/datagram_parser.h"
 #include "status/field_limit.h"
 
-void applyRadioUpdate(StatusState& state, int32_t radioNumber, const StationStatus& record,
+void applyRadioUpdate(StatusStore& state, int32_t radioNumber, const StationRecord& record,
                       bool hasContestName) {
     storeRadioUpdate(state, radioNumber, record, hasContestName);
     notifyStatusChanged(state);
 }
 
-void applyContactUpdate(StatusState& state, const std::wstring& call,
+void applyContactUpdate(StatusStore& state, const std::wstring& call,
                         const std::wstring& contestName, const std::wstring& ownCall) {
     storeContactUpdate(state, call, contestName, ownCall);
     notifyStatusChanged(state);
 }
 
-std::vector<int32_t> heardRadioNumbers(StatusState& state) {
+std::vector<int32_t> heardRadioNumbers(StatusStore& state) {
     std::lock_guard<std::mutex> lock(state.statusMutex);
     std::vector<int32_t> numbers;
     for (const RadioSlot& slot : state.radioSlots) {
@@ -28,7 +28,7 @@ std::vector<int32_t> heardRadioNumbers(StatusState& state) {
     return numbers;
 }
 
-void parseDatagram(StatusState& state, const std::string& bytes) {
+void parseDatagram(StatusStore& state, const std::string& bytes) {
     DatagramScratch scratch;
     if (applyDatagram(state, bytes, scratch)) notifyStatusChanged(state);
 }

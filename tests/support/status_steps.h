@@ -8,17 +8,17 @@
 
 #include "status/station_status.h"
 
-void applyRadioUpdate(StatusState& state, int32_t radioNumber, const StationStatus& record,
+void applyRadioUpdate(StatusStore& state, int32_t radioNumber, const StationRecord& record,
                       bool hasContestName);
 
-void applyContactUpdate(StatusState& state, const std::wstring& call,
+void applyContactUpdate(StatusStore& state, const std::wstring& call,
                         const std::wstring& contestName, const std::wstring& ownCall);
 
 // The numbers of the radios in the table, lowest first.
-std::vector<int32_t> heardRadioNumbers(StatusState& state);
+std::vector<int32_t> heardRadioNumbers(StatusStore& state);
 
 // One datagram on its own: applyDatagram, then onChanged when the status was updated.
-void parseDatagram(StatusState& state, const std::string& bytes);
+void parseDatagram(StatusStore& state, const std::string& bytes);
 
 // Cuts text in place to fieldCutLength.
 void cutToFieldLimit(std::wstring& text);

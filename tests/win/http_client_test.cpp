@@ -199,8 +199,8 @@ struct LoopbackServer {
     }
 };
 
-StationStatus sampleStatus(int radios) {
-    StationStatus s;
+StationRecord sampleStatus(int radios) {
+    StationRecord s;
     s.freq = L"14.074";
     s.band = L"20m";
     s.mode = L"FT8";
@@ -233,13 +233,13 @@ int unusedPort() {
 }
 
 // One post on a session of its own, as the first post to a dashboard makes.
-PostAttempt postOnce(const StationStatus& snapshot, const std::wstring& baseUrl,
+PostAttempt postOnce(const StationRecord& snapshot, const std::wstring& baseUrl,
                      const std::wstring& id, const std::wstring& key) {
     DashboardSession session;
     return postStationUpdate(session, snapshot, baseUrl, id, key);
 }
 
-bool posted(const StationStatus& snapshot, const std::wstring& baseUrl, const std::wstring& id,
+bool posted(const StationRecord& snapshot, const std::wstring& baseUrl, const std::wstring& id,
             const std::wstring& key) {
     return postSucceeded(postOnce(snapshot, baseUrl, id, key));
 }
