@@ -18,7 +18,9 @@
 #include "sources/udp_receiver_win.h"
 #include "base/worker_signal_win.h"
 #include "status/station_status.h"
-#include "ui/ui_win.h"
+#include "ui/layout_win.h"
+#include "ui/live_status_win.h"
+#include "ui/settings_form_win.h"
 #include "update/update_check_win.h"
 
 struct WorkerThread : WorkerSignal {

@@ -12,7 +12,9 @@
 #include "system/log_win.h"
 #include "system/window_messages_win.h"
 #include "ui/live_text.h"
-#include "ui/ui_win.h"
+#include "ui/layout_win.h"
+#include "ui/live_status_win.h"
+#include "ui/settings_form_win.h"
 
 namespace {
 

@@ -18,7 +18,9 @@
 #include "system/window_messages_win.h"
 #include "ui/control_ids.h"
 #include "ui/live_text.h"
-#include "ui/ui_win.h"
+#include "ui/layout_win.h"
+#include "ui/live_status_win.h"
+#include "ui/settings_form_win.h"
 #include "update/update_check_win.h"
 
 namespace {

@@ -6,7 +6,9 @@
 
 #include "status/station_status.h"
 #include "ui/live_text.h"
-#include "ui/ui_win.h"
+#include "ui/layout_win.h"
+#include "ui/live_status_win.h"
+#include "ui/settings_form_win.h"
 
 void showLiveStatus(const WindowControls& controls, const StationRecord& status) {
     for (int row = 0; row < kLiveRowCount; ++row) {

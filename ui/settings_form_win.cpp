@@ -11,7 +11,9 @@
 #include "ui/control_ids.h"
 #include "ui/form_table.h"
 #include "ui/live_text.h"
-#include "ui/ui_win.h"
+#include "ui/layout_win.h"
+#include "ui/live_status_win.h"
+#include "ui/settings_form_win.h"
 
 std::wstring readWindowText(HWND control) {
     const int length = GetWindowTextLengthW(control);

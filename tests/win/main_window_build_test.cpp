@@ -13,7 +13,9 @@
 #include "tests/win/message_windows.h"
 #include "ui/control_ids.h"
 #include "ui/layout_table.h"
-#include "ui/ui_win.h"
+#include "ui/layout_win.h"
+#include "ui/live_status_win.h"
+#include "ui/settings_form_win.h"
 
 namespace {
 
