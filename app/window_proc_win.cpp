@@ -67,8 +67,8 @@ void showWorkerFailed(FailedWorker which) {
             setControlText(GetDlgItem(c.window, kIdHrdState), kWorkerFailedText);
             break;
         case kFailedPoster:
-            setControlText(GetDlgItem(c.window, kIdCorvantaLastPost), kPosterFailedText);
-            setControlText(GetDlgItem(c.window, kIdWpLastPost), kPosterFailedText);
+            for (PostTarget t : kPostTargets)
+                setControlText(GetDlgItem(c.window, kLastPostLabelIds[t]), kPosterFailedText);
             break;
         case kFailedDemoSource:
             // Test mode is off: the box is cleared and the UDP label shows the receiver again.

@@ -2,6 +2,8 @@
 // program finds every control it reads or writes by them (GetDlgItem).
 #pragma once
 
+#include "system/worker_states.h"
+
 enum ControlId : int {
     kIdTabControl = 1000,
     kIdUdpIp = 1010,
@@ -44,3 +46,6 @@ enum ControlId : int {
     kIdTrayExit = 2002,
     kIdTrayOpenLogFolder = 2003,
 };
+
+// Each dashboard's last-post label, by the PostTarget that names the dashboard.
+constexpr int kLastPostLabelIds[kPostTargetCount] = {kIdCorvantaLastPost, kIdWpLastPost};

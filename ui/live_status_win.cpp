@@ -31,7 +31,8 @@ void setUdpStateLabel(const WindowControls& controls, UdpState state, int port,
 
 void handlePostResult(const WindowControls& controls, WPARAM target, LPARAM outcome,
                       bool apiKeyLost) {
-    HWND label = GetDlgItem(controls.window,
-                            target == kPostCorvanta ? kIdCorvantaLastPost : kIdWpLastPost);
+    // Any other number than Corvanta's names the WP dashboard, as the message says.
+    const PostTarget which = target == kPostCorvanta ? kPostCorvanta : kPostWp;
+    HWND label = GetDlgItem(controls.window, kLastPostLabelIds[which]);
     setControlText(label, lastPostText(outcome == kPostSucceeded, apiKeyLost));
 }

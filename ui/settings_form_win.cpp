@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/dashboards.h"
 #include "settings/listen_address.h"
 #include "settings/settings.h"
 #include "ui/control_ids.h"
@@ -89,8 +90,8 @@ void readSettingsForm(const WindowControls& c, Settings& s) {
     }
     // Not editable: the service's address is built into the program.
     s.corvanta.url = kCorvantaServiceUrl;
-    acceptTypedKey(s.corvanta, GetDlgItem(c.window, kIdCorvantaLastPost));
-    acceptTypedKey(s.wp, GetDlgItem(c.window, kIdWpLastPost));
+    for (PostTarget t : kPostTargets)
+        acceptTypedKey(dashboardOf(s, t), GetDlgItem(c.window, kLastPostLabelIds[t]));
 }
 
 void showClearTextWarning(const WindowControls& controls) {
