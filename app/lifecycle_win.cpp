@@ -32,7 +32,7 @@ void measureScreenDpi() {
     HDC screen = GetDC(nullptr);
     if (screen) {
         const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-        if (dpi > 0) setUiDpi(dpi);
+        if (dpi > 0) appState.controls.look.dpi = dpi;
         ReleaseDC(nullptr, screen);
     }
 }
@@ -50,7 +50,8 @@ HWND createMainWindow(HINSTANCE instance) {
     if (!RegisterClassExW(&windowClass)) return nullptr;
 
     measureScreenDpi();
-    RECT frame = {0, 0, scaleForDpi(kClientWidth), scaleForDpi(kClientHeight)};
+    const UiLook& look = appState.controls.look;
+    RECT frame = {0, 0, scaleForDpi(look, kClientWidth), scaleForDpi(look, kClientHeight)};
     AdjustWindowRect(&frame, kWindowStyle, FALSE);
     return CreateWindowExW(0, kWindowClass, kWindowTitle, kWindowStyle, CW_USEDEFAULT,
                            CW_USEDEFAULT, frame.right - frame.left, frame.bottom - frame.top,

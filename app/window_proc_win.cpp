@@ -145,8 +145,8 @@ const MessageEntry kWorkerMessages[] = {
 
 void onCreate(HWND window) {
     appState.mainWindow.store(window);
-    refreshDpi(window);
-    createUiFont();
+    refreshDpi(appState.controls.look, window);
+    createUiFont(appState.controls.look);
     buildMainWindowControls(window, appState.controls, appState.settings,
                             isStartWithWindowsOn());
     noteWpUrlInUse();
@@ -176,7 +176,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             }
             break;
         case WM_DESTROY:
-            deleteUiFont();
+            deleteUiFont(appState.controls.look);
             PostQuitMessage(0);
             return 0;
         case WM_NOTIFY: {

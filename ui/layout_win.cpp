@@ -15,21 +15,9 @@
 #include "ui/live_status_win.h"
 #include "ui/settings_form_win.h"
 
-namespace {
+int scaleForDpi(const UiLook& look, int value) { return MulDiv(value, look.dpi, 96); }
 
-// Drawing state of the one main window, set on the UI thread before its controls are made.
-int screenDpi = 96;
-HFONT controlFont = nullptr;
-
-}  // namespace
-
-int uiDpi() { return screenDpi; }
-
-void setUiDpi(int dpi) { screenDpi = dpi; }
-
-int scaleForDpi(int value) { return MulDiv(value, screenDpi, 96); }
-
-void refreshDpi(HWND window) {
+void refreshDpi(UiLook& look, HWND window) {
     using GetDpiForWindowFn = UINT(WINAPI*)(HWND);
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     auto getDpiForWindow =
@@ -39,7 +27,7 @@ void refreshDpi(HWND window) {
     if (getDpiForWindow != nullptr && IsWindow(window)) {
         const UINT dpi = getDpiForWindow(window);
         if (dpi != 0) {
-            screenDpi = static_cast<int>(dpi);
+            look.dpi = static_cast<int>(dpi);
             return;
         }
     }
@@ -47,63 +35,67 @@ void refreshDpi(HWND window) {
     if (dc != nullptr) {
         const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
         ReleaseDC(window, dc);
-        if (dpi > 0) screenDpi = dpi;
+        if (dpi > 0) look.dpi = dpi;
     }
 }
 
-HFONT uiFont() { return controlFont; }
-
-void deleteUiFont() {
-    if (controlFont) DeleteObject(controlFont);
-    controlFont = nullptr;
+void deleteUiFont(UiLook& look) {
+    if (look.font) DeleteObject(look.font);
+    look.font = nullptr;
 }
 
-void createUiFont() {
-    controlFont = CreateFontW(-scaleForDpi(12), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                              CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
+void createUiFont(UiLook& look) {
+    deleteUiFont(look);
+    look.font = CreateFontW(-scaleForDpi(look, 12), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
+                            DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                            CLEARTYPE_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Segoe UI");
 }
 
 namespace {
 
-HWND createControl(HWND parent, DWORD exStyle, const wchar_t* className, const wchar_t* text,
-                   DWORD style, int id, int x, int y, int w, int h) {
+HWND createControl(const UiLook& look, HWND parent, DWORD exStyle, const wchar_t* className,
+                   const wchar_t* text, DWORD style, int id, int x, int y, int w, int h) {
     HWND control = CreateWindowExW(
-        exStyle, className, text, style, scaleForDpi(x), scaleForDpi(y), scaleForDpi(w),
-        scaleForDpi(h), parent, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
+        exStyle, className, text, style, scaleForDpi(look, x), scaleForDpi(look, y),
+        scaleForDpi(look, w), scaleForDpi(look, h), parent,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(parent, GWLP_HINSTANCE)), nullptr);
     if (control != nullptr) {
-        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont), TRUE);
+        SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(look.font), TRUE);
     }
     return control;
 }
 
 }  // namespace
 
-HWND createLabel(HWND parent, const wchar_t* text, int x, int y, int w, int h, int id) {
-    return createControl(parent, 0, L"STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT, id, x, y, w,
+HWND createLabel(const UiLook& look, HWND parent, const wchar_t* text, int x, int y, int w, int h,
+                 int id) {
+    return createControl(look, parent, 0, L"STATIC", text, WS_CHILD | WS_VISIBLE | SS_LEFT, id, x, y, w,
                          h);
 }
 
-HWND createButton(HWND parent, int id, const wchar_t* text, int x, int y, int w, int h) {
-    return createControl(parent, 0, L"BUTTON", text,
+HWND createButton(const UiLook& look, HWND parent, int id, const wchar_t* text, int x, int y, int w,
+                  int h) {
+    return createControl(look, parent, 0, L"BUTTON", text,
                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON, id, x, y, w, h);
 }
 
-HWND createCheckbox(HWND parent, int id, const wchar_t* text, int x, int y, int w) {
-    return createControl(parent, 0, L"BUTTON", text,
+HWND createCheckbox(const UiLook& look, HWND parent, int id, const wchar_t* text, int x, int y,
+                    int w) {
+    return createControl(look, parent, 0, L"BUTTON", text,
                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_AUTOCHECKBOX, id, x, y, w, 20);
 }
 
-HWND createEdit(HWND parent, int id, int x, int y, int w, int h, DWORD extraStyle) {
-    return createControl(parent, WS_EX_CLIENTEDGE, L"EDIT", L"",
+HWND createEdit(const UiLook& look, HWND parent, int id, int x, int y, int w, int h,
+                DWORD extraStyle) {
+    return createControl(look, parent, WS_EX_CLIENTEDGE, L"EDIT", L"",
                          WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL | extraStyle, id, x,
                          y, w, h);
 }
 
-HWND createIntervalCombo(HWND parent, int id, int x, int y, int currentSeconds,
-                         int minimumSeconds) {
-    HWND combo = createControl(parent, 0, L"COMBOBOX", L"",
+HWND createIntervalCombo(const UiLook& look, HWND parent, int id, int x, int y,
+                         int currentSeconds, int minimumSeconds) {
+    HWND combo = createControl(look, parent, 0, L"COMBOBOX", L"",
                                WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST,
                                id, x, y, 120, 220);
     if (combo == nullptr) return nullptr;
@@ -119,8 +111,8 @@ HWND createIntervalCombo(HWND parent, int id, int x, int y, int currentSeconds,
 
 namespace {
 
-HWND createTabControl(HWND parent, const ControlEntry& entry) {
-    HWND tab = createControl(parent, 0, WC_TABCONTROLW, L"",
+HWND createTabControl(const UiLook& look, HWND parent, const ControlEntry& entry) {
+    HWND tab = createControl(look, parent, 0, WC_TABCONTROLW, L"",
                              WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, entry.id, entry.x, entry.y,
                              entry.width, entry.height);
     if (tab == nullptr) return nullptr;
@@ -147,24 +139,25 @@ DWORD editStyleBits(EditStyle style) {
     }
 }
 
-HWND createFromEntry(HWND parent, const ControlEntry& entry, const Settings& settings) {
+HWND createFromEntry(const UiLook& look, HWND parent, const ControlEntry& entry,
+                     const Settings& settings) {
     switch (entry.kind) {
         case ControlKind::TabControl:
-            return createTabControl(parent, entry);
+            return createTabControl(look, parent, entry);
         case ControlKind::Label:
-            return createLabel(parent, entry.text.c_str(), entry.x, entry.y, entry.width,
+            return createLabel(look, parent, entry.text.c_str(), entry.x, entry.y, entry.width,
                                entry.height, windowIdOf(entry));
         case ControlKind::Button:
-            return createButton(parent, entry.id, entry.text.c_str(), entry.x, entry.y, entry.width,
+            return createButton(look, parent, entry.id, entry.text.c_str(), entry.x, entry.y, entry.width,
                                 entry.height);
         case ControlKind::Checkbox:
-            return createCheckbox(parent, entry.id, entry.text.c_str(), entry.x, entry.y,
+            return createCheckbox(look, parent, entry.id, entry.text.c_str(), entry.x, entry.y,
                                   entry.width);
         case ControlKind::Edit:
-            return createEdit(parent, entry.id, entry.x, entry.y, entry.width, entry.height,
+            return createEdit(look, parent, entry.id, entry.x, entry.y, entry.width, entry.height,
                               editStyleBits(entry.editStyle));
         case ControlKind::IntervalCombo:
-            return createIntervalCombo(parent, entry.id, entry.x, entry.y,
+            return createIntervalCombo(look, parent, entry.id, entry.x, entry.y,
                                        intervalSettingFor(settings, entry.id), entry.intervalMinimum);
     }
     return nullptr;
@@ -219,7 +212,7 @@ void buildMainWindowControls(HWND window, WindowControls& controls, const Settin
                              bool startWithWindowsOn) {
     controls.window = window;
     for (const ControlEntry& entry : mainWindowLayout(kCorvantaServiceUrl)) {
-        HWND control = createFromEntry(window, entry, settings);
+        HWND control = createFromEntry(controls.look, window, entry, settings);
         if (control == nullptr) continue;
         if (entry.page >= 0 && entry.page < kPageCount) {
             controls.pageControls[entry.page].push_back(control);

@@ -9,15 +9,11 @@
 #include "settings/settings.h"
 #include "ui/window_controls_win.h"
 
-// The screen's dots per inch that every size is scaled by, 96 until measured.
-int uiDpi();
-void setUiDpi(int dpi);
-int scaleForDpi(int value);
-void refreshDpi(HWND window);
-// The font every control gets; made by createUiFont, freed by deleteUiFont.
-void createUiFont();
-HFONT uiFont();
-void deleteUiFont();
+int scaleForDpi(const UiLook& look, int value);
+// Takes the window's own dots per inch, or the screen's where Windows has no per-window value.
+void refreshDpi(UiLook& look, HWND window);
+void createUiFont(UiLook& look);
+void deleteUiFont(UiLook& look);
 
 // Creates every control in the window, keeps the page lists and fills the form from the
 // settings.
@@ -25,13 +21,17 @@ void buildMainWindowControls(HWND window, WindowControls& controls, const Settin
                              bool startWithWindowsOn);
 void showTabPage(const WindowControls& controls, int index);
 
-// Control factories; each sets uiFont on the new control and returns it, null on failure.
-// A label's id is 0 unless code finds it later to write to it.
-HWND createLabel(HWND parent, const wchar_t* text, int x, int y, int w, int h, int id = 0);
-HWND createButton(HWND parent, int id, const wchar_t* text, int x, int y, int w, int h);
-HWND createCheckbox(HWND parent, int id, const wchar_t* text, int x, int y, int w);
-HWND createEdit(HWND parent, int id, int x, int y, int w, int h, DWORD extraStyle);
-HWND createIntervalCombo(HWND parent, int id, int x, int y, int currentSeconds,
-                         int minimumSeconds);
+// Control factories; each is scaled and given the font of look, and returns the new control,
+// null on failure. A label's id is 0 unless code finds it later to write to it.
+HWND createLabel(const UiLook& look, HWND parent, const wchar_t* text, int x, int y, int w, int h,
+                 int id = 0);
+HWND createButton(const UiLook& look, HWND parent, int id, const wchar_t* text, int x, int y, int w,
+                  int h);
+HWND createCheckbox(const UiLook& look, HWND parent, int id, const wchar_t* text, int x, int y,
+                    int w);
+HWND createEdit(const UiLook& look, HWND parent, int id, int x, int y, int w, int h,
+                DWORD extraStyle);
+HWND createIntervalCombo(const UiLook& look, HWND parent, int id, int x, int y,
+                         int currentSeconds, int minimumSeconds);
 // Sets the text of a control that may be missing.
 void setControlText(HWND control, const std::wstring& text);

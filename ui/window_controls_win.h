@@ -10,10 +10,19 @@
 constexpr int kPageCount = 7;
 constexpr int kLiveRowCount = 11;
 
+// How the window's controls are drawn: the screen's dots per inch that every size is scaled by
+// (96 until measured) and the font every control gets. Set on the UI thread before the controls
+// are made; the font is made by createUiFont and freed by deleteUiFont.
+struct UiLook {
+    int dpi = 96;
+    HFONT font = nullptr;
+};
+
 // What the program keeps of the main window beside its controls, which it finds by their ids
 // (control_ids.h) with GetDlgItem.
 struct WindowControls {
     HWND window = nullptr;  // the main window, every control's parent
+    UiLook look;
     std::vector<HWND> pageControls[kPageCount];
     // The API key fields that show their text (Show pressed), per dashboard page.
     bool corvantaKeyShown = false;

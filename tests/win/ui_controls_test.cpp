@@ -22,8 +22,6 @@ namespace {
 class UiControls : public ::testing::Test {
 protected:
     void SetUp() override {
-        savedDpi = uiDpi();
-        setUiDpi(96);
         // Message-only windows need no display, so the tests also run where there is none.
         parent = messageWindowRoot();
         ASSERT_NE(parent, nullptr);
@@ -33,8 +31,7 @@ protected:
         for (HWND control : made) {
             if (IsWindow(control)) DestroyWindow(control);
         }
-        deleteUiFont();
-        setUiDpi(savedDpi);
+        deleteUiFont(controls.look);
     }
     // A control of this test, destroyed after it.
     HWND keep(HWND control) {
@@ -44,8 +41,8 @@ protected:
 
     HWND parent = nullptr;
     std::vector<HWND> made;
+    // The look of the controls made here: 96 dpi unless a test says otherwise.
     WindowControls controls;
-    int savedDpi = 96;
 };
 
 TEST_F(UiControls, ScaleForDpiRoundsToNearest) {
@@ -57,31 +54,31 @@ TEST_F(UiControls, ScaleForDpiRoundsToNearest) {
     const Case cases[] = {{96, 444, 444}, {144, 444, 666}, {144, 45, 68}, {144, 23, 35},
                           {120, 22, 28},  {192, 378, 756}};
     for (const Case& c : cases) {
-        setUiDpi(c.dpi);
-        EXPECT_EQ(scaleForDpi(c.value), c.scaled) << c.dpi << " " << c.value;
+        controls.look.dpi = c.dpi;
+        EXPECT_EQ(scaleForDpi(controls.look, c.value), c.scaled) << c.dpi << " " << c.value;
     }
 }
 
 TEST_F(UiControls, FontIsSegoeUiTwelvePixelsScaled) {
     for (int dpi : {96, 144}) {
-        setUiDpi(dpi);
-        createUiFont();
-        ASSERT_NE(uiFont(), nullptr);
+        controls.look.dpi = dpi;
+        createUiFont(controls.look);
+        ASSERT_NE(controls.look.font, nullptr);
         LOGFONTW font = {};
-        ASSERT_EQ(GetObjectW(uiFont(), sizeof(font), &font), static_cast<int>(sizeof(font)));
+        ASSERT_EQ(GetObjectW(controls.look.font, sizeof(font), &font), static_cast<int>(sizeof(font)));
         EXPECT_EQ(std::wstring(font.lfFaceName), L"Segoe UI");
         EXPECT_EQ(font.lfHeight, -MulDiv(12, dpi, 96));
         EXPECT_EQ(font.lfWeight, FW_NORMAL);
         EXPECT_EQ(font.lfQuality, CLEARTYPE_QUALITY);
         EXPECT_FALSE(font.lfItalic || font.lfUnderline || font.lfStrikeOut);
-        deleteUiFont();
+        deleteUiFont(controls.look);
     }
 }
 
 TEST_F(UiControls, FactoriesScaleAndSetTheFont) {
-    setUiDpi(144);
-    createUiFont();
-    HWND box = keep(createCheckbox(parent, 1050, L"Enable", 24, 48, 320));
+    controls.look.dpi = 144;
+    createUiFont(controls.look);
+    HWND box = keep(createCheckbox(controls.look, parent, 1050, L"Enable", 24, 48, 320));
     ASSERT_NE(box, nullptr);
     RECT r = {};
     GetWindowRect(box, &r);
@@ -90,12 +87,12 @@ TEST_F(UiControls, FactoriesScaleAndSetTheFont) {
     EXPECT_EQ(r.top, 72);
     EXPECT_EQ(r.right - r.left, 480);
     EXPECT_EQ(r.bottom - r.top, 30);
-    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)), uiFont());
+    EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(box, WM_GETFONT, 0, 0)), controls.look.font);
     EXPECT_EQ(GetDlgCtrlID(box), 1050);
 }
 
 TEST_F(UiControls, ReadWindowTextTakesTheWholeText) {
-    HWND edit = keep(createEdit(parent, 1051, 150, 104, 140, 22, 0));
+    HWND edit = keep(createEdit(controls.look, parent, 1051, 150, 104, 140, 22, 0));
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(readWindowText(edit), L"");
     const std::wstring text = L"  QX7KB \u00e9\u2014" + std::wstring(300, L'x');
@@ -104,8 +101,8 @@ TEST_F(UiControls, ReadWindowTextTakesTheWholeText) {
 }
 
 TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
-    HWND stateLabel = keep(createLabel(parent, L"Stopped", 24, 180, 400, 18, kIdUdpState));
-    HWND ipEdit = keep(createEdit(parent, 1010, 150, 76, 140, 22, 0));
+    HWND stateLabel = keep(createLabel(controls.look, parent, L"Stopped", 24, 180, 400, 18, kIdUdpState));
+    HWND ipEdit = keep(createEdit(controls.look, parent, 1010, 150, 76, 140, 22, 0));
     struct Case {
         const wchar_t* typed;
         int state;
@@ -134,8 +131,8 @@ TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
 
 TEST_F(UiControls, PostResultWritesOnlyItsTargetsLabel) {
     HWND corvanta =
-        keep(createLabel(parent, L"Last post: -", 24, 196, 380, 18, kIdCorvantaLastPost));
-    HWND wp = keep(createLabel(parent, L"Last post: -", 24, 196, 380, 18, kIdWpLastPost));
+        keep(createLabel(controls.look, parent, L"Last post: -", 24, 196, 380, 18, kIdCorvantaLastPost));
+    HWND wp = keep(createLabel(controls.look, parent, L"Last post: -", 24, 196, 380, 18, kIdWpLastPost));
     handlePostResult(controls, 1, 0);
     EXPECT_EQ(readWindowText(wp), L"Last post: FAILED");
     EXPECT_EQ(readWindowText(corvanta), L"Last post: -");
@@ -152,7 +149,7 @@ TEST_F(UiControls, PostResultWritesOnlyItsTargetsLabel) {
 TEST_F(UiControls, ShowTabPageShowsOnlyThatPage) {
     HWND labels[kPageCount];
     for (int page = 0; page < kPageCount; ++page) {
-        labels[page] = keep(createLabel(parent, L"x", 24, 48, 100, 18));
+        labels[page] = keep(createLabel(controls.look, parent, L"x", 24, 48, 100, 18));
         controls.pageControls[page].push_back(labels[page]);
     }
     for (int shown : {4, 0, 6}) {
@@ -173,8 +170,8 @@ TEST_F(UiControls, ShowButtonTogglesTheMaskAndItsText) {
     const Page pages[] = {{1053, 1052, &controls.corvantaKeyShown},
                           {1064, 1063, &controls.wpKeyShown}};
     for (const Page& page : pages) {
-        HWND apiKeyEdit = keep(createEdit(parent, page.editId, 150, 132, 200, 22, ES_PASSWORD));
-        HWND showButton = keep(createButton(parent, page.buttonId, L"Show", 358, 132, 52, 22));
+        HWND apiKeyEdit = keep(createEdit(controls.look, parent, page.editId, 150, 132, 200, 22, ES_PASSWORD));
+        HWND showButton = keep(createButton(controls.look, parent, page.buttonId, L"Show", 358, 132, 52, 22));
         SetWindowTextW(apiKeyEdit, L"secret");
         EXPECT_NE(SendMessageW(apiKeyEdit, EM_GETPASSWORDCHAR, 0, 0), 0);
 
