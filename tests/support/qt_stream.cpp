@@ -1,5 +1,8 @@
 #include "tests/support/qt_stream.h"
 
+#include "base/text_convert.h"
+#include "sources/wsjtx_message.h"
+
 QtStream& QtStream::u8(uint8_t value) {
     bytes.push_back(static_cast<char>(value));
     fieldEnds.push_back(bytes.size());
@@ -106,4 +109,96 @@ QtStream wsjtxQsoLogged(const QtText& dxCall, const std::string& id, uint8_t tim
         .text(QtText())
         .text("");
     return s;
+}
+
+namespace {
+
+// Writes a type's fields in order, stopping after the message's own count.
+struct FieldWriter {
+    QtStream& out;
+    const WsjtxMessage& m;
+
+    bool due(uint32_t field) const { return m.has(field); }
+    void text(uint32_t field, const std::wstring& value) {
+        if (!due(field)) return;
+        out.text(m.isNullText(field) ? QtText() : QtText(wideToUtf8(value)));
+    }
+    void u8(uint32_t field, uint8_t value) {
+        if (due(field)) out.u8(value);
+    }
+    void u32(uint32_t field, uint32_t value) {
+        if (due(field)) out.u32(value);
+    }
+    void u64(uint32_t field, uint64_t value) {
+        if (due(field)) out.u64(value);
+    }
+    void boolean(uint32_t field, bool value) {
+        if (due(field)) out.boolean(value);
+    }
+    void dateTime(uint32_t field, const WsjtxDateTime& value) {
+        if (due(field)) out.dateTime(value.julianDay, value.milliseconds, value.timeSpec, value.offsetSeconds);
+    }
+};
+
+}  // namespace
+
+QtStream encodeWsjtxMessage(const WsjtxMessage& m) {
+    QtStream out = wsjtxHeader(m.type, m.idNull ? QtText() : QtText(wideToUtf8(m.id)), m.schema);
+    FieldWriter w{out, m};
+    switch (static_cast<WsjtxType>(m.type)) {
+        case WsjtxType::kHeartbeat:
+            w.u32(kHeartbeatMaximumSchema, m.heartbeat.maximumSchema);
+            w.text(kHeartbeatVersion, m.heartbeat.version);
+            w.text(kHeartbeatRevision, m.heartbeat.revision);
+            break;
+        case WsjtxType::kStatus: {
+            const WsjtxStatus& s = m.status;
+            w.u64(kStatusDialFrequency, s.dialFrequency);
+            w.text(kStatusMode, s.mode);
+            w.text(kStatusDxCall, s.dxCall);
+            w.text(kStatusReport, s.report);
+            w.text(kStatusTxMode, s.txMode);
+            w.boolean(kStatusTxEnabled, s.txEnabled);
+            w.boolean(kStatusTransmitting, s.transmitting);
+            w.boolean(kStatusDecoding, s.decoding);
+            w.u32(kStatusRxDf, s.rxDf);
+            w.u32(kStatusTxDf, s.txDf);
+            w.text(kStatusDeCall, s.deCall);
+            w.text(kStatusDeGrid, s.deGrid);
+            w.text(kStatusDxGrid, s.dxGrid);
+            w.boolean(kStatusTxWatchdog, s.txWatchdog);
+            w.text(kStatusSubMode, s.subMode);
+            w.boolean(kStatusFastMode, s.fastMode);
+            w.u8(kStatusSpecialOperationMode, s.specialOperationMode);
+            w.u32(kStatusFrequencyTolerance, s.frequencyTolerance);
+            w.u32(kStatusTrPeriod, s.trPeriod);
+            w.text(kStatusConfigurationName, s.configurationName);
+            w.text(kStatusTxMessage, s.txMessage);
+            break;
+        }
+        case WsjtxType::kQsoLogged: {
+            const WsjtxQsoLogged& q = m.qsoLogged;
+            w.dateTime(kQsoTimeOff, q.timeOff);
+            w.text(kQsoDxCall, q.dxCall);
+            w.text(kQsoDxGrid, q.dxGrid);
+            w.u64(kQsoTxFrequency, q.txFrequency);
+            w.text(kQsoMode, q.mode);
+            w.text(kQsoReportSent, q.reportSent);
+            w.text(kQsoReportReceived, q.reportReceived);
+            w.text(kQsoTxPower, q.txPower);
+            w.text(kQsoComments, q.comments);
+            w.text(kQsoName, q.name);
+            w.dateTime(kQsoTimeOn, q.timeOn);
+            w.text(kQsoOperatorCall, q.operatorCall);
+            w.text(kQsoMyCall, q.myCall);
+            w.text(kQsoMyGrid, q.myGrid);
+            w.text(kQsoExchangeSent, q.exchangeSent);
+            w.text(kQsoExchangeReceived, q.exchangeReceived);
+            w.text(kQsoPropagationMode, q.propagationMode);
+            break;
+        }
+        default:
+            break;
+    }
+    return out;
 }

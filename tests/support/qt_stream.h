@@ -72,3 +72,10 @@ QtStream wsjtxStatus(const StatusFields& fields, size_t fieldCount = 21, const s
 // A QSO Logged with every published field, both times in the given spec (and offset).
 QtStream wsjtxQsoLogged(const QtText& dxCall, const std::string& id = "WSJT-X",
                         uint8_t timeSpec = 1, int32_t offsetSeconds = 0);
+
+struct WsjtxMessage;
+
+// A decoded message written back as the sender would have written it: the same header, the
+// fields it held with their texts in UTF-8, null where they were null. What a decode reads back
+// from this is the same message.
+QtStream encodeWsjtxMessage(const WsjtxMessage& message);
