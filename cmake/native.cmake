@@ -5,6 +5,8 @@ file(GLOB core_test_sources CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/core/*_
 add_executable(core_tests ${core_test_sources})
 target_compile_options(core_tests PRIVATE ${VANTREL_WARNINGS})
 target_link_libraries(core_tests PRIVATE vantrel_core vantrel_test_support gtest_main)
+# Tests that read recorded datagrams find them under tests/fixtures of this tree.
+target_compile_definitions(core_tests PRIVATE VANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 gtest_discover_tests(core_tests DISCOVERY_TIMEOUT 60)
 
 # The layer order is checked once, in the plain native suite; the check's own test makes sure
