@@ -59,19 +59,19 @@ struct StreamReader {
         isNull = false;
         return true;
     }
-    // A time zone by name (spec 3) has a layout of its own that senders avoid; it is not read.
+    // A time zone by name (basis 3) has a layout of its own that senders avoid; it is not read.
     bool readDateTime(WsjtxDateTime& value) {
         uint64_t day = 0;
-        if (!readU64(day) || !readU32(value.milliseconds) || !readU8(value.timeSpec)) return false;
+        if (!readU64(day) || !readU32(value.milliseconds) || !readU8(value.timeBasis)) return false;
         value.julianDay = static_cast<int64_t>(day);
         value.offsetSeconds = 0;
-        if (value.timeSpec == 2) {
+        if (value.timeBasis == 2) {
             uint32_t offset = 0;
             if (!readU32(offset)) return false;
             value.offsetSeconds = static_cast<int32_t>(offset);
             return true;
         }
-        return value.timeSpec < 2;
+        return value.timeBasis < 2;
     }
 };
 

@@ -80,12 +80,12 @@ enum WsjtxQsoLoggedField : uint32_t {
     kQsoFieldCount,
 };
 
-// A Qt date and time as sent: Julian day, milliseconds since midnight, time spec (0 local,
+// A Qt date and time as sent: Julian day, milliseconds since midnight, time basis (0 local,
 // 1 UTC, 2 offset from UTC, the offset then following in seconds).
 struct WsjtxDateTime {
     int64_t julianDay = 0;
     uint32_t milliseconds = 0;
-    uint8_t timeSpec = 0;
+    uint8_t timeBasis = 0;
     int32_t offsetSeconds = 0;
 };
 

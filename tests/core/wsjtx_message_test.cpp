@@ -298,7 +298,7 @@ TEST(WsjtxMessage, QsoLogged) {
     const WsjtxQsoLogged& q = m.qsoLogged;
     EXPECT_EQ(q.timeOff.julianDay, 2460300);
     EXPECT_EQ(q.timeOff.milliseconds, 45'000'000u);
-    EXPECT_EQ(q.timeOff.timeSpec, 1);
+    EXPECT_EQ(q.timeOff.timeBasis, 1);
     EXPECT_EQ(q.dxCall, L"QX7AB");
     EXPECT_EQ(q.dxGrid, L"JO62");
     EXPECT_EQ(q.txFrequency, 14074000u);
@@ -329,19 +329,19 @@ TEST(WsjtxMessage, QsoLogged) {
     EXPECT_TRUE(m.qsoLogged.myCall.empty());
 }
 
-TEST(WsjtxMessage, QsoLoggedTimeSpecs) {
+TEST(WsjtxMessage, QsoLoggedTimeBases) {
     struct Case {
-        uint8_t spec;
+        uint8_t basis;
         bool ok;
     } cases[] = {{0, true}, {1, true}, {2, true}, {3, false}, {4, false}, {0xFF, false}};
     for (const Case& c : cases) {
-        const QtStream s = wsjtxQsoLogged(std::string("QX7AB"), "WSJT-X", c.spec, -3600);
+        const QtStream s = wsjtxQsoLogged(std::string("QX7AB"), "WSJT-X", c.basis, -3600);
         WsjtxMessage m;
-        ASSERT_EQ(decode(s.bytes, m), c.ok) << int{c.spec};
+        ASSERT_EQ(decode(s.bytes, m), c.ok) << int{c.basis};
         if (!c.ok) continue;
-        EXPECT_EQ(m.qsoLogged.timeOff.timeSpec, c.spec);
-        EXPECT_EQ(m.qsoLogged.timeOff.offsetSeconds, c.spec == 2 ? -3600 : 0);
-        EXPECT_EQ(m.qsoLogged.dxCall, L"QX7AB") << int{c.spec};
+        EXPECT_EQ(m.qsoLogged.timeOff.timeBasis, c.basis);
+        EXPECT_EQ(m.qsoLogged.timeOff.offsetSeconds, c.basis == 2 ? -3600 : 0);
+        EXPECT_EQ(m.qsoLogged.dxCall, L"QX7AB") << int{c.basis};
     }
 }
 

@@ -32,13 +32,13 @@ QtStream& QtStream::text(const QtText& value) {
     return *this;
 }
 
-QtStream& QtStream::dateTime(int64_t julianDay, uint32_t milliseconds, uint8_t spec, int32_t offsetSeconds) {
+QtStream& QtStream::dateTime(int64_t julianDay, uint32_t milliseconds, uint8_t basis, int32_t offsetSeconds) {
     u64(static_cast<uint64_t>(julianDay));
     u32(milliseconds);
-    u8(spec);
-    if (spec == 2) u32(static_cast<uint32_t>(offsetSeconds));
+    u8(basis);
+    if (basis == 2) u32(static_cast<uint32_t>(offsetSeconds));
     const size_t end = bytes.size();
-    fieldEnds.resize(fieldEnds.size() - (spec == 2 ? 4 : 3));
+    fieldEnds.resize(fieldEnds.size() - (basis == 2 ? 4 : 3));
     fieldEnds.push_back(end);
     return *this;
 }
@@ -88,10 +88,10 @@ QtStream wsjtxStatus(const StatusFields& f, size_t fieldCount, const std::string
     return s;
 }
 
-QtStream wsjtxQsoLogged(const QtText& dxCall, const std::string& id, uint8_t timeSpec,
+QtStream wsjtxQsoLogged(const QtText& dxCall, const std::string& id, uint8_t timeBasis,
                         int32_t offsetSeconds) {
     QtStream s = wsjtxHeader(5, id);
-    s.dateTime(2460300, 45'000'000, timeSpec, offsetSeconds)
+    s.dateTime(2460300, 45'000'000, timeBasis, offsetSeconds)
         .text(dxCall)
         .text("JO62")
         .u64(14074000)
@@ -101,7 +101,7 @@ QtStream wsjtxQsoLogged(const QtText& dxCall, const std::string& id, uint8_t tim
         .text("100")
         .text("")
         .text("Ann")
-        .dateTime(2460300, 44'940'000, timeSpec, offsetSeconds)
+        .dateTime(2460300, 44'940'000, timeBasis, offsetSeconds)
         .text("QX7OP")
         .text("QX7KB")
         .text("JO62")
@@ -136,7 +136,7 @@ struct FieldWriter {
         if (due(field)) out.boolean(value);
     }
     void dateTime(uint32_t field, const WsjtxDateTime& value) {
-        if (due(field)) out.dateTime(value.julianDay, value.milliseconds, value.timeSpec, value.offsetSeconds);
+        if (due(field)) out.dateTime(value.julianDay, value.milliseconds, value.timeBasis, value.offsetSeconds);
     }
 };
 

@@ -29,8 +29,8 @@ struct QtStream {
     QtStream& boolean(bool value);
     // A length and the bytes, or the null length.
     QtStream& text(const QtText& value);
-    // Julian day, milliseconds, spec; the offset only with spec 2.
-    QtStream& dateTime(int64_t julianDay, uint32_t milliseconds, uint8_t spec, int32_t offsetSeconds = 0);
+    // Julian day, milliseconds, time basis; the offset only with basis 2.
+    QtStream& dateTime(int64_t julianDay, uint32_t milliseconds, uint8_t basis, int32_t offsetSeconds = 0);
     // Any bytes, counted as no field.
     QtStream& raw(const std::string& more);
 };
@@ -69,9 +69,9 @@ struct StatusFields {
 QtStream wsjtxStatus(const StatusFields& fields, size_t fieldCount = 21, const std::string& id = "WSJT-X",
                      uint32_t schema = 2);
 
-// A QSO Logged with every published field, both times in the given spec (and offset).
+// A QSO Logged with every published field, both times in the given time basis (and offset).
 QtStream wsjtxQsoLogged(const QtText& dxCall, const std::string& id = "WSJT-X",
-                        uint8_t timeSpec = 1, int32_t offsetSeconds = 0);
+                        uint8_t timeBasis = 1, int32_t offsetSeconds = 0);
 
 struct WsjtxMessage;
 
