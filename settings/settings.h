@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "settings/rig_program.h"
+
 // The Corvanta service's base URL, fixed at build time.
 extern const wchar_t* const kCorvantaServiceUrl;
 extern const wchar_t* const kDefaultWpUrl;
@@ -65,6 +67,8 @@ struct Settings {
     int32_t hrdInterval = 2;
     std::wstring hrdMycall;
     std::wstring hrdOperator;
+    // Which program the rig page's host, port, interval and calls are for (RigProgram).
+    int32_t rigProgram = kRigProgramHrd;
 };
 
 // Every option at its default: what a missing settings file loads as.
@@ -143,8 +147,8 @@ struct SettingRef {
                +[](const Settings& s) -> auto& { return s.name; })
 
 // How a key is stored: a flag as 1 or 0, a number in decimal, a text as it is, a dashboard's
-// API key protected (an empty one stays empty).
-enum class SettingKind { Flag, Number, Text, ApiKey };
+// API key protected (an empty one stays empty), a choice as the name of the chosen entry.
+enum class SettingKind { Flag, Number, Text, ApiKey, Choice };
 
 // What load does to a stored number.
 enum class LoadRule {
@@ -161,6 +165,9 @@ struct SettingRow {
     SettingKind kind;
     LoadRule rule;
     SettingRef member;
+    // Choice: the names the file uses, in the order of the member's values, ended by a null. A
+    // name not among them (or none) loads as the member's default.
+    const wchar_t* const* choices = nullptr;
 };
 
 // Every key in the order of a new file; load and save both walk it.
