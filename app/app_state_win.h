@@ -14,7 +14,7 @@
 #include "base/worker_signal_win.h"
 #include "posting/poster.h"
 #include "settings/settings.h"
-#include "sources/hrd_poller_win.h"
+#include "sources/rig_poller_win.h"
 #include "sources/udp_receiver_win.h"
 #include "base/worker_signal_win.h"
 #include "status/station_status.h"
@@ -42,11 +42,11 @@ struct AppState {
     std::shared_ptr<UpdateCheckState> updateCheck = std::make_shared<UpdateCheckState>();
 
     WorkerThread udpReceiver;
-    WorkerThread hrdPoller;
+    WorkerThread rigPoller;
     // The copies of their settings the receiver and the poller were last started with.
     UdpReceiverSettings udpReceiverSettings;
-    HrdPollerSettings hrdPollerSettings;
-    HrdRadioName hrdRadioName;
+    RigPollerSettings rigPollerSettings;
+    RigRadioName rigRadioName;
 
     StatusStore statusStore;
     // A WM_STATUS_CHANGED is on its way and the window has not read the status since: further

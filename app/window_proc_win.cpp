@@ -63,7 +63,7 @@ void dispatchCommand(int id) {
 void showWorkerFailed(FailedWorker which) {
     const WindowControls& c = appState.controls;
     switch (which) {
-        case kFailedHrdPoller:
+        case kFailedRigPoller:
             setControlText(GetDlgItem(c.window, kIdHrdState), kWorkerFailedText);
             break;
         case kFailedPoster:
@@ -127,18 +127,20 @@ const MessageEntry kWorkerMessages[] = {
          handlePostResult(appState.controls, w, l, keyLost);
      }},
     {WM_UPDATE_RESULT, onUpdateResult},
-    {WM_HRD_STATE,
+    {WM_RIG_STATE,
      [](WPARAM w, LPARAM l) {
          // A report of a poller stopped since is dropped: the label keeps what the window
          // wrote at the stop ("Disabled"), or the new poller's own state.
-         if (static_cast<uint32_t>(l) != appState.hrdPoller.run.load()) return;
+         if (static_cast<uint32_t>(l) != appState.rigPoller.run.load()) return;
          std::wstring radio;
          {
-             std::lock_guard<std::mutex> lock(appState.hrdRadioName.mutex);
-             radio = appState.hrdRadioName.text;
+             std::lock_guard<std::mutex> lock(appState.rigRadioName.mutex);
+             radio = appState.rigRadioName.text;
          }
+         // The settings this run was started with, which name the program and the host.
+         const RigPollerSettings& poller = appState.rigPollerSettings;
          setControlText(GetDlgItem(appState.controls.window, kIdHrdState),
-                        hrdStateText(static_cast<HrdState>(w), radio));
+                        rigStateText(poller.program, static_cast<RigState>(w), radio, poller.host));
      }},
     {WM_WORKER_FAILED, [](WPARAM w, LPARAM) { showWorkerFailed(static_cast<FailedWorker>(w)); }},
 };
@@ -156,7 +158,7 @@ void onCreate(HWND window) {
     } else {
         setControlText(GetDlgItem(window, kIdUdpState), L"Stopped");
     }
-    if (appState.settings.hrdEnabled) startHrdPoller(hrdPollerSettingsFrom(appState.settings));
+    if (appState.settings.hrdEnabled) startRigPoller(rigPollerSettingsFrom(appState.settings));
 }
 
 }  // namespace

@@ -140,12 +140,6 @@ int32_t readChoice(const IniReader& reader, const SettingRow& row, int32_t fallb
     return fallback;
 }
 
-std::wstring choiceName(const SettingRow& row, int32_t value, int32_t fallback) {
-    const size_t count = choiceCount(row);
-    if (value >= 0 && static_cast<size_t>(value) < count) return row.choices[value];
-    return fallback >= 0 && static_cast<size_t>(fallback) < count ? row.choices[fallback] : L"";
-}
-
 int32_t applyLoadRule(LoadRule rule, int32_t stored, int32_t fallback) {
     switch (rule) {
         case LoadRule::Port:
@@ -164,6 +158,13 @@ int32_t applyLoadRule(LoadRule rule, int32_t stored, int32_t fallback) {
 }
 
 }  // namespace
+
+std::wstring choiceName(const SettingRow& row, int32_t value) {
+    const size_t count = choiceCount(row);
+    if (value >= 0 && static_cast<size_t>(value) < count) return row.choices[value];
+    const int32_t fallback = row.member.number(defaultSettings());
+    return fallback >= 0 && static_cast<size_t>(fallback) < count ? row.choices[fallback] : L"";
+}
 
 bool looksLikeProtectedKey(const std::wstring& stored) {
     unsigned char header[kBlobHeaderBytes];
@@ -248,7 +249,7 @@ bool saveSettingsTo(const Settings& s, const IniWriter& w) {
                 break;
             }
             case SettingKind::Choice:
-                value = choiceName(row, row.member.number(s), row.member.number(defaultSettings()));
+                value = choiceName(row, row.member.number(s));
                 break;
         }
         if (!w.write(row.section, row.key, value)) ok = false;

@@ -174,6 +174,9 @@ struct SettingRow {
 extern const SettingRow kSettingsSchema[];
 extern const size_t kSettingsSchemaSize;
 
+// The name a Choice row stores for a value; a value without one is stored as the default's.
+std::wstring choiceName(const SettingRow& row, int32_t value);
+
 void loadSettingsFrom(Settings& settings, const IniReader& reader);
 // Writes every key, except an API key marked lost and still empty, whose stored text is kept;
 // false when any write failed or an API key could not be protected (that key is then left as

@@ -19,11 +19,11 @@ constexpr UINT WM_UPDATE_RESULT = WM_APP + 13;
 // A worker stopped after an internal failure; wParam: FailedWorker. (The UDP receiver says so
 // with WM_UDP_STATE and kUdpFailed.)
 constexpr UINT WM_WORKER_FAILED = WM_APP + 14;
-// wParam: HrdState (sources/hrd_state.h); lParam: the poller's run that sent it, so that the
+// wParam: RigState (sources/rig_state.h); lParam: the poller's run that sent it, so that the
 // window drops what a poller stopped since still had on its way.
-constexpr UINT WM_HRD_STATE = WM_APP + 15;
+constexpr UINT WM_RIG_STATE = WM_APP + 15;
 
-enum FailedWorker : int { kFailedHrdPoller = 0, kFailedDemoSource = 1, kFailedPoster = 2 };
+enum FailedWorker : int { kFailedRigPoller = 0, kFailedDemoSource = 1, kFailedPoster = 2 };
 
 enum UpdateTrigger : int { kUpdateAutomatic = 0, kUpdateManual = 1 };
 

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "sources/hrd_state.h"
+#include "settings/rig_program.h"
+#include "sources/rig_state.h"
 #include "status/station_status.h"
 #include "system/worker_states.h"
 
@@ -18,13 +19,15 @@ std::wstring liveRowText(const StationRecord& status, int row);
 // reads as stopped.
 std::wstring udpStateText(UdpState state, int port, const std::wstring& typedAddress);
 
-// hrdStateLabel for a state the poller reported; radio is the name HRD gave at the set-up.
-std::wstring hrdStateText(HrdState state, const std::wstring& radio);
+// The rig page's state label for a state the poller of program (RigProgram) reported; radio is
+// the name the program gave at the set-up, host the host field the poller was started with.
+std::wstring rigStateText(int32_t program, RigState state, const std::wstring& radio,
+                          const std::wstring& host);
 
 // udpStateLabel while test mode runs: datagrams are dropped whatever the receiver does.
 extern const wchar_t* const kTestModeUdpText;
 
-// A worker's state label (UDP, HRD) once the worker stopped after an internal failure.
+// A worker's state label (UDP, rig control) once the worker stopped after an internal failure.
 extern const wchar_t* const kWorkerFailedText;
 // Both "Last post" labels once the Poster stopped after an internal failure.
 extern const wchar_t* const kPosterFailedText;
