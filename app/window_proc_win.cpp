@@ -202,6 +202,11 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
                 if (HIWORD(wParam) == EN_CHANGE) showClearTextWarning(appState.controls);
                 return 0;
             }
+            // The port follows the program chosen, before any Save.
+            if (LOWORD(wParam) == kIdRigProgram) {
+                if (HIWORD(wParam) == CBN_SELCHANGE) followRigProgramChoice(appState.controls);
+                return 0;
+            }
             dispatchCommand(LOWORD(wParam));
             return 0;
         case WM_TIMER:

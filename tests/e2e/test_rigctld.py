@@ -10,8 +10,10 @@ import time
 
 import pytest
 
+from fake_hrd import FakeHrd
 from fake_rigctld import CAPS, Close, Delay, FakeRigctld, Split, Withhold
-from harness import Dashboard, base_settings, form_fields, free_port, wait_until
+from harness import (HRD_PORT, RIG_PROGRAM, Dashboard, base_settings, form_fields, free_port,
+                     wait_until)
 
 RIG_STATE = (24, 222)  # the rig page's state label, which has no control id
 DASH = "\u2014"
@@ -198,3 +200,51 @@ def test_failed_exchange_ends_the_connection_and_a_fresh_one_follows(session, da
         wait_state(app, f"Connected {DASH} FakeRig 9000")
     finally:
         fake.close()
+
+
+def test_the_program_choice_swaps_default_ports_is_saved_and_the_poller_follows_it(session, dashboard):
+    hrd = FakeHrd()
+    fake = FakeRigctld()
+    try:
+        app = start(session, hrd.port, dashboard, hrd__program="hrd")
+        wait_state(app, f"Connected {DASH} IC-7300")
+        wait_post(dashboard, app="HRD", radio="IC-7300")
+        assert app.combo(RIG_PROGRAM)[0] == 0
+
+        # A port the operator never chose follows the program; one typed stays.
+        app.set_text(HRD_PORT, "7809")
+        for index, port in [(1, "4532"), (2, "12345"), (0, "7809"), (2, "12345"), (1, "4532")]:
+            app.select_combo(RIG_PROGRAM, index)
+            assert app.text(HRD_PORT) == port, (index, port)
+        app.set_text(HRD_PORT, str(fake.port))
+        app.select_combo(RIG_PROGRAM, 0)
+        app.select_combo(RIG_PROGRAM, 1)
+        assert app.text(HRD_PORT) == str(fake.port)
+        # Nothing changes before the Save: HRD is still polled.
+        polls = len(hrd.texts())
+        hrd.wait_for(lambda s: len(s.texts()) > polls + 2, message="HRD polled on")
+        assert fake.connection_count() == 0
+
+        app.save()
+        settings = session.read_settings()
+        assert settings.get("hrd", "program") == "rigctld"
+        assert settings.get("hrd", "port") == str(fake.port)
+        wait_state(app, f"Connected {DASH} FakeRig 9000")
+        session.wait_log("HRD connection closed to connect again with the saved settings")
+        session.wait_log(f'rigctld connected to 127.0.0.1:{fake.port}, radio "FakeRig 9000"')
+        wait_post(dashboard, app="Hamlib", radio="FakeRig 9000", freq="14.074")
+        # One rig control program at a time: HRD is asked nothing more.
+        asked = len(hrd.texts())
+        fake.wait_for(lambda s: s.texts().count("f") >= 3, message="rigctld polled")
+        assert len(hrd.texts()) == asked
+        assert hrd.connection_count() == 1
+
+        # The choice survives a restart.
+        assert app.exit() == 0
+        app = session.start()
+        assert app.combo(RIG_PROGRAM)[0] == 1
+        assert app.text(HRD_PORT) == str(fake.port)
+        wait_state(app, f"Connected {DASH} FakeRig 9000")
+    finally:
+        fake.close()
+        hrd.close()
