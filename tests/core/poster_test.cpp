@@ -143,7 +143,7 @@ TEST(TargetIsDue, DecisionTable) {
 TEST(PosterWait, UntilTheFirstTargetWithNewsIsDue) {
     const int64_t now = 10'000 * kSecond;
     const int64_t longest = kSecond / 5;
-    auto state = [now](double secondsAgo, uint64_t count, bool failed = false) {
+    auto state = [](double secondsAgo, uint64_t count, bool failed = false) {
         TargetPostState s;
         s.lastPostTime = now - static_cast<int64_t>(secondsAgo * kSecond);
         s.lastPostedCount = count;
