@@ -188,5 +188,7 @@ void storeFieldWrites(StatusStore& state, const StationRecord& values, uint32_t 
         bit <<= 1;
     }
     if ((fields & statusFieldBit(&StationRecord::call)) != 0) state.lastCall = values.call;
+    if ((fields & statusFieldBit(&StationRecord::contestname)) != 0)
+        state.lastContestName = values.contestname;
     ++state.statusChangeCount;
 }

@@ -108,6 +108,6 @@ uint32_t statusFieldBit(std::wstring StationRecord::*field);
 
 // A source that knows only some fields (WSJT-X): each field whose bit is in fields takes its value
 // from values, over whatever the radio table last composed; every other field keeps what its
-// last writer set. A call written is the newest worked, so a radio datagram without a call
-// composed later carries it on. Stored without onChanged, like storeRadioUpdate.
+// last writer set. A call (or contest name) written is the newest, so a radio datagram composed
+// later carries it on as it does a logged contact's. Stored without onChanged, like storeRadioUpdate.
 void storeFieldWrites(StatusStore& state, const StationRecord& values, uint32_t fields);
