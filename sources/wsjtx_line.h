@@ -14,6 +14,7 @@ enum class WsjtxState : int {
     kClosed = 2,     // detail: the sender's id
     kError = 3,      // detail: what went wrong
     kStopped = 4,
+    kFailed = 5,  // stopped after an internal failure
 };
 
 // The longest detail kept: ids and versions come from the network and the line is one label.
