@@ -16,8 +16,8 @@
 #include "settings/settings.h"
 #include "sources/hrd_poller_win.h"
 #include "sources/udp_receiver_win.h"
-#include "base/worker_signal_win.h"
 #include "status/station_status.h"
+#include "system/log_win.h"
 #include "ui/layout_win.h"
 #include "ui/live_status_win.h"
 #include "ui/settings_form_win.h"
@@ -60,6 +60,10 @@ struct AppState {
     std::mutex settingsMutex;
 
     WorkerThread demoSource;
+
+    // Lives as long as the process, as the log's last lines may come from a thread that ends
+    // after the message loop.
+    LogWriter log;
 };
 
 extern AppState appState;

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "app/app_state_win.h"
 #include "app/lifecycle_win.h"
 #include "base/path_text.h"
 #include "base/win_handles_win.h"
@@ -16,7 +17,7 @@ namespace {
 // out of wWinMain ends it with a last line, so its writer never outlives the process state.
 struct LogSession {
     explicit LogSession(const std::wstring& settingsPath) {
-        startLog(folderOf(settingsPath));
+        startLog(appState.log, folderOf(settingsPath));
         logEvent(std::wstring(L"Vantrel ") + kAppVersionText + L" started; settings " + settingsPath);
     }
     ~LogSession() {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "base/error_text_win.h"
@@ -12,17 +13,10 @@
 
 namespace {
 
-struct LogWriter {
-    LogQueue queue;
-    std::thread thread;
-    std::atomic<bool> accepting{false};
-    std::wstring folder;
-    std::wstring path;
-    std::wstring oldPath;
-    LogFileState fileState;  // the writer thread's alone once it runs
-};
-
-LogWriter writer;
+// Where logEvent finds the writer: set by startLog and never cleared, so that a line queued
+// after stopLog meets a writer that is no longer accepting instead of none. The writer itself
+// is the program's.
+std::atomic<LogWriter*> activeWriter{nullptr};
 
 HANDLE openForAppend(const std::wstring& path) {
     // Shared for delete too, so that an operator's viewer never stops the turn-over.
@@ -42,9 +36,9 @@ std::string lastError() { return describeSystemError(GetLastError()); }
 
 // The file work of one batch; the rules for a full or stuck log are appendLogLines'.
 // The file is closed by ops.close, and by its holder when the batch ends any other way.
-LogFileOps fileOps(FileHandle& file) {
+LogFileOps fileOps(LogWriter& writer, FileHandle& file) {
     LogFileOps ops;
-    ops.open = [&file](uint64_t& size, std::string& why) {
+    ops.open = [&writer, &file](uint64_t& size, std::string& why) {
         file.reset(openForAppend(writer.path));
         if (!file.valid()) {
             why = lastError();
@@ -61,13 +55,13 @@ LogFileOps fileOps(FileHandle& file) {
                written == line.size();
     };
     ops.close = [&file] { file.reset(); };
-    ops.turnOver = [](std::string& why) {
+    ops.turnOver = [&writer](std::string& why) {
         if (MoveFileExW(writer.path.c_str(), writer.oldPath.c_str(), MOVEFILE_REPLACE_EXISTING))
             return true;
         why = lastError();
         return false;
     };
-    ops.cutBack = [](std::string& why) {
+    ops.cutBack = [&writer](std::string& why) {
         // Write access, not append, because cutting needs it; shared as the appends are.
         const FileHandle cut(CreateFileW(writer.path.c_str(), GENERIC_WRITE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -84,17 +78,17 @@ LogFileOps fileOps(FileHandle& file) {
     return ops;
 }
 
-void appendLines(const std::vector<std::string>& lines) {
+void appendLines(LogWriter& writer, const std::vector<std::string>& lines) {
     FileHandle file;
-    appendLogLines(writer.fileState, lines, fileOps(file));
+    appendLogLines(writer.fileState, lines, fileOps(writer, file));
 }
 
-void writerThread() {
+void writerThread(LogWriter& writer) {
     for (;;) {
         bool stopping;
         {
             std::unique_lock<std::mutex> lock(writer.queue.mutex);
-            writer.queue.wake.wait(lock, [] {
+            writer.queue.wake.wait(lock, [&writer] {
                 return writer.queue.stopping || !writer.queue.lines.empty();
             });
             stopping = writer.queue.stopping;
@@ -105,15 +99,17 @@ void writerThread() {
             lines.insert(lines.begin(), stamped(std::to_string(dropped) +
                                                 " log lines dropped: the writer fell behind"));
         }
-        if (!lines.empty()) appendLines(lines);
+        if (!lines.empty()) appendLines(writer, lines);
         if (stopping) return;
     }
 }
 
 }  // namespace
 
-void startLog(const std::wstring& folder) {
+void startLog(LogWriter& writer, const std::wstring& folder) {
     if (writer.thread.joinable()) return;
+    LogWriter* const previous = activeWriter.load();
+    if (previous != nullptr && previous != &writer && previous->thread.joinable()) return;
     writer.folder = folder;
     if (!writer.folder.empty() && writer.folder.back() != L'\\' && writer.folder.back() != L'/')
         writer.folder += L'\\';
@@ -124,11 +120,15 @@ void startLog(const std::wstring& folder) {
         std::lock_guard<std::mutex> lock(writer.queue.mutex);
         writer.queue.stopping = false;
     }
-    writer.thread = std::thread(writerThread);
+    writer.thread = std::thread(writerThread, std::ref(writer));
+    activeWriter.store(&writer);
     writer.accepting.store(true);
 }
 
 void stopLog() {
+    LogWriter* const active = activeWriter.load();
+    if (active == nullptr) return;
+    LogWriter& writer = *active;
     writer.accepting.store(false);
     {
         std::lock_guard<std::mutex> lock(writer.queue.mutex);
@@ -139,10 +139,14 @@ void stopLog() {
 }
 
 void logEvent(const std::string& utf8Message) {
-    if (!writer.accepting.load()) return;
-    pushLogLine(writer.queue, stamped(utf8Message));
+    LogWriter* const writer = activeWriter.load();
+    if (writer == nullptr || !writer->accepting.load()) return;
+    pushLogLine(writer->queue, stamped(utf8Message));
 }
 
 void logEvent(const std::wstring& message) { logEvent(wideToUtf8(message)); }
 
-std::wstring logFolder() { return writer.folder; }
+std::wstring logFolder() {
+    const LogWriter* const writer = activeWriter.load();
+    return writer != nullptr ? writer->folder : std::wstring();
+}

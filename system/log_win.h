@@ -2,10 +2,28 @@
 // thread queues, so no worker ever waits for the disk. Win32 only; the rules are log_rules.h.
 #pragma once
 
+#include <atomic>
 #include <string>
+#include <thread>
 
-// Starts the writer for the log in this folder (with or without a trailing backslash).
-void startLog(const std::wstring& folder);
+#include "system/log_rules.h"
+
+// The log's state, owned by the program's state. It must live as long as the process: a
+// thread that outlives the message loop (an update check still waiting on the network) may
+// still log, and finds the writer no longer accepting rather than gone.
+struct LogWriter {
+    LogQueue queue;
+    std::thread thread;
+    std::atomic<bool> accepting{false};
+    std::wstring folder;
+    std::wstring path;
+    std::wstring oldPath;
+    LogFileState fileState;  // the writer thread's alone once it runs
+};
+
+// Starts the writer for the log in this folder (with or without a trailing backslash); every
+// logEvent goes to it from then on.
+void startLog(LogWriter& writer, const std::wstring& folder);
 // Writes what is queued and ends the writer; later lines are dropped.
 void stopLog();
 // Queues one event, stamped with the local time now. Never blocks on the disk; never fails

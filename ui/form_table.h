@@ -1,8 +1,9 @@
-// The settings form as one table: which control shows which setting, and how.
+// The settings form: which control shows which setting, and how. Taken from the layout rows,
+// each of which names the setting its control shows, so an option is added in one place.
 #pragma once
 
-#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "settings/settings.h"
 
@@ -19,9 +20,8 @@ struct FormRow {
     std::wstring (*clean)(const std::wstring&);
 };
 
-// Every control that shows a setting, in the order the form is filled.
-extern const FormRow kFormTable[];
-extern const size_t kFormTableSize;
+// Every control that shows a setting, in layout order, which is the order the form is filled.
+const std::vector<FormRow>& formRows();
 
 // The row of a control id; null when the id has none.
 const FormRow* formRowFor(int id);

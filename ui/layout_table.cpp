@@ -1,5 +1,6 @@
 #include "ui/layout_table.h"
 
+#include "settings/listen_address.h"
 #include "settings/settings.h"
 #include "ui/control_ids.h"
 #include "ui/live_text.h"
@@ -16,6 +17,11 @@ const wchar_t* const kLiveCaptions[11] = {
 };
 
 namespace {
+
+// An empty host field means the default host, not no host.
+std::wstring hrdHostOrDefault(const std::wstring& typed) {
+    return typed.empty() ? defaultSettings().hrdHost : typed;
+}
 
 struct LayoutBuilder {
     std::vector<ControlEntry> controls;
@@ -44,76 +50,108 @@ struct LayoutBuilder {
     void button(int id, const std::wstring& text, int x, int y, int w, int h) {
         add(ControlKind::Button, text, id, x, y, w, h);
     }
-    void checkbox(int id, const std::wstring& text, int x, int y, int w) {
-        add(ControlKind::Checkbox, text, id, x, y, w, 20);
+    ControlEntry& checkbox(int id, const std::wstring& text, int x, int y, int w) {
+        return add(ControlKind::Checkbox, text, id, x, y, w, 20);
     }
-    void edit(int id, int x, int y, int w, int h, EditStyle style = EditStyle::Plain) {
-        add(ControlKind::Edit, L"", id, x, y, w, h).editStyle = style;
+    ControlEntry& edit(int id, int x, int y, int w, int h, EditStyle style = EditStyle::Plain) {
+        ControlEntry& entry = add(ControlKind::Edit, L"", id, x, y, w, h);
+        entry.editStyle = style;
+        return entry;
     }
-    void intervalCombo(int id, int x, int y, int minimum) {
-        add(ControlKind::IntervalCombo, L"", id, x, y, 120, 220).intervalMinimum = minimum;
+    ControlEntry& intervalCombo(int id, int x, int y, int minimum) {
+        ControlEntry& entry = add(ControlKind::IntervalCombo, L"", id, x, y, 120, 220);
+        entry.intervalMinimum = minimum;
+        return entry;
     }
 };
 
+// Makes a control the form row of a setting: filled from it, read back into it by Save.
+void shows(ControlEntry& entry, SettingRef setting,
+           std::wstring (*clean)(const std::wstring&) = nullptr) {
+    entry.setting = setting;
+    entry.clean = clean;
+}
+
 // The rows both dashboard pages share, from "Dashboard ID" down to the last-post label.
-void addDashboardRows(LayoutBuilder& b, int idEdit, int keyEdit, int showButton, int intervalCombo,
-                      int intervalMinimum, LabelRole lastPostRole) {
+struct DashboardRows {
+    int idEdit;
+    int keyEdit;
+    int showButton;
+    int intervalCombo;
+    int intervalMinimum;
+    LabelRole lastPostRole;
+    SettingRef id;
+    SettingRef apiKey;
+    SettingRef interval;
+};
+
+void addDashboardRows(LayoutBuilder& b, const DashboardRows& rows) {
     b.label(L"Dashboard ID", 24, 106, 110, 18);
-    b.edit(idEdit, 150, 104, 140, 22);
+    shows(b.edit(rows.idEdit, 150, 104, 140, 22), rows.id);
     b.label(L"API Key", 24, 134, 110, 18);
-    b.edit(keyEdit, 150, 132, 200, 22, EditStyle::Password);
-    b.button(showButton, L"Show", 358, 132, 52, 22);
+    shows(b.edit(rows.keyEdit, 150, 132, 200, 22, EditStyle::Password), rows.apiKey);
+    b.button(rows.showButton, L"Show", 358, 132, 52, 22);
     b.label(L"Update interval", 24, 162, 110, 18);
-    b.intervalCombo(intervalCombo, 150, 160, intervalMinimum);
-    b.label(kNoPostYetText, 24, 196, 380, 18, lastPostRole);
+    shows(b.intervalCombo(rows.intervalCombo, 150, 160, rows.intervalMinimum), rows.interval);
+    b.label(kNoPostYetText, 24, 196, 380, 18, rows.lastPostRole);
 }
 
 void addCorvantaPage(LayoutBuilder& b, const std::wstring& serviceUrl) {
     b.page = 0;
-    b.checkbox(kIdCorvantaEnable, L"Enable posting to " + serviceHostName(serviceUrl), 24, 48, 320);
+    shows(b.checkbox(kIdCorvantaEnable, L"Enable posting to " + serviceHostName(serviceUrl), 24,
+                     48, 320),
+          VANTREL_MEMBER(corvanta.enabled));
     b.label(L"Server URL", 24, 78, 110, 18);
     b.label(serviceUrl, 150, 78, 280, 18);
-    addDashboardRows(b, kIdCorvantaId, kIdCorvantaApiKey, kIdCorvantaShow, kIdCorvantaInterval,
-                     kShortestPostingInterval, LabelRole::CorvantaLastPost);
+    addDashboardRows(b, {kIdCorvantaId, kIdCorvantaApiKey, kIdCorvantaShow, kIdCorvantaInterval,
+                         kShortestPostingInterval, LabelRole::CorvantaLastPost,
+                         VANTREL_MEMBER(corvanta.id), VANTREL_MEMBER(corvanta.apiKey),
+                         VANTREL_MEMBER(corvanta.intervalSeconds)});
 }
 
 void addWpPage(LayoutBuilder& b) {
     b.page = 1;
-    b.checkbox(kIdWpEnable, L"Enable posting to custom WP dashboard", 24, 48, 350);
+    shows(b.checkbox(kIdWpEnable, L"Enable posting to custom WP dashboard", 24, 48, 350),
+          VANTREL_MEMBER(wp.enabled));
     b.label(L"Dashboard URL", 24, 78, 110, 18);
-    b.edit(kIdWpUrl, 150, 76, 285, 22);
-    addDashboardRows(b, kIdWpId, kIdWpApiKey, kIdWpShow, kIdWpInterval, 0, LabelRole::WpLastPost);
+    shows(b.edit(kIdWpUrl, 150, 76, 285, 22), VANTREL_MEMBER(wp.url));
+    addDashboardRows(b, {kIdWpId, kIdWpApiKey, kIdWpShow, kIdWpInterval, 0, LabelRole::WpLastPost,
+                         VANTREL_MEMBER(wp.id), VANTREL_MEMBER(wp.apiKey),
+                         VANTREL_MEMBER(wp.intervalSeconds)});
     // Empty until the URL is plain http to another host; filled as the URL is typed.
     b.label(L"", 24, 226, 410, 18, LabelRole::WpClearTextWarning);
 }
 
 void addUdpPage(LayoutBuilder& b) {
     b.page = 2;
-    b.checkbox(kIdUdpEnable, L"Enable UDP receiver (N1MM / Tallow / Brindle / Log4OM)", 24, 48,
-               420);
+    shows(b.checkbox(kIdUdpEnable, L"Enable UDP receiver (N1MM / Tallow / Brindle / Log4OM)", 24,
+                     48, 420),
+          VANTREL_MEMBER(udpEnabled));
     b.label(L"UDP IP", 24, 78, 110, 18);
-    b.edit(kIdUdpIp, 150, 76, 140, 22);
+    // Saved as the receiver binds it: without blanks at either end.
+    shows(b.edit(kIdUdpIp, 150, 76, 140, 22), VANTREL_MEMBER(udpIp), listenAddressText);
     b.label(L"0.0.0.0  = listen on ALL interfaces (loopback + network broadcasts)", 24, 102, 430,
             16);
     b.label(L"127.0.0.1 = this PC only (loopback \u2014 no network broadcasts)", 24, 120, 430, 16);
     b.label(L"UDP Port", 24, 146, 110, 18);
-    b.edit(kIdUdpPort, 150, 144, 90, 22, EditStyle::Number);
+    shows(b.edit(kIdUdpPort, 150, 144, 90, 22, EditStyle::Number), VANTREL_MEMBER(udpPort));
     b.label(L"Stopped", 24, 180, 400, 18, LabelRole::UdpState);
 }
 
 void addHrdPage(LayoutBuilder& b) {
     b.page = 3;
-    b.checkbox(kIdHrdEnable, L"Enable HRD (Ham Radio Deluxe) TCP source", 24, 48, 360);
+    shows(b.checkbox(kIdHrdEnable, L"Enable HRD (Ham Radio Deluxe) TCP source", 24, 48, 360),
+          VANTREL_MEMBER(hrdEnabled));
     b.label(L"HRD host", 24, 78, 110, 18);
-    b.edit(kIdHrdHost, 150, 76, 140, 22);
+    shows(b.edit(kIdHrdHost, 150, 76, 140, 22), VANTREL_MEMBER(hrdHost), hrdHostOrDefault);
     b.label(L"HRD port", 24, 106, 110, 18);
-    b.edit(kIdHrdPort, 150, 104, 90, 22, EditStyle::Number);
+    shows(b.edit(kIdHrdPort, 150, 104, 90, 22, EditStyle::Number), VANTREL_MEMBER(hrdPort));
     b.label(L"Poll interval", 24, 134, 110, 18);
-    b.intervalCombo(kIdHrdInterval, 150, 132, 0);
+    shows(b.intervalCombo(kIdHrdInterval, 150, 132, 0), VANTREL_MEMBER(hrdInterval));
     b.label(L"MyCall", 24, 164, 110, 18);
-    b.edit(kIdHrdMycall, 150, 162, 140, 22);
+    shows(b.edit(kIdHrdMycall, 150, 162, 140, 22), VANTREL_MEMBER(hrdMycall));
     b.label(L"Operator", 24, 192, 110, 18);
-    b.edit(kIdHrdOperator, 150, 190, 140, 22);
+    shows(b.edit(kIdHrdOperator, 150, 190, 140, 22), VANTREL_MEMBER(hrdOperator));
     b.label(L"Disabled", 24, 222, 400, 18, LabelRole::HrdState);
     b.label(L"HRD gives frequency + mode; MyCall/Operator are typed here.", 24, 244, 400, 18);
 }
@@ -129,11 +167,15 @@ void addLivePage(LayoutBuilder& b) {
 
 void addApplicationPage(LayoutBuilder& b) {
     b.page = 5;
-    b.checkbox(kIdStartMinimized, L"Start minimized to system tray", 24, 48, 320);
+    shows(b.checkbox(kIdStartMinimized, L"Start minimized to system tray", 24, 48, 320),
+          VANTREL_MEMBER(startMinimized));
+    // Start with Windows is kept in the registry, not in the settings file, and test mode is
+    // not a setting: it starts unchecked on every run. Neither shows a setting.
     b.checkbox(kIdStartWithWindows, L"Start automatically when Windows starts", 24, 76, 320);
     b.label(L"Applies at once (no Save needed); stored in Windows.", 40, 96, 400, 18);
     b.checkbox(kIdTestMode, L"Test mode (send demo data when no UDP is received)", 24, 122, 400);
-    b.checkbox(kIdUpdateCheck, L"Check for updates at startup (once a day)", 24, 150, 400);
+    shows(b.checkbox(kIdUpdateCheck, L"Check for updates at startup (once a day)", 24, 150, 400),
+          VANTREL_MEMBER(updateCheck));
     b.label(L"Quiet when there is no internet; asks before downloading.", 40, 170, 400, 18);
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/settings.h"
+
 constexpr int kClientWidth = 460;
 constexpr int kClientHeight = 414;
 constexpr int kTabTitleCount = 7;
@@ -41,6 +43,11 @@ struct ControlEntry {
     int intervalMinimum = 0;  // interval combos only
     LabelRole role = LabelRole::None;
     int liveRow = -1;  // LiveValue labels only
+    // The setting the control shows and Save reads back: its row of the settings form. None
+    // for a control that shows no setting.
+    SettingRef setting;
+    // Edits only: what Save makes of the typed text; null keeps it as typed.
+    std::wstring (*clean)(const std::wstring&) = nullptr;
 };
 
 extern const wchar_t* const kTabTitles[kTabTitleCount];

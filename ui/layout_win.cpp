@@ -174,8 +174,7 @@ std::wstring portText(int port) {
 }
 
 void fillFromSettings(HWND window, const Settings& s, bool startWithWindowsOn) {
-    for (size_t i = 0; i < kFormTableSize; ++i) {
-        const FormRow& row = kFormTable[i];
+    for (const FormRow& row : formRows()) {
         const HWND control = GetDlgItem(window, row.id);
         switch (row.kind) {
             case FormKind::CheckBox:

@@ -68,8 +68,7 @@ int formUdpPort(const WindowControls& controls) {
 }
 
 void readSettingsForm(const WindowControls& c, Settings& s) {
-    for (size_t i = 0; i < kFormTableSize; ++i) {
-        const FormRow& row = kFormTable[i];
+    for (const FormRow& row : formRows()) {
         const HWND control = GetDlgItem(c.window, row.id);
         switch (row.kind) {
             case FormKind::CheckBox:

@@ -1,9 +1,10 @@
-// The form table against the layout table: every row names a control the window has, of the
-// kind the row reads, and every row that shows a setting names exactly one member.
+// The form rows the layout gives: every row names a control the window has, of the kind the
+// row reads, and every row that shows a setting names exactly one member.
 #include <gtest/gtest.h>
 
 #include <set>
 
+#include "ui/control_ids.h"
 #include "ui/form_table.h"
 #include "ui/layout_table.h"
 
@@ -24,8 +25,7 @@ int membersSet(const SettingRef& m) {
 TEST(FormTable, RowsMatchTheLayoutAndTheirMembers) {
     const std::vector<ControlEntry> layout = mainWindowLayout(L"https://service.invalid");
     std::set<int> ids;
-    for (size_t i = 0; i < kFormTableSize; ++i) {
-        const FormRow& row = kFormTable[i];
+    for (const FormRow& row : formRows()) {
         EXPECT_TRUE(ids.insert(row.id).second) << "id twice: " << row.id;
         EXPECT_EQ(formRowFor(row.id), &row) << row.id;
         const ControlEntry* entry = layoutEntry(layout, row.id);
@@ -60,6 +60,52 @@ TEST(FormTable, RowsMatchTheLayoutAndTheirMembers) {
         }
     }
     EXPECT_EQ(formRowFor(-12345), nullptr);
+}
+
+// Each control that shows a setting has its row, of its kind, and reads and writes its own
+// member: a layout row that forgot its setting would leave the control unsaved.
+TEST(FormTable, EachSettingControlHasItsRow) {
+    Settings s;
+    const struct {
+        int id;
+        FormKind kind;
+        const void* member;
+    } cases[] = {
+        {kIdCorvantaEnable, FormKind::CheckBox, &s.corvanta.enabled},
+        {kIdCorvantaId, FormKind::Edit, &s.corvanta.id},
+        {kIdCorvantaApiKey, FormKind::Edit, &s.corvanta.apiKey},
+        {kIdCorvantaInterval, FormKind::IntervalCombo, &s.corvanta.intervalSeconds},
+        {kIdWpEnable, FormKind::CheckBox, &s.wp.enabled},
+        {kIdWpUrl, FormKind::Edit, &s.wp.url},
+        {kIdWpId, FormKind::Edit, &s.wp.id},
+        {kIdWpApiKey, FormKind::Edit, &s.wp.apiKey},
+        {kIdWpInterval, FormKind::IntervalCombo, &s.wp.intervalSeconds},
+        {kIdUdpEnable, FormKind::CheckBox, &s.udpEnabled},
+        {kIdUdpIp, FormKind::Edit, &s.udpIp},
+        {kIdUdpPort, FormKind::Number, &s.udpPort},
+        {kIdHrdEnable, FormKind::CheckBox, &s.hrdEnabled},
+        {kIdHrdHost, FormKind::Edit, &s.hrdHost},
+        {kIdHrdPort, FormKind::Number, &s.hrdPort},
+        {kIdHrdInterval, FormKind::IntervalCombo, &s.hrdInterval},
+        {kIdHrdMycall, FormKind::Edit, &s.hrdMycall},
+        {kIdHrdOperator, FormKind::Edit, &s.hrdOperator},
+        {kIdStartMinimized, FormKind::CheckBox, &s.startMinimized},
+        {kIdUpdateCheck, FormKind::CheckBox, &s.updateCheck},
+    };
+    for (const auto& c : cases) {
+        const FormRow* row = formRowFor(c.id);
+        ASSERT_NE(row, nullptr) << c.id;
+        EXPECT_EQ(row->kind, c.kind) << c.id;
+        const void* member = row->member.flag != nullptr     ? static_cast<const void*>(&row->member.flag(s))
+                             : row->member.number != nullptr ? static_cast<const void*>(&row->member.number(s))
+                             : row->member.text != nullptr   ? static_cast<const void*>(&row->member.text(s))
+                                                             : nullptr;
+        if (row->member.target != nullptr) member = &row->member.target(s);
+        EXPECT_EQ(member, c.member) << c.id;
+    }
+    // Neither is a setting: one lives in the registry, the other is off on every start.
+    EXPECT_EQ(formRowFor(kIdStartWithWindows), nullptr);
+    EXPECT_EQ(formRowFor(kIdTestMode), nullptr);
 }
 
 }  // namespace

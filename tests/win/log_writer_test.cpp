@@ -18,6 +18,9 @@
 
 namespace {
 
+// The log the tests start and stop, kept for the whole run as the program keeps its own.
+LogWriter testLog;
+
 bool exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 class LogWriter : public ::testing::Test {
@@ -48,7 +51,7 @@ protected:
 TEST_F(LogWriter, AppendsStampedUtf8LinesInOrderAndDropsAfterStop) {
     writeFile(log(), "earlier line\r\n");
     // Without a trailing backslash the folder is still taken as a folder.
-    startLog(folder.substr(0, folder.size() - 1));
+    startLog(testLog, folder.substr(0, folder.size() - 1));
     EXPECT_EQ(logFolder(), folder);
     logEvent(std::string("start"));
     logEvent(std::wstring(L"radio IC-7300 \u00e9\u20ac"));
@@ -75,7 +78,7 @@ TEST_F(LogWriter, TurnsOverAtOneMebibyteKeepingOneOldFile) {
     // Room for less than one line.
     const std::string filler(kLogRotateBytes - 10, 'f');
     writeFile(log(), filler);
-    startLog(folder);
+    startLog(testLog, folder);
     for (int i = 0; i < 3; ++i) logEvent("line " + std::to_string(i));
     stopLog();
     EXPECT_EQ(readFile(old()), filler);
@@ -92,7 +95,7 @@ TEST_F(LogWriter, AFileItCannotOpenOrAMissingFolderNeverStopsTheCaller) {
     HANDLE holder = CreateFileW(log().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-    startLog(folder);
+    startLog(testLog, folder);
     // Far more than the queue holds: the excess is dropped, never waited for.
     for (size_t i = 0; i < 3 * kLogQueueLines; ++i) logEvent(std::string("not written"));
     stopLog();
@@ -100,7 +103,7 @@ TEST_F(LogWriter, AFileItCannotOpenOrAMissingFolderNeverStopsTheCaller) {
     EXPECT_EQ(readFile(log()), "kept\r\n");
 
     const std::wstring missing = folder + L"no such folder\\";
-    startLog(missing);
+    startLog(testLog, missing);
     logEvent(std::string("nowhere to go"));
     stopLog();
     EXPECT_FALSE(exists(missing));
@@ -201,7 +204,7 @@ TEST_F(LogWriter, AFailedTurnOverCutsTheLogBackInPlaceAndItNeverPassesTwoMebibyt
         uint64_t largest = 0;
         size_t lines = 0;
         for (int run = 0; run < 11; ++run) {
-            startLog(folder);
+            startLog(testLog, folder);
             for (size_t i = 0; i < kLogQueueLines / 2; ++i) logEvent(message);
             stopLog();
             lines += kLogQueueLines / 2;

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The log the tests start and stop, kept for the whole run as the program keeps its own.
+LogWriter testLog;
+
 // Where the allocation below goes, so that the compiler cannot drop the call as unused.
 void* volatile allocationSink = nullptr;
 
@@ -49,7 +52,7 @@ protected:
 
 TEST_P(WorkerFailure, IsCaughtLoggedAndShownOnTheWorkersThread) {
     const ThrowCase& c = GetParam();
-    startLog(folder);
+    startLog(testLog, folder);
     int shown = 0;
     std::thread::id shownOn;
     std::thread thread;
