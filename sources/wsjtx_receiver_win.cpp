@@ -149,27 +149,33 @@ bool joinEverywhere(SOCKET sock, uint32_t group, std::string& failure) {
     return joined > 0;
 }
 
+// Why the listener could not start: a short text for the status line, and the system's own
+// words for the log.
+struct StartFailure {
+    std::string what;
+    std::string why;
+};
+
 // The socket for the settings, bound and (for a group) joined, non-blocking and watched by
-// wake; INVALID_SOCKET with the reason in failure (a text for the status line; the log line
-// adds "WSJT-X listener " before it).
+// wake; INVALID_SOCKET with the reason in failure.
 SOCKET openListenSocket(const WsjtxReceiverContext& ctx, const SocketWake& wake,
-                        std::string& failure) {
+                        StartFailure& failure) {
     const std::string typed = wideToUtf8(listenAddressText(ctx.settings.address));
     const int port = ctx.settings.port;
     if (!ctx.signal->stopEvent) {
-        failure = "not started, Windows gave it no stop event";
+        failure.what = "Windows gave it no stop event";
         return INVALID_SOCKET;
     }
     uint32_t address = 0;
     if (!parseListenAddress(listenAddressText(ctx.settings.address), address)) {
-        failure = "\"" + typed + "\" is not an IPv4 address";
+        failure.what = "\"" + typed + "\" is not an IPv4 address";
         return INVALID_SOCKET;
     }
     const bool group = isMulticastGroup(address);
 
     SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     if (sock == INVALID_SOCKET) {
-        failure = "cannot create a socket, " + describeSystemError(WSAGetLastError());
+        failure = {"cannot create a socket", describeSystemError(WSAGetLastError())};
         return INVALID_SOCKET;
     }
     if (group) {
@@ -186,19 +192,19 @@ SOCKET openListenSocket(const WsjtxReceiverContext& ctx, const SocketWake& wake,
     // bound on every interface and the joins decide what arrives.
     local.sin_addr.s_addr = htonl(group ? INADDR_ANY : address);
     if (bind(sock, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == SOCKET_ERROR) {
-        failure = "cannot bind " + endpointText(group ? "0.0.0.0" : typed, port) + ", " +
-                  describeSystemError(WSAGetLastError());
+        failure = {group ? "cannot bind port " + std::to_string(port) : "cannot bind " + endpointText(typed, port),
+                   describeSystemError(WSAGetLastError())};
         closesocket(sock);
         return INVALID_SOCKET;
     }
-    if (group && !joinEverywhere(sock, address, failure)) {
+    if (group && !joinEverywhere(sock, address, failure.what)) {
         closesocket(sock);
         return INVALID_SOCKET;
     }
     enlargeReceiveBuffer(sock);
     int error = 0;
     if (!watchSocket(wake, sock, FD_READ, error)) {
-        failure = "cannot watch its socket, " + describeSystemError(static_cast<unsigned long>(error));
+        failure = {"cannot watch its socket", describeSystemError(static_cast<unsigned long>(error))};
         closesocket(sock);
         return INVALID_SOCKET;
     }
@@ -338,12 +344,13 @@ void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
     const std::string where = wideToUtf8(whereText(ctx.settings));
     // Made before the socket and so closed after it: the socket's arrivals set it.
     const SocketWake wake;
-    std::string failure;
+    StartFailure failure;
     OwnedSocket owned{openListenSocket(ctx, wake, failure)};
     if (owned.sock == INVALID_SOCKET) {
-        logEvent("WSJT-X listener on " + where + " not started: " + failure);
+        logEvent("WSJT-X listener on " + where + " not started: " + failure.what +
+                 (failure.why.empty() ? std::string() : ", " + failure.why));
         worker.running.store(false);
-        run.showError(failure);
+        run.showError(failure.what);
         return;
     }
     run.show(WsjtxLine{WsjtxState::kListening, whereText(ctx.settings)});
@@ -355,7 +362,7 @@ void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
     if (failed) {
         const std::string why = describeSystemError(static_cast<unsigned long>(loop.error));
         worker.running.store(false);  // ended by itself: a later start may begin afresh
-        run.showError("receive failed, " + why);
+        run.showError("receive failed");
         logEvent("WSJT-X listener stopped: receive failed, " + why);
         return;
     }
