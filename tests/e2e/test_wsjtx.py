@@ -8,10 +8,10 @@ import time
 
 import pytest
 
-from harness import Dashboard, base_settings, form_fields, free_port, send_udp, wait_until
+from harness import (WSJTX_ENABLE, WSJTX_STATE, Dashboard, base_settings, form_fields, free_port,
+                     send_udp, wait_until)
 import wsjtx_messages as wsjtx
 
-WSJTX_ENABLE, WSJTX_IP, WSJTX_PORT, WSJTX_STATE = 1090, 1091, 1092, 1093
 GROUP = "239.255.0.1"
 
 
