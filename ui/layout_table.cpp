@@ -128,8 +128,7 @@ void addWsjtxGroup(LayoutBuilder& b) {
           VANTREL_MEMBER(wsjtxEnabled));
     b.label(L"WSJT-X IP", 24, 242, 110, 18);
     shows(b.edit(kIdWsjtxIp, 150, 240, 140, 22), VANTREL_MEMBER(wsjtxIp), listenAddressText);
-    b.label(L"224.0.0.0-239.255.255.255 = multicast group (shared with other programs)", 24, 266,
-            430, 16);
+    b.label(L"224.0.0.0-239.255.255.255 = multicast group (several listeners)", 24, 266, 420, 16);
     b.label(L"WSJT-X Port", 24, 290, 110, 18);
     shows(b.edit(kIdWsjtxPort, 150, 288, 90, 22, EditStyle::Number), VANTREL_MEMBER(wsjtxPort));
     b.label(L"Disabled", 24, 322, 400, 18, LabelRole::WsjtxState);
