@@ -88,7 +88,7 @@ HWND startUp(HINSTANCE instance, const std::wstring& settingsPath) {
     };
 
     appState.settingsFilePath = settingsPath;
-    loadSettings(appState.settingsFilePath, appState.settings);
+    const bool firstStart = !loadSettings(appState.settingsFilePath, appState.settings);
     handPosterTargets();
     syncStartWithWindows();
 
@@ -104,7 +104,10 @@ HWND startUp(HINSTANCE instance, const std::wstring& settingsPath) {
     }
 
     addTrayIcon();
-    ShowWindow(window, appState.settings.startMinimized ? SW_HIDE : SW_SHOW);
+    // A first start has nothing to show in the tray until a source and a dashboard are chosen,
+    // and a new tray icon may start hidden in the overflow: a first start that showed nothing
+    // would look like a program that did not start. Later starts follow the setting.
+    ShowWindow(window, appState.settings.startMinimized && !firstStart ? SW_HIDE : SW_SHOW);
     UpdateWindow(window);
 
     if (appState.settings.updateCheck && todayStamp() != appState.settings.updateLast) {

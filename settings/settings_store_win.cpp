@@ -270,7 +270,7 @@ bool unprotectApiKey(const std::wstring& stored, std::wstring& clear) {
     return true;
 }
 
-void loadSettings(const std::wstring& path, Settings& settings) {
+bool loadSettings(const std::wstring& path, Settings& settings) {
     const bool existed = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
     IniReader reader;
     reader.readInt = [&path](const wchar_t* section, const wchar_t* key, int32_t def) {
@@ -282,6 +282,7 @@ void loadSettings(const std::wstring& path, Settings& settings) {
     reader.unprotect = unprotectApiKey;
     loadSettingsFrom(settings, reader);
     if (!existed) saveSettings(path, settings);
+    return existed;
 }
 
 bool saveSettings(const std::wstring& path, const Settings& settings) {

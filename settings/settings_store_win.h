@@ -9,7 +9,8 @@
 // The file's path; creates the Vantrel folder when it is missing.
 std::wstring settingsFilePath();
 // Reads every setting from the file; a file that did not exist is written with the defaults.
-void loadSettings(const std::wstring& path, Settings& settings);
+// False when there was no file yet: the program's first start in this place.
+bool loadSettings(const std::wstring& path, Settings& settings);
 // Every change below writes a new file beside settings.ini and renames it over the old one
 // (settings.ini.tmp, overwritten by the next change if a crash left it). False when the new
 // file could not be written, flushed or put in place: settings.ini is then exactly as it was.

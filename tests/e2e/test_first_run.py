@@ -59,12 +59,14 @@ class Service:
 
 
 def first_start(session):
-    """Starts with no settings file; the window starts in the tray and is opened from there."""
+    """Starts with no settings file; the window shows at once although "Start minimized" is on,
+    and stays shown when the tray icon is double-clicked."""
     assert not session.settings_file.exists()
     app = session.start()
     wait_until(lambda: session.settings_file.exists(), 30, message="the first settings file")
+    wait_until(app.shown, 30, message="the window of a first start")
     app.tray(WM_LBUTTONDBLCLK)
-    wait_until(app.shown, 30, message="the window opened from the tray")
+    wait_until(app.shown, 30, message="the window after a double click on the tray icon")
     return app
 
 

@@ -10,7 +10,7 @@ def file_layout(text):
             for line in text.splitlines() if line.strip()]
 
 
-def test_first_start_writes_every_key_and_starts_in_the_tray(session):
+def test_first_start_writes_every_key_and_shows_the_window_later_starts_in_the_tray(session):
     # A clean prefix: no folder, no file. Keep the update check quiet by not letting it reach
     # anything: the service URL is a loopback port nobody listens on here.
     app = session.start()
@@ -22,11 +22,20 @@ def test_first_start_writes_every_key_and_starts_in_the_tray(session):
     assert parsed["udp"]["port"] == "12060"
     assert parsed["corvanta"]["interval"] == "30"
     assert parsed["hrd"]["host"] == "127.0.0.1"
-    # start_minimized defaults on: only the tray icon shows.
-    assert not app.shown()
+    # start_minimized defaults on, but a first start shows the window all the same: nothing
+    # works until a source and a dashboard are chosen there.
+    assert parsed["app"]["start_minimized"] == "1"
+    wait_until(app.shown, 30, message="the window of a first start")
     # Every key a Save writes (their order is the save rules' fact) was there from the start.
     app.save()
     assert first == file_layout(session.settings_text())
+    app.exit()
+    # The file is there now: the next start follows the setting, only the tray icon shows.
+    again = session.start()
+    # A control's text is fetched through the window's message loop, which runs only once the
+    # start-up (and its ShowWindow) is over.
+    assert "UDP" in again.text(UDP_ENABLE)
+    assert not again.shown()
 
 
 def test_second_start_shows_the_first_window_and_exits_zero(session):
