@@ -77,6 +77,10 @@ const SettingRow kSettingsSchema[] = {
     {L"hrd", L"interval", SettingKind::Number, LoadRule::Interval, VANTREL_MEMBER(hrdInterval)},
     {L"hrd", L"mycall", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(hrdMycall)},
     {L"hrd", L"operator", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(hrdOperator)},
+
+    {L"wsjtx", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(wsjtxEnabled)},
+    {L"wsjtx", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(wsjtxIp)},
+    {L"wsjtx", L"port", SettingKind::Number, LoadRule::Port, VANTREL_MEMBER(wsjtxPort)},
 };
 
 const size_t kSettingsSchemaSize = sizeof kSettingsSchema / sizeof kSettingsSchema[0];

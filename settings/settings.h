@@ -17,6 +17,8 @@ extern const wchar_t* const kDefaultWpUrl;
 // The ports' defaults, named for the Settings initialisers below.
 constexpr int32_t kDefaultUdpPort = 12060;
 constexpr int32_t kDefaultHrdPort = 7809;
+// What WSJT-X and JTDX send their UDP messages to unless told otherwise.
+constexpr int32_t kDefaultWsjtxPort = 2237;
 
 // The intervals the form offers, in seconds, ascending: the load rules snap a stored interval
 // to them and the combo boxes list them.
@@ -65,6 +67,9 @@ struct Settings {
     int32_t hrdInterval = 2;
     std::wstring hrdMycall;
     std::wstring hrdOperator;
+    bool wsjtxEnabled = false;
+    std::wstring wsjtxIp = L"127.0.0.1";
+    int32_t wsjtxPort = kDefaultWsjtxPort;
 };
 
 // Every option at its default: what a missing settings file loads as.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "sources/hrd_state.h"
+#include "sources/wsjtx_line.h"
 #include "status/station_status.h"
 #include "system/worker_states.h"
 
@@ -20,6 +21,10 @@ std::wstring udpStateText(UdpState state, int port, const std::wstring& typedAdd
 
 // hrdStateLabel for a state the poller reported; radio is the name HRD gave at the set-up.
 std::wstring hrdStateText(HrdState state, const std::wstring& radio);
+
+// The WSJT-X listener's status line: where it listens, the program heard (with its version once
+// a Heartbeat gave it), that program's Close, an error; cut to fit the label.
+std::wstring wsjtxStateText(const WsjtxLine& line);
 
 // udpStateLabel while test mode runs: datagrams are dropped whatever the receiver does.
 extern const wchar_t* const kTestModeUdpText;

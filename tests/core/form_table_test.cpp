@@ -89,6 +89,9 @@ TEST(FormTable, EachSettingControlHasItsRow) {
         {kIdHrdInterval, FormKind::IntervalCombo, &s.hrdInterval},
         {kIdHrdMycall, FormKind::Edit, &s.hrdMycall},
         {kIdHrdOperator, FormKind::Edit, &s.hrdOperator},
+        {kIdWsjtxEnable, FormKind::CheckBox, &s.wsjtxEnabled},
+        {kIdWsjtxIp, FormKind::Edit, &s.wsjtxIp},
+        {kIdWsjtxPort, FormKind::Number, &s.wsjtxPort},
         {kIdStartMinimized, FormKind::CheckBox, &s.startMinimized},
         {kIdUpdateCheck, FormKind::CheckBox, &s.updateCheck},
     };

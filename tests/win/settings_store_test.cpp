@@ -361,7 +361,7 @@ TEST_F(SettingsStore, WritersAtOnceEachLeaveAWholeFile) {
     const std::string text = readSettingsText(path);
     for (size_t at = text.find('='); at != std::string::npos; at = text.find('=', at + 1))
         ++keysInFile;
-    EXPECT_EQ(keysInFile, 22);
+    EXPECT_EQ(keysInFile, static_cast<int>(kSettingsSchemaSize));
 }
 
 TEST_F(SettingsStore, GarbageFileStillLoads) {
