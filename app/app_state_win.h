@@ -16,6 +16,7 @@
 #include "settings/settings.h"
 #include "sources/rig_poller_win.h"
 #include "sources/udp_receiver_win.h"
+#include "sources/wsjtx_receiver_win.h"
 #include "status/station_status.h"
 #include "system/log_win.h"
 #include "ui/layout_win.h"
@@ -47,6 +48,11 @@ struct AppState {
     UdpReceiverSettings udpReceiverSettings;
     RigPollerSettings rigPollerSettings;
     RigRadioName rigRadioName;
+
+    WorkerThread wsjtxReceiver;
+    // The copy of its settings the WSJT-X listener was last started with, and its status line.
+    WsjtxReceiverSettings wsjtxReceiverSettings;
+    WsjtxStatusLine wsjtxStatusLine;
 
     StatusStore statusStore;
     // A WM_STATUS_CHANGED is on its way and the window has not read the status since: further

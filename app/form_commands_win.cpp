@@ -57,6 +57,9 @@ void saveSettingsCommand() {
     // without the pause that follows a failure.
     followRigPollerSettings(next.hrdEnabled, rigPollerSettingsFrom(next));
     if (!next.hrdEnabled) setControlText(GetDlgItem(c.window, kIdHrdState), L"Disabled");
+    // Whatever the step, the listener's next report replaces this; a stopped one sends none.
+    followWsjtxReceiverSettings(next.wsjtxEnabled, wsjtxReceiverSettingsFrom(next));
+    setControlText(GetDlgItem(c.window, kIdWsjtxState), next.wsjtxEnabled ? L"Starting..." : L"Disabled");
 
     showSaveOutcome(saved);
 }

@@ -142,6 +142,18 @@ const MessageEntry kWorkerMessages[] = {
          setControlText(GetDlgItem(appState.controls.window, kIdHrdState),
                         rigStateText(poller.program, static_cast<RigState>(w), radio, poller.host));
      }},
+    {WM_WSJTX_STATE,
+     [](WPARAM, LPARAM l) {
+         // As for HRD: a stopped run's reports are dropped, and the line itself is read where
+         // the listener keeps it, never carried in the message.
+         if (static_cast<uint32_t>(l) != appState.wsjtxReceiver.run.load()) return;
+         WsjtxLine line;
+         {
+             std::lock_guard<std::mutex> lock(appState.wsjtxStatusLine.mutex);
+             line = appState.wsjtxStatusLine.line;
+         }
+         setControlText(GetDlgItem(appState.controls.window, kIdWsjtxState), wsjtxStateText(line));
+     }},
     {WM_WORKER_FAILED, [](WPARAM w, LPARAM) { showWorkerFailed(static_cast<FailedWorker>(w)); }},
 };
 
@@ -159,6 +171,10 @@ void onCreate(HWND window) {
         setControlText(GetDlgItem(window, kIdUdpState), L"Stopped");
     }
     if (appState.settings.hrdEnabled) startRigPoller(rigPollerSettingsFrom(appState.settings));
+    if (appState.settings.wsjtxEnabled) {
+        setControlText(GetDlgItem(window, kIdWsjtxState), L"Starting...");
+        startWsjtxReceiver(wsjtxReceiverSettingsFrom(appState.settings));
+    }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "sources/demo_source.h"
 #include "sources/rig_poller_win.h"
 #include "sources/udp_receiver_win.h"
+#include "sources/wsjtx_receiver_win.h"
 #include "system/window_messages_win.h"
 #include "system/worker_start_win.h"
 
@@ -135,6 +136,40 @@ WorkerStep followRigPollerSettings(bool enabled, const RigPollerSettings& next) 
                   [&next] { startRigPoller(next); }, stopRigPoller);
 }
 
+WsjtxReceiverSettings wsjtxReceiverSettingsFrom(const Settings& s) {
+    return {s.wsjtxIp, s.wsjtxPort};
+}
+
+void startWsjtxReceiver(const WsjtxReceiverSettings& settings) {
+    appState.wsjtxReceiverSettings = settings;
+    WsjtxReceiverContext ctx;
+    ctx.settings = settings;
+    ctx.signal = &appState.wsjtxReceiver;
+    ctx.status = &appState.statusStore;
+    ctx.window = appState.mainWindow.load();
+    ctx.line = &appState.wsjtxStatusLine;
+    ctx.testModeOn = &appState.demoSource.running;
+    WsjtxStatusLine* line = ctx.line;
+    WorkerSignal* signal = ctx.signal;
+    startWorker(appState.wsjtxReceiver, L"WSJT-X listener", [ctx] { wsjtxReceiverThread(ctx); },
+                [window = ctx.window, line, signal] {
+                    {
+                        std::lock_guard<std::mutex> lock(line->mutex);
+                        line->line = WsjtxLine{WsjtxState::kFailed, std::wstring()};
+                    }
+                    // Sent as the run that failed; nothing else of it follows.
+                    postToWindow(window, WM_WSJTX_STATE, static_cast<WPARAM>(WsjtxState::kFailed),
+                                 static_cast<LPARAM>(signal->run.load()));
+                });
+}
+
+void stopWsjtxReceiver() { stopWorker(appState.wsjtxReceiver); }
+
+WorkerStep followWsjtxReceiverSettings(bool enabled, const WsjtxReceiverSettings& next) {
+    return follow(appState.wsjtxReceiver, enabled, next != appState.wsjtxReceiverSettings,
+                  [&next] { startWsjtxReceiver(next); }, stopWsjtxReceiver);
+}
+
 void startPoster() {
     PosterContext ctx;
     ctx.status = &appState.statusStore;
@@ -170,6 +205,7 @@ void stopDemoSource() { stopWorker(appState.demoSource); }
 void stopAllWorkers() {
     stopWorker(appState.demoSource);
     stopWorker(appState.rigPoller);
+    stopWorker(appState.wsjtxReceiver);
     stopWorker(appState.udpReceiver);
     stopWorker(appState.poster, &appState.posterState);
 }

@@ -4,6 +4,7 @@
 #include "settings/settings.h"
 #include "sources/rig_poller_win.h"
 #include "sources/udp_receiver_win.h"
+#include "sources/wsjtx_receiver_win.h"
 #include "system/worker_restart.h"
 
 #include "system/window_messages_win.h"
@@ -21,6 +22,12 @@ void stopRigPoller();
 // their settings did not change: pressing it is the operator's way to reconnect.
 WorkerStep followUdpReceiverSettings(bool enabled, const UdpReceiverSettings& next);
 WorkerStep followRigPollerSettings(bool enabled, const RigPollerSettings& next);
+// The WSJT-X listener: started after load when enabled, followed after each Save like the
+// logger receiver (a running one starts afresh), stopped with every worker.
+WsjtxReceiverSettings wsjtxReceiverSettingsFrom(const Settings& settings);
+void startWsjtxReceiver(const WsjtxReceiverSettings& settings);
+void stopWsjtxReceiver();
+WorkerStep followWsjtxReceiverSettings(bool enabled, const WsjtxReceiverSettings& next);
 void startPoster();
 // Hands the Poster a copy of the dashboard targets in Settings; after load and after each save.
 void handPosterTargets();

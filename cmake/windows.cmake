@@ -2,7 +2,7 @@
 set(VANTREL_ENTRY "${CMAKE_SOURCE_DIR}/app/main_win.cpp")
 list(REMOVE_ITEM VANTREL_WIN_SOURCES "${VANTREL_ENTRY}")
 
-set(VANTREL_WIN_LIBS comctl32 ws2_32 winhttp crypt32 shell32 user32 gdi32 advapi32 ole32 uuid)
+set(VANTREL_WIN_LIBS comctl32 ws2_32 iphlpapi winhttp crypt32 shell32 user32 gdi32 advapi32 ole32 uuid)
 set(VANTREL_STATIC_LINK -static -static-libgcc -static-libstdc++)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 # Reproducible images: no build time in the PE header, no build folder in the code.
@@ -67,11 +67,16 @@ set(e2e_locks_test_https_untrusted service)
 set(e2e_locks_test_udp_posting service)
 set(e2e_locks_test_update service)
 set(e2e_locks_test_release service udp12060)
+# Files whose program joins networks beyond loopback run in a network of their own.
+set(e2e_own_network_test_wsjtx TRUE)
 file(GLOB e2e_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py")
 foreach(test_file IN LISTS e2e_tests)
     get_filename_component(name "${test_file}" NAME_WE)
-    add_test(NAME e2e_${name}
-             COMMAND "${VANTREL_PYTHON}" -m pytest -q -p no:cacheprovider "${test_file}")
+    set(e2e_command "${VANTREL_PYTHON}" -m pytest -q -p no:cacheprovider "${test_file}")
+    if(e2e_own_network_${name})
+        list(PREPEND e2e_command "${CMAKE_SOURCE_DIR}/tests/e2e/own_network.sh")
+    endif()
+    add_test(NAME e2e_${name} COMMAND ${e2e_command})
     # The flood measures the receiver keeping up; other files' programs beside it would measure
     # the machine instead. The spray takes all the machine has for minutes, which would stretch
     # the waits of every file beside it.

@@ -3,7 +3,8 @@
 the rate the sender sustained, datagrams the kernel dropped at Vantrel's socket, which datagram
 the dump file holds 2 s after the flood (and whether the live status and the next post show the
 last one), the process CPU time per datagram, how long a probe took to read a label during the
-flood, and the process's memory. One program start serves every rate.
+flood, and the process's memory. Then the same rates of WSJT-X Status datagrams at the WSJT-X
+listener's port, in a table of their own. One program start serves every rate.
 
 Usage: scripts/bench_udp_flood.py BUILD_DIR RATES DURATION PORT
   BUILD_DIR  a Windows build, e.g. build/test-windows
@@ -35,6 +36,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 
 from flood import datagram, datagram_number, send_flood, udp_drops  # noqa: E402
 from harness import Dashboard, WineSession, base_settings, form_fields, free_port, wait_until  # noqa: E402
+import wsjtx_messages  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -75,15 +77,44 @@ def timed_probe(app, result):
         result.append(f"failed: {error}")
 
 
+def wsjtx_datagram(number, call):
+    """A WSJT-X Status as WSJT-X sends it while answering a station; the number rides in the
+    report field so that no two are alike."""
+    return wsjtx_messages.status(dial=14074000, dx_call=call, tx_message=f"{call} QX7KB {number % 100:02d}")
+
+
+def flood_wsjtx(app, pid, dashboard, port, index, rate):
+    """One flood of the WSJT-X listener; prints its row."""
+    last_call = f"QX{index}WEND"
+    drops_before = udp_drops(port)
+    cpu_before = cpu_seconds(pid)
+    posts_before = len(dashboard.posts())
+    sent, took = send_flood(port, rate, duration, last_call, wsjtx_datagram)
+    time.sleep(2.0)
+    dropped = udp_drops(port) - drops_before
+    handled = max(1, sent - dropped)
+    cpu = cpu_seconds(pid) - cpu_before
+    live = app.live_status().get("call") == last_call
+    posted = [dict(form_fields(p["body"])).get("call") for p in dashboard.posts()[posts_before:]]
+    print(f"| {rate} | {sent} | {sent / took:.0f} | {dropped} | "
+          f"{'last' if live else 'not last'} | {'last' if last_call in posted else 'not last'} | "
+          f"{cpu / handled * 1e6:.1f} us |", flush=True)
+
+
 def main():
     session = WineSession("bench-flood")
     dashboard = Dashboard()
     try:
         port = udp_port or free_port(socket.SOCK_DGRAM)
-        session.write_settings(base_settings(port, wp__enabled=1, wp__url=dashboard.url, wp__id="flood",
-                                             wp__api_key="k", wp__interval=300))
+        wsjtx_port = free_port(socket.SOCK_DGRAM)
+        settings = base_settings(port, wp__enabled=1, wp__url=dashboard.url, wp__id="flood",
+                                 wp__api_key="k", wp__interval=300)
+        settings["wsjtx"] = {"enabled": 1, "ip": "127.0.0.1", "port": wsjtx_port}
+        session.write_settings(settings)
         app = session.start()
         wait_until(lambda: app.label_at(24, 180).startswith("Listening"), 30, message="listening")
+        wait_until(lambda: app.label_at(24, 322).startswith("Listening"), 30,
+                   message="the WSJT-X listener listening")
         pid = program_pid(session)
         if pid is None:
             sys.exit("cannot find the Vantrel.exe process")
@@ -116,6 +147,11 @@ def main():
             print(f"| {rate} | {sent} | {sent / took:.0f} | {dropped} | {behind} | "
                   f"{'last' if live else 'not last'} | {'last' if last_call in posted else 'not last'} | "
                   f"{cpu / handled * 1e6:.1f} us | {probe_text} |", flush=True)
+        print(f"\nWSJT-X listener, Status datagrams of {len(wsjtx_datagram(0, 'QX7FL'))} bytes; port {wsjtx_port}")
+        print("| rate/s | sent | sustained/s | dropped by kernel | live status | next post | CPU/datagram |")
+        print("|---|---|---|---|---|---|---|")
+        for index, rate in enumerate(rates):
+            flood_wsjtx(app, pid, dashboard, wsjtx_port, index, rate)
         print(f"memory (VmRSS): {rss_start} KiB at start, {rss_kib(pid)} KiB after the floods")
     finally:
         dashboard.close()

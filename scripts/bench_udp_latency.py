@@ -3,7 +3,8 @@
 the real Vantrel.exe under Wine, and in the same run through a bare relay (bench/post_relay_win.cpp:
 a receive loop that POSTs each datagram on one kept WinHTTP session), turn about, so that both
 see the same machine. Prints each one's median and 99th percentile over N datagrams and the
-ratio of the medians.
+ratio of the medians. A WSJT-X Status (with a new DX call) takes its turn beside each radio
+datagram, through the same program's WSJT-X listener, and its row is printed beside the logger's.
 
 Usage: scripts/bench_udp_latency.py [--keep-alive] BUILD_DIR [N [RELAY_EXE]]
   BUILD_DIR: a Windows build, e.g. build/test-windows; RELAY_EXE defaults to its post_relay.exe
@@ -32,6 +33,7 @@ os.environ.setdefault("VANTREL_PROBE", str(build / "vantrel_probe.exe"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 
 from harness import Dashboard, WineSession, base_settings, free_port, wait_until  # noqa: E402
+import wsjtx_messages  # noqa: E402
 
 WARM_UP = 5  # the first few open WinHTTP's session and connection and wake the Poster's path
 
@@ -41,11 +43,15 @@ def datagram(i):
             f"<call>BENCH{i}</call></RadioInfo>").encode()
 
 
-def one_post(sender, port, dashboard, i):
+def wsjtx_status(i):
+    return wsjtx_messages.status(dial=14074000, dx_call=f"WSJTX{i}")
+
+
+def one_post(sender, port, dashboard, i, make=datagram):
     """Milliseconds from sending datagram i to its POST arriving at the dashboard."""
     seen = len(dashboard.posts())
     start = time.monotonic()
-    sender.sendto(datagram(i), ("127.0.0.1", port))
+    sender.sendto(make(i), ("127.0.0.1", port))
     dashboard.wait_posts(seen + 1, timeout=10)
     return (dashboard.posts()[seen]["time"] - start) * 1000.0
 
@@ -77,27 +83,40 @@ def main():
     relay_board = Dashboard(keep_alive=keep_alive)
     try:
         port = free_port(socket.SOCK_DGRAM)
-        session.write_settings(base_settings(port, wp__enabled=1, wp__url=vantrel_board.url,
-                                             wp__id="bench", wp__api_key="k", wp__interval=300))
+        wsjtx_port = free_port(socket.SOCK_DGRAM)
+        settings = base_settings(port, wp__enabled=1, wp__url=vantrel_board.url,
+                                 wp__id="bench", wp__api_key="k", wp__interval=300)
+        settings["wsjtx"] = {"enabled": 1, "ip": "127.0.0.1", "port": wsjtx_port}
+        session.write_settings(settings)
         app = session.start()
         wait_until(lambda: app.label_at(24, 180).startswith("Listening"), 30, message="listening")
+        wait_until(lambda: app.label_at(24, 322).startswith("Listening"), 30,
+                   message="the WSJT-X listener listening")
         relay = None
         if relay_exe.exists():
             relay, relay_port = start_relay(session, relay_board)
         else:
             print(f"no relay at {relay_exe}: Vantrel only")
         sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-        vantrel, bare = [], []
-        for i in range(count + WARM_UP):
+        vantrel, bare, from_wsjtx = [], [], []
+
+        def wait_post_gap():
             # The Poster sends at most one post per target a second; a datagram sent sooner
             # would measure that gap, not the data path. The relay's turn fills the wait.
             if vantrel_board.posts():
                 gap = vantrel_board.posts()[-1]["time"] + 1.05 - time.monotonic()
                 if gap > 0:
                     time.sleep(gap)
+
+        for i in range(count + WARM_UP):
+            wait_post_gap()
             took = one_post(sender, port, vantrel_board, i)
             if i >= WARM_UP:
                 vantrel.append(took)
+            wait_post_gap()
+            took = one_post(sender, wsjtx_port, vantrel_board, i, wsjtx_status)
+            if i >= WARM_UP:
+                from_wsjtx.append(took)
             if relay is not None:
                 took = one_post(sender, relay_port, relay_board, i)
                 if i >= WARM_UP:
@@ -106,6 +125,8 @@ def main():
               f"Vantrel {vantrel_board.connections()}, "
               f"relay {relay_board.connections()}")
         median, p99 = summary("Vantrel", vantrel)
+        wsjtx_median, _ = summary("Vantrel, WSJT-X Status", from_wsjtx)
+        print(f"median ratio WSJT-X Status/logger datagram: {wsjtx_median / median:.2f} (goal about 1)")
         if bare:
             relay_median, relay_p99 = summary("relay", bare)
             print(f"median ratio Vantrel/relay: {median / relay_median:.2f} "

@@ -26,3 +26,5 @@ bool parseListenAddress(const std::wstring& text, uint32_t& hostOrder) {
     hostOrder = address;
     return true;
 }
+
+bool isMulticastGroup(uint32_t hostOrder) { return (hostOrder >> 28) == 0xEu; }

@@ -12,3 +12,7 @@ std::wstring listenAddressText(const std::wstring& typed);
 // some readers take as octal), as a host-order number. Anything else, an empty text or a host
 // name included, is refused rather than widened to every interface.
 bool parseListenAddress(const std::wstring& text, uint32_t& hostOrder);
+
+// An address in 224.0.0.0-239.255.255.255 (host order): a multicast group, which a listener
+// joins instead of binding, so that several programs on the same port all receive.
+bool isMulticastGroup(uint32_t hostOrder);

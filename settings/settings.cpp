@@ -80,6 +80,10 @@ const SettingRow kSettingsSchema[] = {
     {L"hrd", L"operator", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(hrdOperator)},
     {L"hrd", L"program", SettingKind::Choice, LoadRule::AsStored, VANTREL_MEMBER(rigProgram),
      kRigProgramKeys},
+
+    {L"wsjtx", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(wsjtxEnabled)},
+    {L"wsjtx", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(wsjtxIp)},
+    {L"wsjtx", L"port", SettingKind::Number, LoadRule::Port, VANTREL_MEMBER(wsjtxPort)},
 };
 
 const size_t kSettingsSchemaSize = sizeof kSettingsSchema / sizeof kSettingsSchema[0];

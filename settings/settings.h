@@ -19,6 +19,8 @@ extern const wchar_t* const kDefaultWpUrl;
 // The ports' defaults, named for the Settings initialisers below.
 constexpr int32_t kDefaultUdpPort = 12060;
 constexpr int32_t kDefaultHrdPort = 7809;
+// What WSJT-X and JTDX send their UDP messages to unless told otherwise.
+constexpr int32_t kDefaultWsjtxPort = 2237;
 
 // The intervals the form offers, in seconds, ascending: the load rules snap a stored interval
 // to them and the combo boxes list them.
@@ -69,6 +71,9 @@ struct Settings {
     std::wstring hrdOperator;
     // Which program the rig page's host, port, interval and calls are for (RigProgram).
     int32_t rigProgram = kRigProgramHrd;
+    bool wsjtxEnabled = false;
+    std::wstring wsjtxIp = L"127.0.0.1";
+    int32_t wsjtxPort = kDefaultWsjtxPort;
 };
 
 // Every option at its default: what a missing settings file loads as.

@@ -69,18 +69,38 @@ WsjtxUpdate wsjtxUpdateFor(const WsjtxMessage& message) {
     return update;
 }
 
+namespace {
+
+// The station fields an update may set, with the record member each one writes.
+struct FieldWrite {
+    std::optional<std::wstring> WsjtxUpdate::*value;
+    std::wstring StationRecord::*field;
+};
+
+constexpr FieldWrite kFieldWrites[] = {
+    {&WsjtxUpdate::freq, &StationRecord::freq},       {&WsjtxUpdate::band, &StationRecord::band},
+    {&WsjtxUpdate::mode, &StationRecord::mode},       {&WsjtxUpdate::mycall, &StationRecord::mycall},
+    {&WsjtxUpdate::locator, &StationRecord::locator}, {&WsjtxUpdate::call, &StationRecord::call},
+    {&WsjtxUpdate::op_status, &StationRecord::op_status}, {&WsjtxUpdate::app, &StationRecord::app},
+    {&WsjtxUpdate::radio, &StationRecord::radio},
+};
+
+}  // namespace
+
 void applyWsjtxUpdate(const WsjtxUpdate& update, StationRecord& record) {
-    const struct {
-        const std::optional<std::wstring>& value;
-        std::wstring StationRecord::*field;
-    } writes[] = {
-        {update.freq, &StationRecord::freq},       {update.band, &StationRecord::band},
-        {update.mode, &StationRecord::mode},       {update.mycall, &StationRecord::mycall},
-        {update.locator, &StationRecord::locator}, {update.call, &StationRecord::call},
-        {update.op_status, &StationRecord::op_status}, {update.app, &StationRecord::app},
-        {update.radio, &StationRecord::radio},
-    };
-    for (const auto& w : writes) {
-        if (w.value) record.*w.field = *w.value;
+    for (const FieldWrite& w : kFieldWrites) {
+        if (update.*w.value) record.*w.field = *(update.*w.value);
     }
+}
+
+bool storeWsjtxUpdate(StatusStore& store, const WsjtxUpdate& update, StationRecord& scratch) {
+    uint32_t fields = 0;
+    for (const FieldWrite& w : kFieldWrites) {
+        if (!(update.*w.value)) continue;
+        scratch.*w.field = *(update.*w.value);
+        fields |= statusFieldBit(w.field);
+    }
+    if (fields == 0) return false;
+    storeFieldWrites(store, scratch, fields);
+    return true;
 }

@@ -38,3 +38,8 @@ WsjtxUpdate wsjtxUpdateFor(const WsjtxMessage& message);
 
 // Writes the fields the update sets into record and nothing else.
 void applyWsjtxUpdate(const WsjtxUpdate& update, StationRecord& record);
+
+// Writes the fields the update sets into the store under its lock (storeFieldWrites), over what
+// other sources wrote; scratch is storage kept from one message to the next. Without onChanged:
+// the caller notifies once for a batch. False when the update sets no station field.
+bool storeWsjtxUpdate(StatusStore& store, const WsjtxUpdate& update, StationRecord& scratch);

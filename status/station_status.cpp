@@ -166,3 +166,29 @@ void applyRigUpdate(StatusStore& state, const StationRecord& rig) {
     }
     notifyStatusChanged(state);
 }
+
+static_assert(sizeof kStatusTextFields / sizeof kStatusTextFields[0] <= 32,
+              "a set of fields is one bit a field in 32");
+
+uint32_t statusFieldBit(std::wstring StationRecord::*field) {
+    uint32_t bit = 1;
+    for (const auto known : kStatusTextFields) {
+        if (known == field) return bit;
+        bit <<= 1;
+    }
+    return 0;
+}
+
+void storeFieldWrites(StatusStore& state, const StationRecord& values, uint32_t fields) {
+    std::lock_guard<std::mutex> lock(state.statusMutex);
+    composeFromRadios(state);
+    uint32_t bit = 1;
+    for (const auto field : kStatusTextFields) {
+        if ((fields & bit) != 0) state.live.*field = values.*field;
+        bit <<= 1;
+    }
+    if ((fields & statusFieldBit(&StationRecord::call)) != 0) state.lastCall = values.call;
+    if ((fields & statusFieldBit(&StationRecord::contestname)) != 0)
+        state.lastContestName = values.contestname;
+    ++state.statusChangeCount;
+}

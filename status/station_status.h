@@ -102,3 +102,12 @@ void notifyStatusChanged(StatusStore& state);
 // record has them, over whatever the radio table last composed. Every other field (the logger's
 // call and contest above all) stays as the logger last set it.
 void applyRigUpdate(StatusStore& state, const StationRecord& rig);
+
+// The bit of a text field in a set of fields: 1 << its place in kStatusTextFields.
+uint32_t statusFieldBit(std::wstring StationRecord::*field);
+
+// A source that knows only some fields (WSJT-X): each field whose bit is in fields takes its value
+// from values, over whatever the radio table last composed; every other field keeps what its
+// last writer set. A call (or contest name) written is the newest, so a radio datagram composed
+// later carries it on as it does a logged contact's. Stored without onChanged, like storeRadioUpdate.
+void storeFieldWrites(StatusStore& state, const StationRecord& values, uint32_t fields);

@@ -23,6 +23,11 @@ constexpr UINT WM_WORKER_FAILED = WM_APP + 14;
 // window drops what a poller stopped since still had on its way.
 constexpr UINT WM_RIG_STATE = WM_APP + 15;
 
+// wParam: WsjtxState (sources/wsjtx_line.h); lParam: the WSJT-X listener's run that sent it. The
+// line to show is read from the listener's WsjtxStatusLine. (The listener says so with kFailed
+// when it stopped after an internal failure.)
+constexpr UINT WM_WSJTX_STATE = WM_APP + 20;
+
 enum FailedWorker : int { kFailedRigPoller = 0, kFailedDemoSource = 1, kFailedPoster = 2 };
 
 enum UpdateTrigger : int { kUpdateAutomatic = 0, kUpdateManual = 1 };

@@ -42,6 +42,10 @@ enum ControlId : int {
     kIdOpenService = 1080,
     kIdCheckUpdates = 1081,
     kIdUpdateStatus = 1082,
+    kIdWsjtxEnable = 1090,
+    kIdWsjtxIp = 1091,
+    kIdWsjtxPort = 1092,
+    kIdWsjtxState = 1093,
     // The Live Status page's value labels, one per row in row order.
     kIdLiveValueFirst = 1100,
     kIdTrayRestore = 2001,

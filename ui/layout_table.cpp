@@ -130,6 +130,18 @@ void addWpPage(LayoutBuilder& b) {
     b.label(L"", 24, 226, 410, 18, LabelRole::WpClearTextWarning);
 }
 
+// The WSJT-X / JTDX listener, a second UDP source, below the logger receiver on its page.
+void addWsjtxGroup(LayoutBuilder& b) {
+    shows(b.checkbox(kIdWsjtxEnable, L"Enable WSJT-X / JTDX listener", 24, 212, 420),
+          VANTREL_MEMBER(wsjtxEnabled));
+    b.label(L"WSJT-X IP", 24, 242, 110, 18);
+    shows(b.edit(kIdWsjtxIp, 150, 240, 140, 22), VANTREL_MEMBER(wsjtxIp), listenAddressText);
+    b.label(L"224.0.0.0-239.255.255.255 = multicast group (several listeners)", 24, 266, 420, 16);
+    b.label(L"WSJT-X Port", 24, 290, 110, 18);
+    shows(b.edit(kIdWsjtxPort, 150, 288, 90, 22, EditStyle::Number), VANTREL_MEMBER(wsjtxPort));
+    b.label(L"Disabled", 24, 322, 400, 18, LabelRole::WsjtxState);
+}
+
 void addUdpPage(LayoutBuilder& b) {
     b.page = 2;
     shows(b.checkbox(kIdUdpEnable, L"Enable UDP receiver (N1MM / Tallow / Brindle / Log4OM)", 24,
@@ -144,6 +156,7 @@ void addUdpPage(LayoutBuilder& b) {
     b.label(L"UDP Port", 24, 146, 110, 18);
     shows(b.edit(kIdUdpPort, 150, 144, 90, 22, EditStyle::Number), VANTREL_MEMBER(udpPort));
     b.label(L"Stopped", 24, 180, 400, 18, LabelRole::UdpState);
+    addWsjtxGroup(b);
 }
 
 // The rig control page: one program at a time, chosen here, read over TCP. Its state label keeps
@@ -228,6 +241,7 @@ int windowIdOf(const ControlEntry& entry) {
         case LabelRole::WpClearTextWarning: return kIdWpClearText;
         case LabelRole::UdpState: return kIdUdpState;
         case LabelRole::HrdState: return kIdHrdState;
+        case LabelRole::WsjtxState: return kIdWsjtxState;
         case LabelRole::UpdateStatus: return kIdUpdateStatus;
         case LabelRole::LiveValue: return kIdLiveValueFirst + entry.liveRow;
         case LabelRole::None: break;

@@ -26,6 +26,7 @@ enum class LabelRole {
     WpClearTextWarning,
     UdpState,
     HrdState,
+    WsjtxState,
     UpdateStatus,
     LiveValue,
 };

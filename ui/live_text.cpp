@@ -83,6 +83,24 @@ std::wstring rigStateText(int32_t program, RigState state, const std::wstring& r
     return L"Stopped";
 }
 
+std::wstring wsjtxStateText(const WsjtxLine& line) {
+    switch (line.state) {
+        case WsjtxState::kListening:
+            return fitted(L"Listening on " + line.detail);
+        case WsjtxState::kHeard:
+            return fitted(L"Heard " + line.detail);
+        case WsjtxState::kClosed:
+            return fitted(L"Closed: " + line.detail);
+        case WsjtxState::kError:
+            return fitted(L"Error: " + line.detail);
+        case WsjtxState::kFailed:
+            return kWorkerFailedText;
+        case WsjtxState::kStopped:
+            break;
+    }
+    return L"Stopped";
+}
+
 const wchar_t* const kTestModeUdpText = L"Test mode ON \u2014 ignoring UDP";
 const wchar_t* const kWorkerFailedText = L"Error: stopped after an internal failure";
 const wchar_t* const kPosterFailedText = L"Error: posting stopped after an internal failure";

@@ -5,6 +5,7 @@
 
 #include "settings/rig_program.h"
 #include "sources/rig_state.h"
+#include "sources/wsjtx_line.h"
 #include "status/station_status.h"
 #include "system/worker_states.h"
 
@@ -23,6 +24,10 @@ std::wstring udpStateText(UdpState state, int port, const std::wstring& typedAdd
 // the name the program gave at the set-up, host the host field the poller was started with.
 std::wstring rigStateText(int32_t program, RigState state, const std::wstring& radio,
                           const std::wstring& host);
+
+// The WSJT-X listener's status line: where it listens, the program heard (with its version once
+// a Heartbeat gave it), that program's Close, an error; cut to fit the label.
+std::wstring wsjtxStateText(const WsjtxLine& line);
 
 // udpStateLabel while test mode runs: datagrams are dropped whatever the receiver does.
 extern const wchar_t* const kTestModeUdpText;

@@ -96,6 +96,9 @@ TEST(FormTable, EachSettingControlHasItsRow) {
         {kIdHrdMycall, FormKind::Edit, &s.hrdMycall},
         {kIdRigProgram, FormKind::ChoiceCombo, &s.rigProgram},
         {kIdHrdOperator, FormKind::Edit, &s.hrdOperator},
+        {kIdWsjtxEnable, FormKind::CheckBox, &s.wsjtxEnabled},
+        {kIdWsjtxIp, FormKind::Edit, &s.wsjtxIp},
+        {kIdWsjtxPort, FormKind::Number, &s.wsjtxPort},
         {kIdStartMinimized, FormKind::CheckBox, &s.startMinimized},
         {kIdUpdateCheck, FormKind::CheckBox, &s.updateCheck},
     };

@@ -57,6 +57,13 @@ const Placement kPlacements[] = {
     {2, L, 0, 24, 146, 110, 18},
     {2, E, 1011, 150, 144, 90, 22},
     {2, L, 0, 24, 180, 400, 18},
+    {2, C, 1090, 24, 212, 420, 20},
+    {2, L, 0, 24, 242, 110, 18},
+    {2, E, 1091, 150, 240, 140, 22},
+    {2, L, 0, 24, 266, 420, 16},
+    {2, L, 0, 24, 290, 110, 18},
+    {2, E, 1092, 150, 288, 90, 22},
+    {2, L, 0, 24, 322, 400, 18},
     {3, C, 1070, 24, 48, 360, 20},
     {3, L, 0, 24, 78, 110, 18},
     {3, X, 1077, 150, 76, 200, 120},
@@ -156,7 +163,7 @@ TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
                             kIdCorvantaInterval, kIdWpEnable, kIdWpUrl, kIdWpId, kIdWpApiKey,
                             kIdWpShow, kIdWpInterval, kIdHrdEnable, kIdHrdHost, kIdHrdPort,
                             kIdHrdInterval, kIdHrdMycall, kIdHrdOperator, kIdRigProgram, kIdOpenService,
-                            kIdCheckUpdates};
+                            kIdCheckUpdates, kIdWsjtxEnable, kIdWsjtxIp, kIdWsjtxPort};
     EXPECT_EQ(ids.size(), std::size(expected));
     for (int id : expected) EXPECT_EQ(ids.count(id), 1u) << id;
 }
@@ -244,7 +251,7 @@ TEST(LayoutTable, ApiKeysAreMaskedAndPortsNumeric) {
         if (c.editStyle == EditStyle::Number) number.insert(c.id);
     }
     EXPECT_EQ(password, (std::set<int>{kIdCorvantaApiKey, kIdWpApiKey}));
-    EXPECT_EQ(number, (std::set<int>{kIdUdpPort, kIdHrdPort}));
+    EXPECT_EQ(number, (std::set<int>{kIdUdpPort, kIdHrdPort, kIdWsjtxPort}));
 }
 
 TEST(LayoutTable, LivePageHasCaptionAndValueRows) {
@@ -338,7 +345,7 @@ TEST(LayoutTable, LabelsThatCodeWritesHaveAWindowIdOfTheirOwn) {
         ids.insert(id);
     }
     for (int id : ids) EXPECT_EQ(ids.count(id), 1u) << id;
-    EXPECT_EQ(written, 6 + 11);  // last post twice, clear-text warning, UDP, HRD, update, live
+    EXPECT_EQ(written, 7 + 11);  // last post twice, clear-text warning, UDP, HRD, WSJT-X, update, live
     const struct {
         LabelRole role;
         int liveRow;
@@ -349,6 +356,7 @@ TEST(LayoutTable, LabelsThatCodeWritesHaveAWindowIdOfTheirOwn) {
         {LabelRole::WpClearTextWarning, -1, kIdWpClearText},
         {LabelRole::UdpState, -1, kIdUdpState},
         {LabelRole::HrdState, -1, kIdHrdState},
+        {LabelRole::WsjtxState, -1, kIdWsjtxState},
         {LabelRole::UpdateStatus, -1, kIdUpdateStatus},
         {LabelRole::LiveValue, 0, kIdLiveValueFirst},
         {LabelRole::LiveValue, 10, kIdLiveValueFirst + 10},

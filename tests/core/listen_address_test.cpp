@@ -50,4 +50,20 @@ TEST(ListenAddress, OnlyDottedIpv4IsBound) {
     }
 }
 
+TEST(ListenAddress, MulticastGroupsAre224To239) {
+    const struct {
+        const wchar_t* text;
+        bool group;
+    } cases[] = {
+        {L"223.255.255.255", false}, {L"224.0.0.0", true},     {L"224.0.0.1", true},
+        {L"239.255.0.1", true},      {L"239.255.255.255", true}, {L"240.0.0.0", false},
+        {L"127.0.0.1", false},       {L"0.0.0.0", false},      {L"255.255.255.255", false},
+    };
+    for (const auto& c : cases) {
+        uint32_t address = 0;
+        ASSERT_TRUE(parseListenAddress(c.text, address)) << c.text;
+        EXPECT_EQ(isMulticastGroup(address), c.group) << c.text;
+    }
+}
+
 }  // namespace

@@ -71,6 +71,9 @@ TEST(SettingsRules, DefaultsWhenEveryKeyIsMissing) {
     EXPECT_EQ(s.hrdHost, L"127.0.0.1");
     EXPECT_EQ(s.hrdPort, 7809);
     EXPECT_EQ(s.hrdInterval, 2);
+    EXPECT_FALSE(s.wsjtxEnabled);
+    EXPECT_EQ(s.wsjtxIp, L"127.0.0.1");
+    EXPECT_EQ(s.wsjtxPort, 2237);
 }
 
 struct IntervalCase {
@@ -259,7 +262,8 @@ TEST(SettingsRules, SaveWritesAllKeysInTableOrder) {
         {L"udp", L"port"}, {L"app", L"start_minimized"}, {L"app", L"update_check"},
         {L"app", L"update_last"}, {L"app", L"update_skip"}, {L"hrd", L"enabled"},
         {L"hrd", L"host"}, {L"hrd", L"port"}, {L"hrd", L"interval"}, {L"hrd", L"mycall"},
-        {L"hrd", L"operator"}, {L"hrd", L"program"}};
+        {L"hrd", L"operator"}, {L"hrd", L"program"}, {L"wsjtx", L"enabled"}, {L"wsjtx", L"ip"},
+        {L"wsjtx", L"port"}};
     EXPECT_EQ(ini.writeOrder, expected);
 }
 
@@ -299,6 +303,47 @@ INSTANTIATE_TEST_SUITE_P(
                       HrdPortCase{"letters", L"abc", 7809}, HrdPortCase{"highest", L"65535", 65535},
                       HrdPortCase{"lowest", L"1", 1}, HrdPortCase{"typical", L"4532", 4532}),
     [](const ::testing::TestParamInfo<HrdPortCase>& info) { return std::string(info.param.name); });
+
+struct WsjtxKeysCase {
+    const char* name;
+    std::map<std::wstring, std::wstring> stored;  // keys of [wsjtx]
+    bool enabled;
+    const wchar_t* ip;
+    int32_t port;
+};
+
+void PrintTo(const WsjtxKeysCase& c, std::ostream* os) { *os << c.name; }
+
+class WsjtxKeys : public ::testing::TestWithParam<WsjtxKeysCase> {};
+
+// A file from before the listener existed has no [wsjtx] section and loads with it off; the
+// other sections load as they always did.
+TEST_P(WsjtxKeys, LoadFromTheirSection) {
+    FakeIni ini;
+    ini.values[{L"hrd", L"enabled"}] = L"1";
+    ini.values[{L"udp", L"port"}] = L"12061";
+    for (const auto& [key, value] : GetParam().stored) ini.values[{L"wsjtx", key}] = value;
+    Settings s;
+    loadSettingsFrom(s, ini.reader());
+    EXPECT_EQ(s.wsjtxEnabled, GetParam().enabled);
+    EXPECT_EQ(s.wsjtxIp, GetParam().ip);
+    EXPECT_EQ(s.wsjtxPort, GetParam().port);
+    EXPECT_TRUE(s.hrdEnabled);
+    EXPECT_EQ(s.udpPort, 12061);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WsjtxKeys,
+    ::testing::Values(
+        WsjtxKeysCase{"file_without_the_section", {}, false, L"127.0.0.1", 2237},
+        WsjtxKeysCase{"multicast_group",
+                      {{L"enabled", L"1"}, {L"ip", L"239.255.0.1"}, {L"port", L"2238"}},
+                      true, L"239.255.0.1", 2238},
+        WsjtxKeysCase{"only_enabled", {{L"enabled", L"1"}}, true, L"127.0.0.1", 2237},
+        WsjtxKeysCase{"port_out_of_range", {{L"port", L"70000"}}, false, L"127.0.0.1", 2237},
+        WsjtxKeysCase{"port_not_a_number", {{L"port", L"abc"}}, false, L"127.0.0.1", 2237},
+        WsjtxKeysCase{"empty_address_stays_empty", {{L"ip", L""}}, false, L"", 2237}),
+    [](const ::testing::TestParamInfo<WsjtxKeysCase>& info) { return std::string(info.param.name); });
 
 struct DecimalCase {
     const char* name;

@@ -104,6 +104,20 @@ TEST(StatusConcurrency, WritersReaderSettingsAndPosterTogether) {
             replaceStatus(status, taggedRecord(tag, tag));
         }
     });
+    writers.emplace_back([&] {  // WSJT-X, writing only the fields it names
+        uint32_t fields = 0;
+        for (const auto field : {&StationRecord::freq, &StationRecord::band, &StationRecord::mode,
+                                 &StationRecord::opcall, &StationRecord::radio,
+                                 &StationRecord::op_status, &StationRecord::locator,
+                                 &StationRecord::location, &StationRecord::call,
+                                 &StationRecord::contestname})
+            fields |= statusFieldBit(field);
+        for (int i = 0; writing.load(); ++i) {
+            const std::wstring tag = L"w-" + std::to_wstring(i);
+            storeFieldWrites(status, taggedRecord(tag, tag), fields);
+            notifyStatusChanged(status);
+        }
+    });
     writers.emplace_back([&] {  // the settings form saving new ids and keys
         for (int i = 0; writing.load(); ++i) {
             const std::wstring id = L"id" + std::to_wstring(i);

@@ -31,9 +31,11 @@ def datagram_number(data):
     return int(match.group(1)) if match else None
 
 
-def send_flood(port, rate, duration, last_call):
+def send_flood(port, rate, duration, last_call, make=None):
     """Sends rate*duration datagrams numbered from 0 at a steady rate, the last with last_call;
-    returns (sent, seconds taken). Bounded: gives up after three times the planned duration."""
+    returns (sent, seconds taken). Bounded: gives up after three times the planned duration.
+    make(number, call) builds each datagram (by default the radio datagram above)."""
+    make = make or datagram
     total = max(1, int(rate * duration))
     sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     target = ("127.0.0.1", port)
@@ -47,7 +49,7 @@ def send_flood(port, rate, duration, last_call):
                 break
             due = min(total, int((now - start) * rate) + 1)
             while sent < due:
-                sender.sendto(datagram(sent, last_call if sent == total - 1 else FLOOD_CALL), target)
+                sender.sendto(make(sent, last_call if sent == total - 1 else FLOOD_CALL), target)
                 sent += 1
             if sent < total:
                 time.sleep(0.0005)

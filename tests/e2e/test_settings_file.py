@@ -3,8 +3,8 @@ protected elsewhere is asked for again, and a file that cannot be written is rep
 import shutil
 import socket
 
-from harness import (HRD_OPERATOR, IDOK, SAVE, UDP_PORT, WP_ID, WP_KEY, base_settings, free_port,
-                     wait_until)
+from harness import (HRD_OPERATOR, IDOK, SAVE, UDP_PORT, WP_ID, WP_KEY, WSJTX_ENABLE, WSJTX_IP,
+                     WSJTX_PORT, base_settings, free_port, wait_until)
 
 # A protected key as another user's or PC's data protection would have written it: the blob
 # header, then data that does not unprotect here.
@@ -30,6 +30,8 @@ def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(sessio
     assert last_post_labels(app) == ["Last post: -", LOST]
     # Starting alone changes nothing in the file.
     assert session.settings_file.read_bytes() == raw
+    # The file is from before the WSJT-X listener: it shows its defaults, off.
+    assert (app.check(WSJTX_ENABLE), app.text(WSJTX_IP), app.text(WSJTX_PORT)) == (0, "127.0.0.1", "2237")
 
     app.set_text(WP_ID, "\u00c6r\u00f8-7 \u65e5\u672c")
     app.set_text(HRD_OPERATOR, "\u0141ukasz")
@@ -41,6 +43,9 @@ def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(sessio
     assert saved["wp"]["id"] == "\u00c6r\u00f8-7 \u65e5\u672c"
     assert saved["hrd"]["operator"] == "\u0141ukasz"
     assert saved["hrd"]["mycall"] == "QX7KB"
+    assert dict(saved["wsjtx"]) == {"enabled": "0", "ip": "127.0.0.1", "port": "2237"}
+    text = session.settings_text()
+    assert text.index("[hrd]") < text.index("[wsjtx]")
     assert saved["wp"]["api_key"] not in ("", FOREIGN_KEY, "NEW KEY")
     assert saved["corvanta"]["api_key"] not in ("", "plain-key")
     assert app.exit() == 0

@@ -70,6 +70,13 @@ EXPECTED = [
     (2, LABEL, 0, "UDP Port"),
     (2, NUMBER, 1011, str(UDP_PORT)),
     (2, LABEL, 1015, "Stopped"),
+    (2, CHECK, 1090, "Enable WSJT-X / JTDX listener"),
+    (2, LABEL, 0, "WSJT-X IP"),
+    (2, EDIT, 1091, "127.0.0.1"),
+    (2, LABEL, 0, "224.0.0.0-239.255.255.255 = multicast group (several listeners)"),
+    (2, LABEL, 0, "WSJT-X Port"),
+    (2, NUMBER, 1092, "2237"),
+    (2, LABEL, 1093, "Disabled"),
     (3, CHECK, 1070, "Enable rig control over TCP"),
     (3, LABEL, 0, "Program"),
     (3, COMBO, 1077, "Hamlib rigctld"),
@@ -249,9 +256,9 @@ def test_combo_lists_and_selection_by_value(window):
 
 def test_start_check_states(window):
     _, _, app = window
-    # Corvanta and WP off, UDP off, HRD off, start minimized off, update check off in SETTINGS;
+    # Corvanta and WP off, UDP off, HRD off, WSJT-X off, start minimized off, update check off in SETTINGS;
     # start with Windows is not registered in a fresh prefix; test mode never starts checked.
-    for cid in (1050, 1060, 1014, 1070, 1030, 1031, 1032, 1033):
+    for cid in (1050, 1060, 1014, 1070, 1090, 1030, 1031, 1032, 1033):
         assert app.check(cid) == 0, cid
 
 

@@ -1,0 +1,48 @@
+// The WsjtxReceiver worker: WSJT-X, JTDX and programs that send the same UDP messages, into the
+// station status. Win32 only.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+#include "base/worker_signal_win.h"
+#include "sources/wsjtx_line.h"
+#include "status/station_status.h"
+
+// What the listener is started with, a copy of its own; a change means a new listener.
+struct WsjtxReceiverSettings {
+    std::wstring address;  // as typed; a dotted IPv4 address, a multicast group joined
+    int port = 0;
+};
+
+inline bool operator==(const WsjtxReceiverSettings& a, const WsjtxReceiverSettings& b) {
+    return a.address == b.address && a.port == b.port;
+}
+inline bool operator!=(const WsjtxReceiverSettings& a, const WsjtxReceiverSettings& b) {
+    return !(a == b);
+}
+
+// The line the listener last asked the window to show. The message says that it changed and
+// the window reads the line here, so that text from the network never travels in a message
+// that might not be read (the window already gone).
+struct WsjtxStatusLine {
+    std::mutex mutex;
+    WsjtxLine line;
+};
+
+// WM_WSJTX_STATE: wParam a WsjtxState, lParam the listener's run (WorkerSignal::run) that sent it.
+struct WsjtxReceiverContext {
+    WsjtxReceiverSettings settings;
+    WorkerSignal* signal = nullptr;
+    StatusStore* status = nullptr;
+    HWND window = nullptr;  // told the listener's state with WM_WSJTX_STATE
+    WsjtxStatusLine* line = nullptr;
+    // While set, messages are received and dropped (test mode feeds the status instead).
+    const std::atomic<bool>* testModeOn = nullptr;
+};
+
+// Body of the WsjtxReceiver worker thread; runs until the signal's stop or a failed socket.
+void wsjtxReceiverThread(WsjtxReceiverContext ctx);

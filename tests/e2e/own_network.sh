@@ -1,0 +1,16 @@
+#!/bin/sh
+# Runs a test command in a network of its own, where loopback is the only interface: for tests
+# whose program would otherwise reach real networks (a multicast group is joined on every
+# interface, which announces the membership there). Where no namespace can be made (no
+# privilege for one) the command runs as it is, and such a test says why it skips.
+if command -v unshare >/dev/null 2>&1 && command -v ip >/dev/null 2>&1; then
+    if [ "$(id -u)" -eq 0 ]; then
+        own="-n"
+    else
+        own="-rn"
+    fi
+    if unshare $own true 2>/dev/null; then
+        exec unshare $own sh -c 'ip link set lo up && exec "$@"' sh "$@"
+    fi
+fi
+exec "$@"
