@@ -14,7 +14,7 @@
 #include "base/worker_signal_win.h"
 #include "posting/poster.h"
 #include "settings/settings.h"
-#include "sources/hrd_poller_win.h"
+#include "sources/rig_poller_win.h"
 #include "sources/udp_receiver_win.h"
 #include "sources/wsjtx_receiver_win.h"
 #include "status/station_status.h"
@@ -43,11 +43,11 @@ struct AppState {
     std::shared_ptr<UpdateCheckState> updateCheck = std::make_shared<UpdateCheckState>();
 
     WorkerThread udpReceiver;
-    WorkerThread hrdPoller;
+    WorkerThread rigPoller;
     // The copies of their settings the receiver and the poller were last started with.
     UdpReceiverSettings udpReceiverSettings;
-    HrdPollerSettings hrdPollerSettings;
-    HrdRadioName hrdRadioName;
+    RigPollerSettings rigPollerSettings;
+    RigRadioName rigRadioName;
 
     WorkerThread wsjtxReceiver;
     // The copy of its settings the WSJT-X listener was last started with, and its status line.

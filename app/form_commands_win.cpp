@@ -55,7 +55,7 @@ void saveSettingsCommand() {
     }
     // A running poller is stopped and a new one connects with the saved settings at once,
     // without the pause that follows a failure.
-    followHrdPollerSettings(next.hrdEnabled, hrdPollerSettingsFrom(next));
+    followRigPollerSettings(next.hrdEnabled, rigPollerSettingsFrom(next));
     if (!next.hrdEnabled) setControlText(GetDlgItem(c.window, kIdHrdState), L"Disabled");
     // Whatever the step, the listener's next report replaces this; a stopped one sends none.
     followWsjtxReceiverSettings(next.wsjtxEnabled, wsjtxReceiverSettingsFrom(next));

@@ -63,7 +63,7 @@ void dispatchCommand(int id) {
 void showWorkerFailed(FailedWorker which) {
     const WindowControls& c = appState.controls;
     switch (which) {
-        case kFailedHrdPoller:
+        case kFailedRigPoller:
             setControlText(GetDlgItem(c.window, kIdHrdState), kWorkerFailedText);
             break;
         case kFailedPoster:
@@ -127,18 +127,20 @@ const MessageEntry kWorkerMessages[] = {
          handlePostResult(appState.controls, w, l, keyLost);
      }},
     {WM_UPDATE_RESULT, onUpdateResult},
-    {WM_HRD_STATE,
+    {WM_RIG_STATE,
      [](WPARAM w, LPARAM l) {
          // A report of a poller stopped since is dropped: the label keeps what the window
          // wrote at the stop ("Disabled"), or the new poller's own state.
-         if (static_cast<uint32_t>(l) != appState.hrdPoller.run.load()) return;
+         if (static_cast<uint32_t>(l) != appState.rigPoller.run.load()) return;
          std::wstring radio;
          {
-             std::lock_guard<std::mutex> lock(appState.hrdRadioName.mutex);
-             radio = appState.hrdRadioName.text;
+             std::lock_guard<std::mutex> lock(appState.rigRadioName.mutex);
+             radio = appState.rigRadioName.text;
          }
+         // The settings this run was started with, which name the program and the host.
+         const RigPollerSettings& poller = appState.rigPollerSettings;
          setControlText(GetDlgItem(appState.controls.window, kIdHrdState),
-                        hrdStateText(static_cast<HrdState>(w), radio));
+                        rigStateText(poller.program, static_cast<RigState>(w), radio, poller.host));
      }},
     {WM_WSJTX_STATE,
      [](WPARAM, LPARAM l) {
@@ -168,7 +170,7 @@ void onCreate(HWND window) {
     } else {
         setControlText(GetDlgItem(window, kIdUdpState), L"Stopped");
     }
-    if (appState.settings.hrdEnabled) startHrdPoller(hrdPollerSettingsFrom(appState.settings));
+    if (appState.settings.hrdEnabled) startRigPoller(rigPollerSettingsFrom(appState.settings));
     if (appState.settings.wsjtxEnabled) {
         setControlText(GetDlgItem(window, kIdWsjtxState), L"Starting...");
         startWsjtxReceiver(wsjtxReceiverSettingsFrom(appState.settings));
@@ -214,6 +216,11 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             // The warning follows the URL as it is typed, before any Save.
             if (LOWORD(wParam) == kIdWpUrl) {
                 if (HIWORD(wParam) == EN_CHANGE) showClearTextWarning(appState.controls);
+                return 0;
+            }
+            // The port follows the program chosen, before any Save.
+            if (LOWORD(wParam) == kIdRigProgram) {
+                if (HIWORD(wParam) == CBN_SELCHANGE) followRigProgramChoice(appState.controls);
                 return 0;
             }
             dispatchCommand(LOWORD(wParam));

@@ -12,7 +12,7 @@
 #include "settings/dashboards.h"
 #include "settings/settings.h"
 #include "sources/demo_source.h"
-#include "sources/hrd_poller_win.h"
+#include "sources/rig_poller_win.h"
 #include "sources/udp_receiver_win.h"
 #include "sources/wsjtx_receiver_win.h"
 #include "system/window_messages_win.h"
@@ -91,8 +91,8 @@ WorkerStep follow(WorkerThread& worker, bool enabled, bool changed, Start start,
 
 UdpReceiverSettings udpReceiverSettingsFrom(const Settings& s) { return {s.udpIp, s.udpPort}; }
 
-HrdPollerSettings hrdPollerSettingsFrom(const Settings& s) {
-    return {s.hrdHost, s.hrdPort, s.hrdInterval, s.hrdMycall, s.hrdOperator};
+RigPollerSettings rigPollerSettingsFrom(const Settings& s) {
+    return {s.rigProgram, s.hrdHost, s.hrdPort, s.hrdInterval, s.hrdMycall, s.hrdOperator};
 }
 
 void startUdpReceiver(const UdpReceiverSettings& settings) {
@@ -116,24 +116,24 @@ WorkerStep followUdpReceiverSettings(bool enabled, const UdpReceiverSettings& ne
                   [&next] { startUdpReceiver(next); }, stopUdpReceiver);
 }
 
-void startHrdPoller(const HrdPollerSettings& settings) {
-    appState.hrdPollerSettings = settings;
-    HrdPollerContext ctx;
+void startRigPoller(const RigPollerSettings& settings) {
+    appState.rigPollerSettings = settings;
+    RigPollerContext ctx;
     ctx.settings = settings;
-    ctx.signal = &appState.hrdPoller;
+    ctx.signal = &appState.rigPoller;
     ctx.status = &appState.statusStore;
     ctx.window = appState.mainWindow.load();
-    ctx.radioName = &appState.hrdRadioName;
+    ctx.radioName = &appState.rigRadioName;
     ctx.settingsFilePath = appState.settingsFilePath;
-    startWorker(appState.hrdPoller, L"HRD poller", [ctx] { hrdPollerThread(ctx); },
-                postFailure(kFailedHrdPoller));
+    startWorker(appState.rigPoller, L"rig control poller", [ctx] { rigPollerThread(ctx); },
+                postFailure(kFailedRigPoller));
 }
 
-void stopHrdPoller() { stopWorker(appState.hrdPoller); }
+void stopRigPoller() { stopWorker(appState.rigPoller); }
 
-WorkerStep followHrdPollerSettings(bool enabled, const HrdPollerSettings& next) {
-    return follow(appState.hrdPoller, enabled, next != appState.hrdPollerSettings,
-                  [&next] { startHrdPoller(next); }, stopHrdPoller);
+WorkerStep followRigPollerSettings(bool enabled, const RigPollerSettings& next) {
+    return follow(appState.rigPoller, enabled, next != appState.rigPollerSettings,
+                  [&next] { startRigPoller(next); }, stopRigPoller);
 }
 
 WsjtxReceiverSettings wsjtxReceiverSettingsFrom(const Settings& s) {
@@ -204,7 +204,7 @@ void stopDemoSource() { stopWorker(appState.demoSource); }
 
 void stopAllWorkers() {
     stopWorker(appState.demoSource);
-    stopWorker(appState.hrdPoller);
+    stopWorker(appState.rigPoller);
     stopWorker(appState.wsjtxReceiver);
     stopWorker(appState.udpReceiver);
     stopWorker(appState.poster, &appState.posterState);

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "settings/settings.h"
-#include "sources/hrd_poller_win.h"
+#include "sources/rig_poller_win.h"
 #include "sources/udp_receiver_win.h"
 #include "sources/wsjtx_receiver_win.h"
 #include "system/worker_restart.h"
@@ -11,17 +11,17 @@
 
 // The copy of its settings each worker is started with, built from the settings in use.
 UdpReceiverSettings udpReceiverSettingsFrom(const Settings& settings);
-HrdPollerSettings hrdPollerSettingsFrom(const Settings& settings);
+RigPollerSettings rigPollerSettingsFrom(const Settings& settings);
 
 void startUdpReceiver(const UdpReceiverSettings& settings);
 void stopUdpReceiver();
-void startHrdPoller(const HrdPollerSettings& settings);
-void stopHrdPoller();
+void startRigPoller(const RigPollerSettings& settings);
+void stopRigPoller();
 // After a Save: the worker stops, starts or starts afresh with its new copy as workerStepFor
 // says; gives the step taken. A Save starts a running receiver and poller afresh even when
 // their settings did not change: pressing it is the operator's way to reconnect.
 WorkerStep followUdpReceiverSettings(bool enabled, const UdpReceiverSettings& next);
-WorkerStep followHrdPollerSettings(bool enabled, const HrdPollerSettings& next);
+WorkerStep followRigPollerSettings(bool enabled, const RigPollerSettings& next);
 // The WSJT-X listener: started after load when enabled, followed after each Save like the
 // logger receiver (a running one starts afresh), stopped with every worker.
 WsjtxReceiverSettings wsjtxReceiverSettingsFrom(const Settings& settings);

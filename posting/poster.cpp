@@ -69,20 +69,51 @@ void posterPass(PosterContext& ctx, TargetPostState (&states)[kPostTargetCount])
     }
 }
 
+int64_t nanosecondsUntilDue(const TargetPostState (&states)[kPostTargetCount],
+                            const DashboardTargets& targets, const StatusCopy& snapshot,
+                            int64_t now, int64_t longest) {
+    int64_t wait = longest;
+    for (PostTarget t : kPostTargets) {
+        const TargetPostState& state = states[t];
+        const DashboardTarget& target = targets[t];
+        const bool news = snapshot.changeCount != state.lastPostedCount;
+        if (!target.enabled || snapshot.changeCount == 0 || (!news && !state.lastPostFailed))
+            continue;
+        const bool newCall = news && !snapshot.record.call.empty() &&
+                             snapshot.record.call != state.lastPostedCall;
+        const int64_t interval = static_cast<int64_t>(target.intervalSeconds) * 1'000'000'000LL;
+        const int64_t after = newCall || interval < kMinPostGapNanoseconds ? kMinPostGapNanoseconds
+                                                                           : interval;
+        const int64_t left = state.lastPostTime + after - now;
+        if (left < wait) wait = left < 0 ? 0 : left;
+    }
+    return wait;
+}
+
 void runPoster(PosterContext& ctx) {
     TargetPostState states[kPostTargetCount];
     initPostStates(states, ctx.clock());
     PosterState& shared = *ctx.state;
+    const int64_t longest = ctx.waitMilliseconds * 1'000'000LL;
+    int64_t wait = longest;
     while (ctx.running->load()) {
         {
             std::unique_lock<std::mutex> lock(shared.mutex);
             shared.condition.wait_until(
-                lock, std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(ctx.waitMilliseconds),
+                lock, std::chrono::steady_clock::now() + std::chrono::nanoseconds(wait),
                 [&] { return shared.wake || !ctx.running->load(); });
             shared.wake = false;
             if (!ctx.running->load()) return;
         }
         posterPass(ctx, states);
+        // What is left to send decides the next wait; a change meanwhile wakes it anyway.
+        DashboardTargets targets;
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            targets = shared.targets;
+        }
+        wait = nanosecondsUntilDue(states, targets, copyStatus(*ctx.status), ctx.clock(), longest);
+        // Never a loop without a pause, whatever the clock does.
+        if (wait < 1'000'000) wait = 1'000'000;
     }
 }

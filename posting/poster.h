@@ -65,6 +65,14 @@ struct PosterContext {
     int64_t waitMilliseconds = kPosterWaitMilliseconds;
 };
 
+// How long the Poster may wait before its next pass: until the first moment a target with
+// something to send becomes due (the one-second gap or its interval ends), at most longest
+// nanoseconds, 0 when one is due now. A change that came too soon after the last post is then
+// sent the moment the gap allows, not at the next pass of the longest wait.
+int64_t nanosecondsUntilDue(const TargetPostState (&states)[kPostTargetCount],
+                            const DashboardTargets& targets, const StatusCopy& snapshot,
+                            int64_t now, int64_t longest);
+
 // Both records as they are at start: last post an hour back, nothing posted.
 void initPostStates(TargetPostState (&states)[kPostTargetCount], int64_t now);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "base/number_text.h"
+#include "base/trim.h"
 
 #ifndef VANTREL_SERVICE_URL
 #define VANTREL_SERVICE_URL "https://corvanta.example"
@@ -77,6 +78,8 @@ const SettingRow kSettingsSchema[] = {
     {L"hrd", L"interval", SettingKind::Number, LoadRule::Interval, VANTREL_MEMBER(hrdInterval)},
     {L"hrd", L"mycall", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(hrdMycall)},
     {L"hrd", L"operator", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(hrdOperator)},
+    {L"hrd", L"program", SettingKind::Choice, LoadRule::AsStored, VANTREL_MEMBER(rigProgram),
+     kRigProgramKeys},
 
     {L"wsjtx", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(wsjtxEnabled)},
     {L"wsjtx", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(wsjtxIp)},
@@ -123,6 +126,24 @@ void readApiKey(const IniReader& reader, const SettingRow& row, DashboardTarget&
     // Otherwise a key written before protection existed, or typed into the file by hand.
 }
 
+size_t choiceCount(const SettingRow& row) {
+    size_t count = 0;
+    while (row.choices[count] != nullptr) ++count;
+    return count;
+}
+
+// The entry a stored name stands for; blanks around it and the letters' case do not matter.
+int32_t readChoice(const IniReader& reader, const SettingRow& row, int32_t fallback) {
+    std::wstring stored = trimSpace(reader.readString(row.section, row.key, L""));
+    for (wchar_t& c : stored) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    for (size_t i = 0; i < choiceCount(row); ++i) {
+        if (stored == row.choices[i]) return static_cast<int32_t>(i);
+    }
+    return fallback;
+}
+
 int32_t applyLoadRule(LoadRule rule, int32_t stored, int32_t fallback) {
     switch (rule) {
         case LoadRule::Port:
@@ -141,6 +162,13 @@ int32_t applyLoadRule(LoadRule rule, int32_t stored, int32_t fallback) {
 }
 
 }  // namespace
+
+std::wstring choiceName(const SettingRow& row, int32_t value) {
+    const size_t count = choiceCount(row);
+    if (value >= 0 && static_cast<size_t>(value) < count) return row.choices[value];
+    const int32_t fallback = row.member.number(defaultSettings());
+    return fallback >= 0 && static_cast<size_t>(fallback) < count ? row.choices[fallback] : L"";
+}
 
 bool looksLikeProtectedKey(const std::wstring& stored) {
     unsigned char header[kBlobHeaderBytes];
@@ -188,6 +216,9 @@ void loadSettingsFrom(Settings& s, const IniReader& r) {
             case SettingKind::ApiKey:
                 readApiKey(r, row, row.member.target(s));
                 break;
+            case SettingKind::Choice:
+                row.member.number(s) = readChoice(r, row, row.member.number(defaults));
+                break;
         }
     }
 }
@@ -221,6 +252,9 @@ bool saveSettingsTo(const Settings& s, const IniWriter& w) {
                 }
                 break;
             }
+            case SettingKind::Choice:
+                value = choiceName(row, row.member.number(s));
+                break;
         }
         if (!w.write(row.section, row.key, value)) ok = false;
     }

@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "settings/rig_program.h"
+
 // The Corvanta service's base URL, fixed at build time.
 extern const wchar_t* const kCorvantaServiceUrl;
 extern const wchar_t* const kDefaultWpUrl;
@@ -67,6 +69,8 @@ struct Settings {
     int32_t hrdInterval = 2;
     std::wstring hrdMycall;
     std::wstring hrdOperator;
+    // Which program the rig page's host, port, interval and calls are for (RigProgram).
+    int32_t rigProgram = kRigProgramHrd;
     bool wsjtxEnabled = false;
     std::wstring wsjtxIp = L"127.0.0.1";
     int32_t wsjtxPort = kDefaultWsjtxPort;
@@ -148,8 +152,8 @@ struct SettingRef {
                +[](const Settings& s) -> auto& { return s.name; })
 
 // How a key is stored: a flag as 1 or 0, a number in decimal, a text as it is, a dashboard's
-// API key protected (an empty one stays empty).
-enum class SettingKind { Flag, Number, Text, ApiKey };
+// API key protected (an empty one stays empty), a choice as the name of the chosen entry.
+enum class SettingKind { Flag, Number, Text, ApiKey, Choice };
 
 // What load does to a stored number.
 enum class LoadRule {
@@ -166,11 +170,17 @@ struct SettingRow {
     SettingKind kind;
     LoadRule rule;
     SettingRef member;
+    // Choice: the names the file uses, in the order of the member's values, ended by a null. A
+    // name not among them (or none) loads as the member's default.
+    const wchar_t* const* choices = nullptr;
 };
 
 // Every key in the order of a new file; load and save both walk it.
 extern const SettingRow kSettingsSchema[];
 extern const size_t kSettingsSchemaSize;
+
+// The name a Choice row stores for a value; a value without one is stored as the default's.
+std::wstring choiceName(const SettingRow& row, int32_t value);
 
 void loadSettingsFrom(Settings& settings, const IniReader& reader);
 // Writes every key, except an API key marked lost and still empty, whose stored text is kept;

@@ -215,6 +215,8 @@ bool saveSetting(const std::wstring& path, const Settings& settings, const wchar
                 return saveSettingsKey(path, section, key, std::to_wstring(row.member.number(copy)));
             case SettingKind::Text:
                 return saveSettingsKey(path, section, key, row.member.text(copy));
+            case SettingKind::Choice:
+                return saveSettingsKey(path, section, key, choiceName(row, row.member.number(copy)));
             case SettingKind::ApiKey:
                 return false;
         }

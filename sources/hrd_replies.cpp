@@ -21,8 +21,9 @@ std::wstring hrdModeCommand(const std::wstring& prefix, const std::wstring& trim
     return prefix + (trimmedProbeReply.empty() ? L"get dropdown-text {Main~Mode}" : L"get mode");
 }
 
-StationRecord buildHrdStatus(int64_t hertz, const std::wstring& mode, const std::wstring& mycall,
-                             const std::wstring& opcall, const std::wstring& radio) {
+StationRecord buildRigStatus(int64_t hertz, const std::wstring& mode, const std::wstring& mycall,
+                             const std::wstring& opcall, const std::wstring& radio,
+                             const wchar_t* app) {
     StationRecord record;
     if (hertz > 0) {
         formatMegahertz(hertz, record.freq);
@@ -32,9 +33,14 @@ StationRecord buildHrdStatus(int64_t hertz, const std::wstring& mode, const std:
     record.mycall = mycall;
     record.opcall = opcall;
     record.radio = radio;
-    record.app = L"HRD";
+    record.app = app;
     record.radios = 1;
     return record;
+}
+
+StationRecord buildHrdStatus(int64_t hertz, const std::wstring& mode, const std::wstring& mycall,
+                             const std::wstring& opcall, const std::wstring& radio) {
+    return buildRigStatus(hertz, mode, mycall, opcall, radio, L"HRD");
 }
 
 std::wstring hrdControlsReport(const std::wstring& radio, const std::wstring& trimmedProbeReply,

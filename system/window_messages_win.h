@@ -19,16 +19,16 @@ constexpr UINT WM_UPDATE_RESULT = WM_APP + 13;
 // A worker stopped after an internal failure; wParam: FailedWorker. (The UDP receiver says so
 // with WM_UDP_STATE and kUdpFailed.)
 constexpr UINT WM_WORKER_FAILED = WM_APP + 14;
-// wParam: HrdState (sources/hrd_state.h); lParam: the poller's run that sent it, so that the
+// wParam: RigState (sources/rig_state.h); lParam: the poller's run that sent it, so that the
 // window drops what a poller stopped since still had on its way.
-constexpr UINT WM_HRD_STATE = WM_APP + 15;
+constexpr UINT WM_RIG_STATE = WM_APP + 15;
 
 // wParam: WsjtxState (sources/wsjtx_line.h); lParam: the WSJT-X listener's run that sent it. The
 // line to show is read from the listener's WsjtxStatusLine. (The listener says so with kFailed
 // when it stopped after an internal failure.)
 constexpr UINT WM_WSJTX_STATE = WM_APP + 20;
 
-enum FailedWorker : int { kFailedHrdPoller = 0, kFailedDemoSource = 1, kFailedPoster = 2 };
+enum FailedWorker : int { kFailedRigPoller = 0, kFailedDemoSource = 1, kFailedPoster = 2 };
 
 enum UpdateTrigger : int { kUpdateAutomatic = 0, kUpdateManual = 1 };
 

@@ -37,6 +37,8 @@ enum ControlId : int {
     kIdHrdMycall = 1074,
     kIdHrdOperator = 1075,
     kIdHrdState = 1076,
+    // The rig page's program choice; its host, port, interval and calls keep the ids above.
+    kIdRigProgram = 1077,
     kIdOpenService = 1080,
     kIdCheckUpdates = 1081,
     kIdUpdateStatus = 1082,

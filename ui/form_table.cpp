@@ -7,6 +7,7 @@ namespace {
 FormKind formKindOf(const ControlEntry& entry) {
     if (entry.kind == ControlKind::Checkbox) return FormKind::CheckBox;
     if (entry.kind == ControlKind::IntervalCombo) return FormKind::IntervalCombo;
+    if (entry.kind == ControlKind::ChoiceCombo) return FormKind::ChoiceCombo;
     return entry.editStyle == EditStyle::Number ? FormKind::Number : FormKind::Edit;
 }
 

@@ -8,7 +8,7 @@
 #include "settings/settings.h"
 
 // How a control shows its setting.
-enum class FormKind { CheckBox, Edit, Number, IntervalCombo };
+enum class FormKind { CheckBox, Edit, Number, IntervalCombo, ChoiceCombo };
 
 // One control of the form: the window finds it by its id (GetDlgItem).
 struct FormRow {

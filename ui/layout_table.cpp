@@ -7,7 +7,7 @@
 #include "vantrel_version.h"
 
 const wchar_t* const kTabTitles[kTabTitleCount] = {
-    L"Corvanta Dashboard", L"WP Dashboard", L"UDP Receiver", L"HRD (TCP)",
+    L"Corvanta Dashboard", L"WP Dashboard", L"UDP Receiver", L"Rig control",
     L"Live Status",        L"Application settings", L"Help",
 };
 
@@ -15,6 +15,9 @@ const wchar_t* const kLiveCaptions[11] = {
     L"Freq (MHz)", L"Band",  L"Mode",  L"Operating", L"Last worked", L"Contest",
     L"MyCall",     L"OpCall", L"Radio", L"Locator",   L"Location",
 };
+
+const wchar_t* const kRigProgramChoices[] = {L"Ham Radio Deluxe (default)", L"Hamlib rigctld",
+                                             L"FLRig", nullptr};
 
 namespace {
 
@@ -61,6 +64,11 @@ struct LayoutBuilder {
     ControlEntry& intervalCombo(int id, int x, int y, int minimum) {
         ControlEntry& entry = add(ControlKind::IntervalCombo, L"", id, x, y, 120, 220);
         entry.intervalMinimum = minimum;
+        return entry;
+    }
+    ControlEntry& choiceCombo(int id, int x, int y, int w, const wchar_t* const* texts) {
+        ControlEntry& entry = add(ControlKind::ChoiceCombo, L"", id, x, y, w, 120);
+        entry.choiceTexts = texts;
         return entry;
     }
 };
@@ -151,14 +159,19 @@ void addUdpPage(LayoutBuilder& b) {
     addWsjtxGroup(b);
 }
 
+// The rig control page: one program at a time, chosen here, read over TCP. Its state label keeps
+// its place whichever program runs.
 void addHrdPage(LayoutBuilder& b) {
     b.page = 3;
-    shows(b.checkbox(kIdHrdEnable, L"Enable HRD (Ham Radio Deluxe) TCP source", 24, 48, 360),
+    shows(b.checkbox(kIdHrdEnable, L"Enable rig control over TCP", 24, 48, 360),
           VANTREL_MEMBER(hrdEnabled));
-    b.label(L"HRD host", 24, 78, 110, 18);
-    shows(b.edit(kIdHrdHost, 150, 76, 140, 22), VANTREL_MEMBER(hrdHost), hrdHostOrDefault);
-    b.label(L"HRD port", 24, 106, 110, 18);
-    shows(b.edit(kIdHrdPort, 150, 104, 90, 22, EditStyle::Number), VANTREL_MEMBER(hrdPort));
+    b.label(L"Program", 24, 78, 110, 18);
+    shows(b.choiceCombo(kIdRigProgram, 150, 76, 200, kRigProgramChoices),
+          VANTREL_MEMBER(rigProgram));
+    b.label(L"Host", 24, 106, 110, 18);
+    shows(b.edit(kIdHrdHost, 150, 104, 140, 22), VANTREL_MEMBER(hrdHost), hrdHostOrDefault);
+    b.label(L"Port", 302, 106, 36, 18);
+    shows(b.edit(kIdHrdPort, 340, 104, 70, 22, EditStyle::Number), VANTREL_MEMBER(hrdPort));
     b.label(L"Poll interval", 24, 134, 110, 18);
     shows(b.intervalCombo(kIdHrdInterval, 150, 132, 0), VANTREL_MEMBER(hrdInterval));
     b.label(L"MyCall", 24, 164, 110, 18);
@@ -166,7 +179,7 @@ void addHrdPage(LayoutBuilder& b) {
     b.label(L"Operator", 24, 192, 110, 18);
     shows(b.edit(kIdHrdOperator, 150, 190, 140, 22), VANTREL_MEMBER(hrdOperator));
     b.label(L"Disabled", 24, 222, 400, 18, LabelRole::HrdState);
-    b.label(L"HRD gives frequency + mode; MyCall/Operator are typed here.", 24, 244, 400, 18);
+    b.label(L"The program gives frequency + mode; calls are typed here.", 24, 244, 400, 18);
 }
 
 void addLivePage(LayoutBuilder& b) {

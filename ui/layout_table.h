@@ -13,7 +13,7 @@ constexpr int kClientHeight = 414;
 constexpr int kTabTitleCount = 7;
 constexpr int kLivePage = 4;
 
-enum class ControlKind { TabControl, Label, Button, Checkbox, Edit, IntervalCombo };
+enum class ControlKind { TabControl, Label, Button, Checkbox, Edit, IntervalCombo, ChoiceCombo };
 
 enum class EditStyle { Plain, Password, Number };
 
@@ -42,6 +42,8 @@ struct ControlEntry {
     int page = -1;  // -1: the tab control and the two buttons below it
     EditStyle editStyle = EditStyle::Plain;
     int intervalMinimum = 0;  // interval combos only
+    // Choice combos only: the items' texts in the order of the setting's values, ended by a null.
+    const wchar_t* const* choiceTexts = nullptr;
     LabelRole role = LabelRole::None;
     int liveRow = -1;  // LiveValue labels only
     // The setting the control shows and Save reads back: its row of the settings form. None
@@ -53,6 +55,8 @@ struct ControlEntry {
 
 extern const wchar_t* const kTabTitles[kTabTitleCount];
 extern const wchar_t* const kLiveCaptions[11];
+// The rig page's program choice, in RigProgram order, ended by a null.
+extern const wchar_t* const kRigProgramChoices[];
 
 // Every control of the main window in creation order, for the given service base URL (the
 // Corvanta page and the Help page name the service).

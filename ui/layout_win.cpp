@@ -109,6 +109,20 @@ HWND createIntervalCombo(const UiLook& look, HWND parent, int id, int x, int y,
     return combo;
 }
 
+HWND createChoiceCombo(const UiLook& look, HWND parent, int id, int x, int y, int w, int h,
+                       const wchar_t* const* texts, int selected) {
+    HWND combo = createControl(look, parent, 0, L"COMBOBOX", L"",
+                               WS_CHILD | WS_VISIBLE | WS_VSCROLL | WS_TABSTOP | CBS_DROPDOWNLIST,
+                               id, x, y, w, h);
+    if (combo == nullptr) return nullptr;
+    int count = 0;
+    for (const wchar_t* const* text = texts; text != nullptr && *text != nullptr; ++text, ++count)
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(*text));
+    // A value without an item shows the first one, as it loads.
+    SendMessageW(combo, CB_SETCURSEL, selected >= 0 && selected < count ? selected : 0, 0);
+    return combo;
+}
+
 namespace {
 
 HWND createTabControl(const UiLook& look, HWND parent, const ControlEntry& entry) {
@@ -128,6 +142,12 @@ HWND createTabControl(const UiLook& look, HWND parent, const ControlEntry& entry
 int intervalSettingFor(const Settings& settings, int id) {
     const FormRow* row = formRowFor(id);
     if (row == nullptr || row->kind != FormKind::IntervalCombo) return 0;
+    return row->member.number(settings);
+}
+
+int choiceSettingFor(const Settings& settings, int id) {
+    const FormRow* row = formRowFor(id);
+    if (row == nullptr || row->kind != FormKind::ChoiceCombo) return 0;
     return row->member.number(settings);
 }
 
@@ -159,6 +179,10 @@ HWND createFromEntry(const UiLook& look, HWND parent, const ControlEntry& entry,
         case ControlKind::IntervalCombo:
             return createIntervalCombo(look, parent, entry.id, entry.x, entry.y,
                                        intervalSettingFor(settings, entry.id), entry.intervalMinimum);
+        case ControlKind::ChoiceCombo:
+            return createChoiceCombo(look, parent, entry.id, entry.x, entry.y, entry.width,
+                                     entry.height, entry.choiceTexts,
+                                     choiceSettingFor(settings, entry.id));
     }
     return nullptr;
 }
@@ -187,6 +211,7 @@ void fillFromSettings(HWND window, const Settings& s, bool startWithWindowsOn) {
                 setControlText(control, portText(row.member.number(s)));
                 break;
             case FormKind::IntervalCombo:  // selected when created
+            case FormKind::ChoiceCombo:
                 break;
         }
     }
@@ -218,6 +243,7 @@ void buildMainWindowControls(HWND window, WindowControls& controls, const Settin
         }
     }
     fillFromSettings(window, settings, startWithWindowsOn);
+    controls.rigProgramShown = readChoiceCombo(GetDlgItem(window, kIdRigProgram));
     showClearTextWarning(controls);
     showTabPage(controls, 0);
 }

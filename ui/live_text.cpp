@@ -2,6 +2,8 @@
 
 #include "posting/clear_text_url.h"
 #include "settings/listen_address.h"
+#include "settings/rig_program.h"
+#include "sources/rig_host.h"
 
 namespace {
 
@@ -59,17 +61,23 @@ std::wstring udpStateText(UdpState state, int port, const std::wstring& typedAdd
     }
 }
 
-std::wstring hrdStateText(HrdState state, const std::wstring& radio) {
+std::wstring rigStateText(int32_t program, RigState state, const std::wstring& radio,
+                          const std::wstring& host) {
+    const bool hrd = rigProgramOf(program) == kRigProgramHrd;
     switch (state) {
-        case HrdState::kConnecting:
+        case RigState::kConnecting:
             return L"Connecting...";
-        case HrdState::kConnected:
-            return L"Connected \u2014 " + radio;
-        case HrdState::kNotReachable:
-            return L"HRD not reachable \u2014 retrying";
-        case HrdState::kReconnecting:
+        case RigState::kConnected:
+            // HRD always names a radio; rigctld and FLRig may not.
+            if (!hrd && radio.empty()) return L"Connected";
+            return fitted(L"Connected \u2014 " + radio);
+        case RigState::kNotReachable:
+            return std::wstring(rigProgramName(program)) + L" not reachable \u2014 retrying";
+        case RigState::kReconnecting:
             return L"Reconnecting...";
-        case HrdState::kStopped:
+        case RigState::kCannotResolve:
+            return fitted(L"Error: cannot resolve " + rigHostOf(host).name);
+        case RigState::kStopped:
             break;
     }
     return L"Stopped";

@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "sources/hrd_state.h"
+#include "settings/rig_program.h"
+#include "sources/rig_state.h"
 #include "sources/wsjtx_line.h"
 #include "status/station_status.h"
 #include "system/worker_states.h"
@@ -19,8 +20,10 @@ std::wstring liveRowText(const StationRecord& status, int row);
 // reads as stopped.
 std::wstring udpStateText(UdpState state, int port, const std::wstring& typedAddress);
 
-// hrdStateLabel for a state the poller reported; radio is the name HRD gave at the set-up.
-std::wstring hrdStateText(HrdState state, const std::wstring& radio);
+// The rig page's state label for a state the poller of program (RigProgram) reported; radio is
+// the name the program gave at the set-up, host the host field the poller was started with.
+std::wstring rigStateText(int32_t program, RigState state, const std::wstring& radio,
+                          const std::wstring& host);
 
 // The WSJT-X listener's status line: where it listens, the program heard (with its version once
 // a Heartbeat gave it), that program's Close, an error; cut to fit the label.
@@ -29,7 +32,7 @@ std::wstring wsjtxStateText(const WsjtxLine& line);
 // udpStateLabel while test mode runs: datagrams are dropped whatever the receiver does.
 extern const wchar_t* const kTestModeUdpText;
 
-// A worker's state label (UDP, HRD) once the worker stopped after an internal failure.
+// A worker's state label (UDP, rig control) once the worker stopped after an internal failure.
 extern const wchar_t* const kWorkerFailedText;
 // Both "Last post" labels once the Poster stopped after an internal failure.
 extern const wchar_t* const kPosterFailedText;

@@ -8,6 +8,7 @@
 
 #include "settings/dashboards.h"
 #include "settings/listen_address.h"
+#include "settings/rig_program.h"
 #include "settings/settings.h"
 #include "ui/control_ids.h"
 #include "ui/form_table.h"
@@ -31,6 +32,11 @@ int readIntervalCombo(HWND combo) {
     if (index < 0) return kFallbackInterval;
     const LRESULT seconds = SendMessageW(combo, CB_GETITEMDATA, index, 0);
     return seconds > 0 ? static_cast<int>(seconds) : kFallbackInterval;
+}
+
+int readChoiceCombo(HWND combo) {
+    const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    return index > 0 ? static_cast<int>(index) : 0;
 }
 
 namespace {
@@ -85,6 +91,9 @@ void readSettingsForm(const WindowControls& c, Settings& s) {
             case FormKind::IntervalCombo:
                 row.member.number(s) = readIntervalCombo(control);
                 break;
+            case FormKind::ChoiceCombo:
+                row.member.number(s) = readChoiceCombo(control);
+                break;
         }
     }
     // Not editable: the service's address is built into the program.
@@ -112,4 +121,13 @@ bool handleFormCommand(WindowControls& controls, int id) {
         default:
             return false;
     }
+}
+
+void followRigProgramChoice(WindowControls& controls) {
+    const int chosen = readChoiceCombo(GetDlgItem(controls.window, kIdRigProgram));
+    const HWND port = GetDlgItem(controls.window, kIdHrdPort);
+    const std::wstring typed = readWindowText(port);
+    const std::wstring next = portAfterProgramChange(controls.rigProgramShown, chosen, typed);
+    if (next != typed) setControlText(port, next);
+    controls.rigProgramShown = chosen;
 }

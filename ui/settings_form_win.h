@@ -14,6 +14,9 @@ bool isChecked(HWND box);
 // The selected item's seconds; kFallbackInterval when nothing usable is selected.
 int readIntervalCombo(HWND combo);
 
+// The selected item's index; 0 (the first item, every choice's default) when none is.
+int readChoiceCombo(HWND combo);
+
 // Applies the form's fields to settings (the rest of them stays as it is).
 void readSettingsForm(const WindowControls& controls, Settings& settings);
 // The UDP page's address and port as typed; the port's default when it is not a port.
@@ -23,4 +26,7 @@ int formUdpPort(const WindowControls& controls);
 void showClearTextWarning(const WindowControls& controls);
 // The form's own buttons (Show/Hide, the service's web site); true when it handled the id.
 bool handleFormCommand(WindowControls& controls, int id);
+// The rig page's program choice changed: the port field follows it when it still holds the
+// previous program's default port.
+void followRigProgramChoice(WindowControls& controls);
 

@@ -27,5 +27,8 @@ struct WindowControls {
     // The API key fields that show their text (Show pressed), per dashboard page.
     bool corvantaKeyShown = false;
     bool wpKeyShown = false;
+    // The rig page's program as its choice showed it last, so that a change knows which
+    // program's default port the port field may still hold.
+    int rigProgramShown = 0;
 };
 

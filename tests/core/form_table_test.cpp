@@ -57,6 +57,12 @@ TEST(FormTable, RowsMatchTheLayoutAndTheirMembers) {
                 EXPECT_NE(row.member.number, nullptr) << row.id;
                 EXPECT_EQ(membersSet(row.member), 1) << row.id;
                 break;
+            case FormKind::ChoiceCombo:
+                EXPECT_EQ(entry->kind, ControlKind::ChoiceCombo) << row.id;
+                EXPECT_NE(row.member.number, nullptr) << row.id;
+                EXPECT_EQ(membersSet(row.member), 1) << row.id;
+                ASSERT_NE(entry->choiceTexts, nullptr) << row.id;
+                break;
         }
     }
     EXPECT_EQ(formRowFor(-12345), nullptr);
@@ -88,6 +94,7 @@ TEST(FormTable, EachSettingControlHasItsRow) {
         {kIdHrdPort, FormKind::Number, &s.hrdPort},
         {kIdHrdInterval, FormKind::IntervalCombo, &s.hrdInterval},
         {kIdHrdMycall, FormKind::Edit, &s.hrdMycall},
+        {kIdRigProgram, FormKind::ChoiceCombo, &s.rigProgram},
         {kIdHrdOperator, FormKind::Edit, &s.hrdOperator},
         {kIdWsjtxEnable, FormKind::CheckBox, &s.wsjtxEnabled},
         {kIdWsjtxIp, FormKind::Edit, &s.wsjtxIp},

@@ -133,3 +133,23 @@ TEST(HrdReplies, ControlsReportLines) {
 }
 
 }  // namespace
+
+namespace {
+
+// rigctld and FLRig fill the same fields as HRD; only the app names the program.
+TEST(RigStatus, EveryProgramWritesTheSameFieldsUnderItsOwnName) {
+    for (const wchar_t* app : {L"HRD", L"Hamlib", L"FLRig"}) {
+        const StationRecord s = buildRigStatus(7074000, L"PKTUSB", L"QX7KB", L"", L"Dummy", app);
+        StationRecord expected;
+        expected.freq = L"7.074";
+        expected.band = L"40m";
+        expected.mode = L"PKTUSB";
+        expected.mycall = L"QX7KB";
+        expected.radio = L"Dummy";
+        expected.app = app;
+        expected.radios = 1;
+        EXPECT_EQ(s, expected);
+    }
+}
+
+}  // namespace

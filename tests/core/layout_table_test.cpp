@@ -16,7 +16,8 @@ const wchar_t* const kUrl = L"https://corvanta.example";
 // coordinates are written down; the window builder's tests check that it places what the table
 // says, scaled, and the end-to-end tests that nothing overlaps or is cut off.
 constexpr ControlKind T = ControlKind::TabControl, L = ControlKind::Label, B = ControlKind::Button,
-                      C = ControlKind::Checkbox, E = ControlKind::Edit, I = ControlKind::IntervalCombo;
+                      C = ControlKind::Checkbox, E = ControlKind::Edit, I = ControlKind::IntervalCombo,
+                      X = ControlKind::ChoiceCombo;
 struct Placement {
     int page;
     ControlKind kind;
@@ -65,9 +66,11 @@ const Placement kPlacements[] = {
     {2, L, 0, 24, 322, 400, 18},
     {3, C, 1070, 24, 48, 360, 20},
     {3, L, 0, 24, 78, 110, 18},
-    {3, E, 1071, 150, 76, 140, 22},
+    {3, X, 1077, 150, 76, 200, 120},
     {3, L, 0, 24, 106, 110, 18},
-    {3, E, 1072, 150, 104, 90, 22},
+    {3, E, 1071, 150, 104, 140, 22},
+    {3, L, 0, 302, 106, 36, 18},
+    {3, E, 1072, 340, 104, 70, 22},
     {3, L, 0, 24, 134, 110, 18},
     {3, I, 1073, 150, 132, 120, 220},
     {3, L, 0, 24, 164, 110, 18},
@@ -159,7 +162,7 @@ TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
                             kIdCorvantaEnable, kIdCorvantaId, kIdCorvantaApiKey, kIdCorvantaShow,
                             kIdCorvantaInterval, kIdWpEnable, kIdWpUrl, kIdWpId, kIdWpApiKey,
                             kIdWpShow, kIdWpInterval, kIdHrdEnable, kIdHrdHost, kIdHrdPort,
-                            kIdHrdInterval, kIdHrdMycall, kIdHrdOperator, kIdOpenService,
+                            kIdHrdInterval, kIdHrdMycall, kIdHrdOperator, kIdRigProgram, kIdOpenService,
                             kIdCheckUpdates, kIdWsjtxEnable, kIdWsjtxIp, kIdWsjtxPort};
     EXPECT_EQ(ids.size(), std::size(expected));
     for (int id : expected) EXPECT_EQ(ids.count(id), 1u) << id;
@@ -187,7 +190,8 @@ struct Box {
     int left, top, right, bottom;
 };
 Box closedBox(const ControlEntry& c) {
-    const int height = c.kind == ControlKind::IntervalCombo ? 24 : c.height;
+    const bool combo = c.kind == ControlKind::IntervalCombo || c.kind == ControlKind::ChoiceCombo;
+    const int height = combo ? 24 : c.height;
     return {c.x, c.y, c.x + c.width, c.y + height};
 }
 
@@ -363,6 +367,30 @@ TEST(LayoutTable, LabelsThatCodeWritesHaveAWindowIdOfTheirOwn) {
         label.liveRow = r.liveRow;
         EXPECT_EQ(windowIdOf(label), r.id);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The rig page offers each program once, in the order of the setting's values, the default
+// first and saying so.
+TEST(LayoutTable, RigProgramChoiceListsEveryProgramInTheSettingsOrder) {
+    std::vector<std::wstring> texts;
+    for (const wchar_t* const* t = kRigProgramChoices; *t != nullptr; ++t) texts.push_back(*t);
+    EXPECT_EQ(texts, (std::vector<std::wstring>{L"Ham Radio Deluxe (default)", L"Hamlib rigctld",
+                                                L"FLRig"}));
+    EXPECT_EQ(static_cast<int>(texts.size()), kRigProgramCount);
+    EXPECT_EQ(defaultSettings().rigProgram, kRigProgramHrd);
+    int combos = 0;
+    for (const ControlEntry& c : mainWindowLayout(kUrl)) {
+        if (c.kind != ControlKind::ChoiceCombo) continue;
+        ++combos;
+        EXPECT_EQ(c.id, kIdRigProgram);
+        EXPECT_EQ(c.choiceTexts, kRigProgramChoices);
+        EXPECT_EQ(c.page, 3);
+    }
+    EXPECT_EQ(combos, 1);
 }
 
 }  // namespace

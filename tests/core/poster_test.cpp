@@ -138,6 +138,60 @@ TEST(TargetIsDue, DecisionTable) {
     EXPECT_FALSE(targetIsDue(almost, on, snap(8, L"AA1A"), now));
 }
 
+// The wait after a pass ends when the first target with something to send becomes due: a
+// change that came within a second of the last post goes out when the second is up.
+TEST(PosterWait, UntilTheFirstTargetWithNewsIsDue) {
+    const int64_t now = 10'000 * kSecond;
+    const int64_t longest = kSecond / 5;
+    auto state = [](double secondsAgo, uint64_t count, bool failed = false) {
+        TargetPostState s;
+        s.lastPostTime = now - static_cast<int64_t>(secondsAgo * kSecond);
+        s.lastPostedCount = count;
+        s.lastPostedCall = L"AA1A";
+        s.lastPostFailed = failed;
+        return s;
+    };
+    auto snap = [](uint64_t count, const wchar_t* call) {
+        StatusCopy s;
+        s.changeCount = count;
+        s.record.call = call;
+        return s;
+    };
+    const DashboardTarget every{true, L"u", L"i", L"k", 1};
+    const DashboardTarget thirty{true, L"u", L"i", L"k", 30};
+    const DashboardTarget off{false, L"u", L"i", L"k", 1};
+    const struct {
+        const char* what;
+        TargetPostState first;
+        TargetPostState second;
+        DashboardTarget targets[2];
+        StatusCopy snapshot;
+        int64_t wait;
+    } cases[] = {
+        {"nothing new", state(0.1, 7), state(0.1, 7), {every, every}, snap(7, L"AA1A"), longest},
+        {"nothing ever arrived", state(0.1, 0), state(0.1, 0), {every, every}, snap(0, L""), longest},
+        {"news within the gap", state(0.9, 7), state(5, 8), {every, every}, snap(8, L"AA1A"),
+         kSecond / 10},
+        {"news, gap over", state(1.5, 7), state(5, 8), {every, off}, snap(8, L"AA1A"), 0},
+        {"new call within a long interval", state(0.95, 7), state(0, 8), {thirty, off},
+         snap(8, L"BB2B"), kSecond / 20},
+        {"same call within a long interval", state(0.95, 7), state(0, 8), {thirty, off},
+         snap(8, L"AA1A"), longest},
+        {"same call, interval nearly over", state(29.9, 7), state(0, 8), {thirty, off},
+         snap(8, L"AA1A"), kSecond / 10},
+        {"disabled target with news", state(0.9, 7), state(0.95, 7), {off, every},
+         snap(8, L"AA1A"), kSecond / 20},
+        {"failed post is sent again", state(0.9, 7, true), state(0.9, 7), {every, off},
+         snap(7, L"AA1A"), kSecond / 10},
+    };
+    for (const auto& c : cases) {
+        const TargetPostState states[2] = {c.first, c.second};
+        const DashboardTargets targets = {c.targets[0], c.targets[1]};
+        const int64_t wait = nanosecondsUntilDue(states, targets, c.snapshot, now, longest);
+        EXPECT_NEAR(static_cast<double>(wait), static_cast<double>(c.wait), 1e3) << c.what;
+    }
+}
+
 TEST(Poster, NothingBeforeTheFirstChange) {
     PosterFixture f;
     f.wp.enabled = true;
@@ -560,6 +614,49 @@ TEST(Poster, RunLoopPostsOnWakeAndStopsPromptly) {
     std::lock_guard<std::mutex> lock(postMutex);
     EXPECT_EQ(posted, 2);
     EXPECT_FALSE(f.poster.wake);
+}
+
+// A change that comes too soon after a post is sent when the one-second gap ends, not at the
+// next pass of the longest wait (here a minute, so that only the gap's end can explain it).
+TEST(Poster, RunLoopSendsAChangeHeldByTheGapWhenTheGapEnds) {
+    PosterFixture f;
+    f.ctx.clock = steadyNowNanoseconds;
+    f.status.clock = steadyNowNanoseconds;
+    f.ctx.waitMilliseconds = kLongWaitMilliseconds;
+    std::mutex postMutex;
+    std::condition_variable postedCondition;
+    std::vector<int64_t> postedAt;
+    f.ctx.post = [&](PostTarget, const StationRecord&, const DashboardTarget&) {
+        std::lock_guard<std::mutex> lock(postMutex);
+        postedAt.push_back(steadyNowNanoseconds());
+        postedCondition.notify_all();
+        return attemptWith(true);
+    };
+    f.ctx.report = nullptr;
+    f.corvanta.intervalSeconds = 1;
+    f.handOverTargets();
+    f.status.onChanged = [&] { notifyPoster(f.poster); };
+    std::thread poster([&] { runPoster(f.ctx); });
+    auto waitForPosts = [&](size_t count) {
+        std::unique_lock<std::mutex> lock(postMutex);
+        return postedCondition.wait_for(lock, kGenerous, [&] { return postedAt.size() >= count; });
+    };
+
+    f.setFreq(L"14.000");
+    EXPECT_TRUE(waitForPosts(1));
+    // At once after the post, well inside its second: held, then sent as the second ends.
+    f.setFreq(L"14.001");
+    EXPECT_TRUE(waitForPosts(2));
+    {
+        std::lock_guard<std::mutex> lock(f.poster.mutex);
+        f.running = false;
+    }
+    f.poster.condition.notify_all();
+    poster.join();
+    std::lock_guard<std::mutex> lock(postMutex);
+    ASSERT_EQ(postedAt.size(), 2u);
+    EXPECT_GE(postedAt[1] - postedAt[0], kSecond - kSecond / 100);
+    EXPECT_EQ(f.posts.size(), 0u);
 }
 
 TEST(Poster, HandOverWakesTheRunLoopForATargetJustEnabled) {

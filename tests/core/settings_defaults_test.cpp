@@ -44,6 +44,7 @@ void expectRowEqual(const SettingRow& row, const Settings& actual, const Setting
             EXPECT_EQ(row.member.flag(actual), row.member.flag(expected));
             break;
         case SettingKind::Number:
+        case SettingKind::Choice:
             EXPECT_EQ(row.member.number(actual), row.member.number(expected));
             break;
         case SettingKind::Text:
@@ -66,6 +67,9 @@ void scribbleOverEveryRow(Settings& s) {
                 break;
             case SettingKind::Number:
                 row.member.number(s) += 1000;
+                break;
+            case SettingKind::Choice:
+                row.member.number(s) += 1;
                 break;
             case SettingKind::Text:
                 row.member.text(s) += L"-changed";

@@ -262,7 +262,8 @@ TEST(SettingsRules, SaveWritesAllKeysInTableOrder) {
         {L"udp", L"port"}, {L"app", L"start_minimized"}, {L"app", L"update_check"},
         {L"app", L"update_last"}, {L"app", L"update_skip"}, {L"hrd", L"enabled"},
         {L"hrd", L"host"}, {L"hrd", L"port"}, {L"hrd", L"interval"}, {L"hrd", L"mycall"},
-        {L"hrd", L"operator"}, {L"wsjtx", L"enabled"}, {L"wsjtx", L"ip"}, {L"wsjtx", L"port"}};
+        {L"hrd", L"operator"}, {L"hrd", L"program"}, {L"wsjtx", L"enabled"}, {L"wsjtx", L"ip"},
+        {L"wsjtx", L"port"}};
     EXPECT_EQ(ini.writeOrder, expected);
 }
 
@@ -377,6 +378,48 @@ TEST(SettingsRules, PortOrDefault) {
 TEST(SettingsRules, ServiceHostName) {
     EXPECT_EQ(serviceHostName(L"https://corvanta.example"), L"corvanta.example");
     EXPECT_EQ(serviceHostName(L"http://127.0.0.1:18080/x"), L"127.0.0.1");
+}
+
+// The rig control program is kept by name; a file from before the choice, or one with a name
+// this version does not know, reads as Ham Radio Deluxe, which is what it always polled.
+TEST(SettingsRules, RigProgramLoadsByNameAndAnyOtherTextAsHrd) {
+    const struct {
+        const wchar_t* stored;  // null: no such key
+        int32_t loaded;
+    } cases[] = {
+        {nullptr, kRigProgramHrd},   {L"hrd", kRigProgramHrd},
+        {L"rigctld", kRigProgramRigctld}, {L"flrig", kRigProgramFlrig},
+        {L" FLRig\t", kRigProgramFlrig}, {L"RIGCTLD", kRigProgramRigctld},
+        {L"", kRigProgramHrd},       {L"hamlib", kRigProgramHrd},
+        {L"1", kRigProgramHrd},      {L"flrig2", kRigProgramHrd},
+    };
+    for (const auto& c : cases) {
+        FakeIni ini;
+        if (c.stored) ini.values[{L"hrd", L"program"}] = c.stored;
+        Settings s;
+        s.rigProgram = kRigProgramFlrig + 7;
+        loadSettingsFrom(s, ini.reader());
+        EXPECT_EQ(s.rigProgram, c.loaded) << (c.stored ? "stored" : "missing");
+    }
+}
+
+TEST(SettingsRules, RigProgramIsSavedByNameAndAnUnknownValueAsHrd) {
+    const struct {
+        int32_t program;
+        const wchar_t* saved;
+    } cases[] = {
+        {kRigProgramHrd, L"hrd"}, {kRigProgramRigctld, L"rigctld"}, {kRigProgramFlrig, L"flrig"},
+        {3, L"hrd"},              {-1, L"hrd"},
+    };
+    for (const auto& c : cases) {
+        FakeIni ini;
+        Settings s;
+        s.rigProgram = c.program;
+        ASSERT_TRUE(saveSettingsTo(s, ini.writer()));
+        EXPECT_EQ((ini.values[{L"hrd", L"program"}]), c.saved) << c.program;
+        // The other [hrd] keys keep their meaning whichever program they are for.
+        EXPECT_EQ((ini.values[{L"hrd", L"port"}]), L"7809");
+    }
 }
 
 }  // namespace

@@ -426,7 +426,10 @@ int wmain(int argc, wchar_t** argv) {
                   escaped(text.data()));
         }
     } else if (command == L"comboselect") {
+        // As a user's pick: the selection, then the notification its parent gets for it.
         send(control, CB_SETCURSEL, intArg(args, 2));
+        send(GetParent(control), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(control), CBN_SELCHANGE),
+             reinterpret_cast<LPARAM>(control));
     } else {
         return usage();
     }

@@ -77,11 +77,13 @@ EXPECTED = [
     (2, LABEL, 0, "WSJT-X Port"),
     (2, NUMBER, 1092, "2237"),
     (2, LABEL, 1093, "Disabled"),
-    (3, CHECK, 1070, "Enable HRD (Ham Radio Deluxe) TCP source"),
-    (3, LABEL, 0, "HRD host"),
+    (3, CHECK, 1070, "Enable rig control over TCP"),
+    (3, LABEL, 0, "Program"),
+    (3, COMBO, 1077, "Hamlib rigctld"),
+    (3, LABEL, 0, "Host"),
     (3, EDIT, 1071, "127.0.0.1"),
-    (3, LABEL, 0, "HRD port"),
-    (3, NUMBER, 1072, "7809"),
+    (3, LABEL, 0, "Port"),
+    (3, NUMBER, 1072, "4532"),
     (3, LABEL, 0, "Poll interval"),
     (3, COMBO, 1073, "2 seconds"),
     (3, LABEL, 0, "MyCall"),
@@ -89,7 +91,7 @@ EXPECTED = [
     (3, LABEL, 0, "Operator"),
     (3, EDIT, 1075, "QX7OP"),
     (3, LABEL, 1076, "Disabled"),
-    (3, LABEL, 0, "HRD gives frequency + mode; MyCall/Operator are typed here."),
+    (3, LABEL, 0, "The program gives frequency + mode; calls are typed here."),
 ]
 for row, caption in enumerate(["Freq (MHz)", "Band", "Mode", "Operating", "Last worked", "Contest",
                                "MyCall", "OpCall", "Radio", "Locator", "Location"]):
@@ -116,7 +118,8 @@ EXPECTED += [
 SETTINGS = base_settings(
     UDP_PORT, udp__enabled=0, corvanta__id="CV-17", corvanta__api_key="cv-key",
     corvanta__interval=60, wp__url="https://wp.example.org/board", wp__id="WP-3",
-    wp__api_key="wp-key", wp__interval=10, hrd__mycall="QX7KB", hrd__operator="QX7OP")
+    wp__api_key="wp-key", wp__interval=10, hrd__mycall="QX7KB", hrd__operator="QX7OP",
+    hrd__program="rigctld", hrd__port=4532)
 
 
 def scaled(value, dpi):
@@ -246,6 +249,9 @@ def test_combo_lists_and_selection_by_value(window):
     assert app.combo(1054) == (1, thirty_up)
     assert app.combo(1065) == (3, every)
     assert app.combo(1073) == (1, every)
+    # The rig page's program, chosen by its place in the list.
+    assert app.combo(1077) == (1, [(0, "Ham Radio Deluxe (default)"), (0, "Hamlib rigctld"),
+                                   (0, "FLRig")])
 
 
 def test_start_check_states(window):

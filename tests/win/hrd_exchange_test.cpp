@@ -45,10 +45,10 @@ std::string readExact(SOCKET s, int count) {
     return bytes;
 }
 
-// A connected pair: client is the poller's channel (connected through connectHrdChannel), peer
+// A connected pair: client is the poller's channel (connected through connectRigChannel), peer
 // a blocking socket that plays HRD.
 struct Connection {
-    HrdChannel client;
+    RigChannel client;
     SOCKET peer = INVALID_SOCKET;
     HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
@@ -64,8 +64,8 @@ struct Connection {
         getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
         listen(listener, 1);
         int error = 0;
-        if (openHrdChannel(client, stop, error)) {
-            connectHrdChannel(client, addr, 10000, error);
+        if (openRigChannel(client, stop, error)) {
+            connectRigChannel(client, addr, 10000, error);
         }
         peer = accept(listener, nullptr, nullptr);
         closesocket(listener);
@@ -75,7 +75,7 @@ struct Connection {
     }
 
     ~Connection() {
-        closeHrdChannel(client);
+        closeRigChannel(client);
         if (peer != INVALID_SOCKET) closesocket(peer);
         CloseHandle(stop);
         WSACleanup();
@@ -262,20 +262,20 @@ TEST(HrdExchange, StopEndsAConnectThatGetsNoAnswer) {
     {
         Unanswered target;
         HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        HrdChannel channel;
+        RigChannel channel;
         int error = 0;
-        ASSERT_TRUE(openHrdChannel(channel, stop, error));
+        ASSERT_TRUE(openRigChannel(channel, stop, error));
         std::thread stopper([stop] {
             Sleep(300);
             SetEvent(stop);
         });
         const ULONGLONG start = GetTickCount64();
-        const HrdWait outcome = connectHrdChannel(channel, target.address, 60000, error);
+        const RigWait outcome = connectRigChannel(channel, target.address, 60000, error);
         const double took = secondsSince(start);
         stopper.join();
-        closeHrdChannel(channel);
+        closeRigChannel(channel);
         CloseHandle(stop);
-        EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(HrdWait::kStopped));
+        EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(RigWait::kStopped));
         EXPECT_LT(took, 20.0);
     }
     WSACleanup();

@@ -66,7 +66,7 @@ bool visible(HWND control) { return (GetWindowLongW(control, GWL_STYLE) & WS_VIS
 TEST_F(MainWindowBuild, TabControlHasTheSevenPages) {
     ASSERT_NE(control(kIdTabControl), nullptr);
     const wchar_t* titles[] = {L"Corvanta Dashboard", L"WP Dashboard", L"UDP Receiver",
-                               L"HRD (TCP)", L"Live Status", L"Application settings", L"Help"};
+                               L"Rig control", L"Live Status", L"Application settings", L"Help"};
     ASSERT_EQ(SendMessageW(control(kIdTabControl), TCM_GETITEMCOUNT, 0, 0), 7);
     for (int i = 0; i < 7; ++i) {
         wchar_t buffer[64] = {};
@@ -86,10 +86,11 @@ TEST_F(MainWindowBuild, PageListsHoldEveryCreatedControlOfTheirPage) {
     size_t expected[kPageCount] = {};
     for (const ControlEntry& entry : mainWindowLayout(kCorvantaServiceUrl)) {
         if (entry.page < 0) continue;
-        const bool missingCombo = entry.kind == ControlKind::IntervalCombo &&
-                                  ((entry.id == kIdCorvantaInterval && !control(kIdCorvantaInterval)) ||
-                                   (entry.id == kIdWpInterval && !control(kIdWpInterval)) ||
-                                   (entry.id == kIdHrdInterval && !control(kIdHrdInterval)));
+        const bool missingCombo = (entry.kind == ControlKind::IntervalCombo &&
+                                   ((entry.id == kIdCorvantaInterval && !control(kIdCorvantaInterval)) ||
+                                    (entry.id == kIdWpInterval && !control(kIdWpInterval)) ||
+                                    (entry.id == kIdHrdInterval && !control(kIdHrdInterval)))) ||
+                                  (entry.kind == ControlKind::ChoiceCombo && !control(entry.id));
         if (!missingCombo) ++expected[entry.page];
     }
     for (int page = 0; page < kPageCount; ++page) {

@@ -1,0 +1,11 @@
+// What the rig poller tells the window about its connection. Platform-free.
+#pragma once
+
+enum class RigState : int {
+    kConnecting = 0,
+    kConnected = 1,     // the label also names the radio the program reported
+    kNotReachable = 2,  // no connection, or a connection without an answer; retried
+    kReconnecting = 3,  // a connection that worked ended; a fresh one follows
+    kStopped = 4,
+    kCannotResolve = 5,  // the host's name has no IPv4 address (yet); retried
+};

@@ -1,0 +1,146 @@
+"""The rig poller with FLRig chosen, against a fake FLRig built on Python's own XML-RPC server:
+its answers to the dashboard whether the server keeps the connection (as FLRig does) or closes
+it after each answer (HTTP/1.0), and the failures: faults, late and unreadable answers, values
+of the wrong type, a closed connection."""
+import socket
+import urllib.parse
+import xmlrpc.client
+
+import pytest
+
+from fake_flrig import Close, Delay, FakeFlrig, Raw
+from harness import Dashboard, base_settings, form_fields, free_port, wait_until
+
+RIG_STATE = (24, 222)  # the rig page's state label, which has no control id
+DASH = "\u2014"
+
+
+@pytest.fixture
+def dashboard():
+    server = Dashboard()
+    yield server
+    server.close()
+
+
+def start(session, port, dashboard, **overrides):
+    settings = dict(hrd__enabled=1, hrd__program="flrig", hrd__port=port, hrd__interval=1,
+                    hrd__mycall="QX7KB", hrd__operator="QX7OP", udp__enabled=0,
+                    wp__enabled=1, wp__url=dashboard.url, wp__id="flrigtest",
+                    wp__api_key="flrig-key", wp__interval=1)
+    settings.update(overrides)
+    session.write_settings(base_settings(free_port(socket.SOCK_DGRAM), **settings))
+    return session.start()
+
+
+def wait_state(app, expected, timeout=45):
+    return app.wait_label_at(*RIG_STATE, expected, timeout=timeout)
+
+
+def fields(post):
+    """The posted form's values, decoded."""
+    return {k: urllib.parse.unquote_plus(v) for k, v in form_fields(post["body"])}
+
+
+def posted(dashboard, *keys):
+    return [tuple(fields(p).get(k) for k in keys) for p in dashboard.posts()]
+
+
+def wait_post(dashboard, **wanted):
+    def match():
+        for post in reversed(dashboard.posts()):
+            values = fields(post)
+            if all(values.get(k) == v for k, v in wanted.items()):
+                return values
+        return None
+    return wait_until(match, 30, message=f"a post with {wanted}")
+
+
+@pytest.mark.parametrize("protocol", ["HTTP/1.1", "HTTP/1.0"])
+def test_flrig_reaches_the_dashboard_and_follows_the_radio(session, dashboard, protocol):
+    fake = FakeFlrig(protocol)
+    try:
+        app = start(session, fake.port, dashboard)
+        wait_state(app, f"Connected {DASH} IC-7300")
+        session.wait_log(f'FLRig connected to 127.0.0.1:{fake.port}, radio "IC-7300"')
+        values = wait_post(dashboard, freq="14.074")
+        assert {k: values[k] for k in ("freq", "band", "mode", "app", "radio", "mycall", "opcall")} == {
+            "freq": "14.074", "band": "20m", "mode": "USB", "app": "FLRig", "radio": "IC-7300",
+            "mycall": "QX7KB", "opcall": "QX7OP"}
+
+        fake.set_value("rig.get_vfo", "7074000")
+        fake.set_value("rig.get_mode", "LSB")
+        values = wait_post(dashboard, freq="7.074", mode="LSB")
+        assert (values["band"], values["app"]) == ("40m", "FLRig")
+        fake.wait_for(lambda f: len(f.calls_of("rig.get_vfo")) >= 4, message="more polls")
+
+        # One set-up: a server that closes after each answer is no failure.
+        assert len(fake.calls_of("rig.get_xcvr")) == 1
+        assert not [m for _, m in session.log_events() if m.startswith("FLRig disconnected")]
+        calls = len(fake.methods())
+        if protocol == "HTTP/1.1":
+            assert fake.accepted == 1
+        else:
+            assert fake.accepted >= calls - 1
+    finally:
+        fake.close()
+
+
+# The call that fails in the first set-up's second poll, so that it has posted before (the
+# radio's name fails at once); the log line that says why, and the least time from the failing
+# call to the next set-up: the 3 s pause, after the 4 s reply limit for a late answer.
+FAILURES = [
+    ("fault", "rig.get_vfo", xmlrpc.client.Fault(1, "no rig"),
+     'FLRig disconnected: FLRig answered "rig.get_vfo" with fault 1: no rig', 2.8),
+    ("late", "rig.get_vfo", Delay(5, "14074000"), 'FLRig disconnected: no reply to "rig.get_vfo"', 6.5),
+    ("garbage", "rig.get_vfo", Raw(b"garbage, not HTTP at all\r\n\r\n"),
+     'FLRig disconnected: no XML-RPC answer over HTTP to "rig.get_vfo"', 2.8),
+    ("not-xml", "rig.get_mode", Raw(b"HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\nnot xml!!"),
+     'FLRig disconnected: unreadable reply to "rig.get_mode"', 2.8),
+    ("array", "rig.get_vfo", [14074000, 1], 'FLRig disconnected: unreadable reply to "rig.get_vfo"', 2.8),
+    ("boolean-frequency", "rig.get_vfo", True,
+     'FLRig disconnected: "rig.get_vfo" answered with no frequency', 2.8),
+    ("number-mode", "rig.get_mode", 5, 'FLRig disconnected: "rig.get_mode" answered with no text', 2.8),
+    ("closed", "rig.get_vfo", Close,
+     'FLRig disconnected: no reply to "rig.get_vfo" (the connection was closed)', 2.8),
+    ("radio-fault", "rig.get_xcvr", xmlrpc.client.Fault(2, "busy"),
+     'FLRig set-up at 127.0.0.1:{port} failed: FLRig answered "rig.get_xcvr" with fault 2: busy', 2.8),
+]
+
+
+@pytest.mark.parametrize("name, failing, action, logged, pause", FAILURES, ids=[f[0] for f in FAILURES])
+def test_failed_call_ends_the_connection_and_a_fresh_set_up_follows(session, dashboard, name,
+                                                                   failing, action, logged, pause):
+    fake = FakeFlrig()
+    first = {"rig.get_vfo": "14074000", "rig.get_mode": "USB", "rig.get_xcvr": "IC-7300"}
+    then = {"rig.get_vfo": "7074000", "rig.get_mode": "LSB", "rig.get_xcvr": "IC-7300"}
+
+    def answer(call):
+        set_ups = len(fake.calls_of("rig.get_xcvr"))
+        if set_ups == 1:
+            same = fake.calls_of(call.method)
+            if call.method == failing and (failing == "rig.get_xcvr" or len(same) == 2):
+                return action
+            return first[call.method]
+        return then[call.method]
+
+    for method in first:
+        fake.set_value(method, answer)
+    try:
+        app = start(session, fake.port, dashboard)
+        fake.wait_for(lambda f: len(f.calls_of("rig.get_xcvr")) >= 2, timeout=60, message="a second set-up")
+        fake.wait_for(lambda f: len(f.calls_of("rig.get_mode")) >= 4 if failing == "rig.get_mode"
+                      else len(f.calls_of("rig.get_mode")) >= 3, timeout=30, message="polling again")
+        failed = [c for c in fake.calls if c.method == failing][0 if failing == "rig.get_xcvr" else 1]
+        second = fake.calls_of("rig.get_xcvr")[1]
+        # Nothing was asked between the failed call and the fresh set-up.
+        between = [c for c in fake.calls if failed.time < c.time < second.time]
+        assert between == [], between
+        assert second.time - failed.time >= pause
+        wait_post(dashboard, freq="7.074", band="40m", mode="LSB", app="FLRig", radio="IC-7300")
+        assert set(posted(dashboard, "freq", "band", "mode")) <= {("14.074", "20m", "USB"),
+                                                                  ("7.074", "40m", "LSB")}
+        expected = logged.format(port=fake.port)
+        assert [m for _, m in session.log_events() if m.startswith(expected)], session.log_events()[-10:]
+        wait_state(app, f"Connected {DASH} IC-7300")
+    finally:
+        fake.close()
