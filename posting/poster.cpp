@@ -1,19 +1,33 @@
 #include "posting/poster.h"
 
 #include <chrono>
+#include <cstdint>
+
+namespace {
+
+constexpr int64_t kNeverDue = INT64_MAX;
+
+// When the target may post next: after the one-second gap for a new call, else after its
+// interval (never sooner than the gap); kNeverDue while it has nothing to send.
+int64_t targetDueTime(const TargetPostState& state, const DashboardTarget& copy,
+                      const StatusCopy& snapshot) {
+    // Count 0 is "nothing ever arrived".
+    if (!copy.enabled || snapshot.changeCount == 0) return kNeverDue;
+    const bool news = snapshot.changeCount != state.lastPostedCount;
+    if (!news && !state.lastPostFailed) return kNeverDue;
+    const std::wstring& call = snapshot.record.call;
+    const bool newCall = news && !call.empty() && call != state.lastPostedCall;
+    const int64_t interval = static_cast<int64_t>(copy.intervalSeconds) * 1'000'000'000LL;
+    const int64_t after =
+        newCall || interval < kMinPostGapNanoseconds ? kMinPostGapNanoseconds : interval;
+    return state.lastPostTime + after;
+}
+
+}  // namespace
 
 bool targetIsDue(const TargetPostState& state, const DashboardTarget& copy,
                  const StatusCopy& snapshot, int64_t now) {
-    if (!copy.enabled) return false;
-    const int64_t sinceLast = now - state.lastPostTime;
-    if (sinceLast < kMinPostGapNanoseconds) return false;
-    // Count 0 is "nothing ever arrived".
-    const bool news = snapshot.changeCount != state.lastPostedCount;
-    if (!news && !state.lastPostFailed) return false;
-    const std::wstring& call = snapshot.record.call;
-    if (news && !call.empty() && call != state.lastPostedCall) return true;
-    const int64_t interval = static_cast<int64_t>(copy.intervalSeconds) * 1'000'000'000LL;
-    return sinceLast >= interval;
+    return targetDueTime(state, copy, snapshot) <= now;
 }
 
 void initPostStates(TargetPostState (&states)[kPostTargetCount], int64_t now) {
@@ -74,17 +88,9 @@ int64_t nanosecondsUntilDue(const TargetPostState (&states)[kPostTargetCount],
                             int64_t now, int64_t longest) {
     int64_t wait = longest;
     for (PostTarget t : kPostTargets) {
-        const TargetPostState& state = states[t];
-        const DashboardTarget& target = targets[t];
-        const bool news = snapshot.changeCount != state.lastPostedCount;
-        if (!target.enabled || snapshot.changeCount == 0 || (!news && !state.lastPostFailed))
-            continue;
-        const bool newCall = news && !snapshot.record.call.empty() &&
-                             snapshot.record.call != state.lastPostedCall;
-        const int64_t interval = static_cast<int64_t>(target.intervalSeconds) * 1'000'000'000LL;
-        const int64_t after = newCall || interval < kMinPostGapNanoseconds ? kMinPostGapNanoseconds
-                                                                           : interval;
-        const int64_t left = state.lastPostTime + after - now;
+        const int64_t due = targetDueTime(states[t], targets[t], snapshot);
+        if (due == kNeverDue) continue;
+        const int64_t left = due - now;
         if (left < wait) wait = left < 0 ? 0 : left;
     }
     return wait;
