@@ -614,7 +614,7 @@ def base_settings(udp_port, **overrides):
     }
     for key, value in overrides.items():
         section, name = key.split("__", 1)
-        sections[section][name] = value
+        sections.setdefault(section, {})[name] = value
     return sections
 
 

@@ -6,12 +6,15 @@ import sys
 import time
 from pathlib import Path
 
-from harness import (CV_ID, CV_KEY, WP_KEY, WineSession, base_settings, send_udp, wait_until)
+import wsjtx_messages as wsjtx
+from harness import (CV_ID, CV_KEY, WP_KEY, WSJTX_STATE, WineSession, base_settings, send_udp,
+                     wait_until)
 
 OUT = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "docs" / "images"
 UDP_PORT = 12060
 
-PAGES = ["corvanta", "wp", "udp", "hrd", "live", "application", "help"]
+PAGES = ["corvanta", "wp", "udp", "rig", "live", "application", "help"]
+WSJTX_PORT = 2237
 
 RADIO = (b'<?xml version="1.0" encoding="utf-8"?>\r\n<RadioInfo><app>N1MM</app>'
          b"<StationName>SHACK-PC</StationName><RadioNr>1</RadioNr><Freq>1407400</Freq>"
@@ -26,7 +29,9 @@ CONTACT = (b"<contactinfo><app>N1MM</app><contestname>CQ-WW-SSB</contestname><my
 def settings():
     s = base_settings(UDP_PORT, corvanta__enabled=1, corvanta__id="QX7KB-HOME", wp__enabled=1,
                       wp__url="https://dashboard.example.com", wp__id="qx7kb", udp__ip="0.0.0.0",
-                      hrd__host="192.168.1.20", hrd__mycall="QX7KB", hrd__operator="QX7KB",
+                      hrd__enabled=1, hrd__program="rigctld", hrd__host="192.168.1.20",
+                      hrd__port=4532, hrd__mycall="QX7KB", hrd__operator="QX7KB",
+                      wsjtx__enabled=1, wsjtx__ip="127.0.0.1", wsjtx__port=WSJTX_PORT,
                       app__update_check=1, app__update_last=time.strftime("%Y%m%d"))
     return s
 
@@ -56,6 +61,11 @@ def main():
         app.set_text(WP_KEY, "example-key-2")
         assert app.text(CV_ID) == "QX7KB-HOME"
         for index, name in enumerate(PAGES):
+            if name == "udp":
+                # WSJT-X's first message names it on the listener's status line.
+                send_udp(WSJTX_PORT, wsjtx.heartbeat())
+                wait_until(lambda: "WSJT-X" in app.text(WSJTX_STATE), 15,
+                           message="the WSJT-X heartbeat on its status line")
             if name == "live":
                 # The logger's radio and its last contact.
                 send_udp(UDP_PORT, RADIO)
