@@ -6,6 +6,7 @@ import os
 import random
 import socket
 import sys
+import threading
 import time
 
 from harness import (CV_KEY, IDOK, SAVE, UDP_PORT, WP_KEY, WP_URL, base_settings, free_port,
@@ -60,14 +61,19 @@ def file_signature(path):
 
 
 def click_save_and_wait_for_it_to_start(app, session, timeout=60):
-    """Presses "Save settings"; returns at the save's first touch of the copy or the file."""
+    """Presses "Save settings"; returns at the save's first touch of the copy or the file, with
+    the thread that pressed it (join it once the program is gone)."""
     watched = [copy_path(session), session.settings_file]
     before = [file_signature(p) for p in watched]
-    app.click(SAVE)
+    # Pressed from a thread of its own, so that the watch runs while the program saves: under
+    # Wine the probe's own exit can take longer than a whole save, and a watch that began only
+    # then would find every save finished and no kill could land before the replace.
+    presser = threading.Thread(target=app.click, args=(SAVE,), daemon=True)
+    presser.start()
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         if [file_signature(p) for p in watched] != before:
-            return
+            return presser
         time.sleep(0.001)
     raise AssertionError("the save never touched the settings folder")
 
@@ -92,7 +98,7 @@ def test_a_save_killed_at_any_moment_leaves_the_old_file_or_the_new_one(session)
     app.set_text(CV_KEY, typed["cv"])
     app.set_text(WP_KEY, typed["wp"])
     app.set_text(UDP_PORT, typed["port"])
-    click_save_and_wait_for_it_to_start(app, session)
+    presser = click_save_and_wait_for_it_to_start(app, session)
     began = time.monotonic()
     wait_until(lambda: not copy_path(session).exists(), 30, interval=0.001, message="the save")
     save_seconds = time.monotonic() - began
@@ -101,6 +107,7 @@ def test_a_save_killed_at_any_moment_leaves_the_old_file_or_the_new_one(session)
     assert open(f"/proc/{app.proc.pid}/comm").read().strip() == "Vantrel.exe"
     app.proc.kill()
     app.proc.wait(timeout=30)
+    presser.join(timeout=60)
 
     old_bytes = session.settings_file.read_bytes()
     old = parse_whole(old_bytes)
@@ -119,10 +126,11 @@ def test_a_save_killed_at_any_moment_leaves_the_old_file_or_the_new_one(session)
         app.set_text(CV_KEY, typed["cv"])
         app.set_text(WP_KEY, typed["wp"])
         app.set_text(UDP_PORT, typed["port"])
-        click_save_and_wait_for_it_to_start(app, session)
+        presser = click_save_and_wait_for_it_to_start(app, session)
         time.sleep(rng.uniform(0, 2 * reach))
         app.proc.kill()  # SIGKILL of the process that runs Vantrel.exe: no exit code runs
         app.proc.wait(timeout=30)
+        presser.join(timeout=60)
 
         data = session.settings_file.read_bytes()
         now = parse_whole(data)
@@ -143,7 +151,9 @@ def test_a_save_killed_at_any_moment_leaves_the_old_file_or_the_new_one(session)
                 else:
                     assert now[section][key] == value, (round_no, section, key)
         outcomes.append(("new", copy_left))
-        reach = max(reach * 0.8, 0.005)
+        # No floor worth the name: where a whole save takes under a few milliseconds, kills
+        # within them are what still lands before the replace.
+        reach = max(reach * 0.8, 0.0002)
         old_bytes, old, clear = data, now, typed
 
     print(f"outcomes (file, copy left): {outcomes}; a save took {save_seconds:.3f} s",
