@@ -11,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "base/win_handles_win.h"
 #include "base/worker_signal_win.h"
 #include "posting/poster.h"
 #include "settings/settings.h"
@@ -63,6 +64,11 @@ struct AppState {
     WorkerThread poster;
     // The Poster's own lock, wake-up and copy of the dashboard targets.
     PosterState posterState;
+    // Set by the Poster's thread as its last act, so that Exit waits for it with a limit.
+    KernelHandle posterEnded{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    // Exit gave up waiting for the Poster: its thread still runs and uses this state, so the
+    // process ends without tearing the state down.
+    std::atomic<bool> posterLeftRunning{false};
     std::mutex settingsMutex;
 
     WorkerThread demoSource;

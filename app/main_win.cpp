@@ -20,12 +20,18 @@ struct LogSession {
         startLog(appState.log, folderOf(settingsPath));
         logEvent(std::wstring(L"Vantrel ") + kAppVersionText + L" started; settings " + settingsPath);
     }
-    ~LogSession() {
+    ~LogSession() { end(); }
+    void end() {
+        if (ended) return;
+        ended = true;
         logEvent(std::string("Vantrel exited"));
         stopLog();
     }
     LogSession(const LogSession&) = delete;
     LogSession& operator=(const LogSession&) = delete;
+
+  private:
+    bool ended = false;
 };
 
 }  // namespace
@@ -40,7 +46,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     const KernelHandle running(CreateMutexW(nullptr, FALSE, L"Global\\Vantrel_Running"));
 
     const std::wstring settingsPath = settingsFilePath();
-    const LogSession log(settingsPath);
+    LogSession log(settingsPath);
     HWND window = startUp(instance, settingsPath);
     if (!window) return 1;
 
@@ -54,5 +60,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     shutDown();
     if (singleInstance.valid()) ReleaseMutex(singleInstance.handle);
-    return static_cast<int>(message.wParam);
+    const int exitCode = static_cast<int>(message.wParam);
+    if (appState.posterLeftRunning.load()) {
+        // A thread still inside a post uses the process state, which a normal return would
+        // tear down under it: the process ends here, its log closed first.
+        log.end();
+        TerminateProcess(GetCurrentProcess(), static_cast<UINT>(exitCode));
+    }
+    return exitCode;
 }

@@ -8,6 +8,7 @@
 
 #include "app/app_state_win.h"
 #include "posting/logged_post_win.h"
+#include "posting/post_attempt.h"
 #include "posting/poster.h"
 #include "settings/dashboards.h"
 #include "settings/settings.h"
@@ -15,6 +16,7 @@
 #include "sources/rig_poller_win.h"
 #include "sources/udp_receiver_win.h"
 #include "sources/wsjtx_receiver_win.h"
+#include "system/log_win.h"
 #include "system/window_messages_win.h"
 #include "system/worker_start_win.h"
 
@@ -56,11 +58,40 @@ std::function<void()> postFailure(FailedWorker which) {
 }
 
 // The stop event ends at once every wait of a worker (a pause, or a wait on its socket beside
-// the event); the Poster, waiting on its condition, is woken. Each worker closes its own sockets.
-void stopWorker(WorkerThread& worker, PosterState* poster = nullptr) {
-    const bool wasRunning = requestWorkerStop(worker);
-    if (wasRunning && poster != nullptr) notifyPoster(*poster);
+// the event). Each worker closes its own sockets.
+void stopWorker(WorkerThread& worker) {
+    requestWorkerStop(worker);
     joinIfJoinable(worker);
+}
+
+// How long a stop waits for the Poster: the post under way ends by its own deadline, and the
+// thread then has this much more to notice the stop and end.
+constexpr DWORD kPosterStopLimitMs = static_cast<DWORD>(kPostDeadlineMilliseconds) + 2000;
+
+// Sets the event when the thread's body is left, however it is left.
+struct EndedMark {
+    HANDLE event;
+    ~EndedMark() {
+        if (event) SetEvent(event);
+    }
+};
+
+// The Poster, waiting on its condition, is woken. Exit must not hang on a post that outlives its own deadline (a call that WinHTTP does not
+// bound as asked): after the limit the thread is left to the end of the process.
+void stopPoster() {
+    WorkerThread& worker = appState.poster;
+    if (requestWorkerStop(worker)) notifyPoster(appState.posterState);
+    if (!worker.thread.joinable()) return;
+    HANDLE ended = appState.posterEnded.handle;
+    if (ended != nullptr && WaitForSingleObject(ended, kPosterStopLimitMs) == WAIT_TIMEOUT) {
+        logEvent("The dashboard poster did not stop within " +
+                 std::to_string(kPosterStopLimitMs / 1000) +
+                 " s; Vantrel ends without waiting for its post");
+        appState.posterLeftRunning.store(true);
+        worker.thread.detach();
+        return;
+    }
+    worker.thread.join();
 }
 
 // Takes the step a worker's new settings call for; stop and start are the worker's own.
@@ -181,7 +212,13 @@ void startPoster() {
         postToWindow(window, WM_POST_RESULT, static_cast<WPARAM>(target),
                      postSucceeded(attempt) ? kPostSucceeded : kPostFailed);
     };
-    startWorker(appState.poster, L"dashboard poster", [ctx] { runDashboardPoster(ctx); },
+    HANDLE ended = appState.posterEnded.handle;
+    if (ended != nullptr) ResetEvent(ended);
+    startWorker(appState.poster, L"dashboard poster",
+                [ctx, ended] {
+                    const EndedMark mark{ended};
+                    runDashboardPoster(ctx);
+                },
                 postFailure(kFailedPoster));
 }
 
@@ -207,7 +244,7 @@ void stopAllWorkers() {
     stopWorker(appState.rigPoller);
     stopWorker(appState.wsjtxReceiver);
     stopWorker(appState.udpReceiver);
-    stopWorker(appState.poster, &appState.posterState);
+    stopPoster();
 }
 
 void wakePoster() { notifyPoster(appState.posterState); }

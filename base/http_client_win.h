@@ -13,6 +13,10 @@ struct HttpRequest {
     const wchar_t* verb = L"GET";
     // Every phase, the wait for the reply's headers included, is limited to this.
     unsigned long timeoutMs = 5000;
+    // The whole exchange, from the name lookup to the last byte of the reply read, ends by
+    // then; 0: only the limits of the phases. Each phase's limits are the shorter of
+    // timeoutMs and what is left of this.
+    unsigned long deadlineMs = 0;
     Redirects redirects = Redirects::Follow;
     const wchar_t* headers = nullptr;  // each line ending in CRLF; null for none
     std::string body;                  // sent as the request's data when not empty
@@ -21,9 +25,13 @@ struct HttpRequest {
 
 // What one exchange came to, returned by value: no error is left behind anywhere else.
 struct HttpReply {
-    bool replied = false;      // a reply with an HTTP status arrived
-    unsigned long status = 0;  // when replied: its status (a refused redirect's own 3xx)
+    bool replied = false;      // a whole reply with an HTTP status arrived
+    unsigned long status = 0;  // when replied: its status (a refused redirect's own 3xx);
+                               // when overran: the status of headers that came, else 0
     unsigned long error = 0;   // when not: the Windows (WinHTTP) error code
+    // The deadline passed first: the exchange was given up wherever it was, what came of the
+    // body is dropped and the session's handles are closed. Not replied, error is a time-out.
+    bool overran = false;
     std::string body;          // up to maxReplyBytes of the reply body
 };
 
@@ -46,8 +54,8 @@ struct HttpSession {
 
 // One synchronous exchange on the session: sends the request and waits for the reply. The
 // reply is read to its end (what is past maxReplyBytes is read and dropped, up to a cap) so
-// that the connection can carry the next request. Not replied when the URL does not split or
-// no reply arrived.
+// that the connection can carry the next request. Not replied when the URL does not split, no
+// reply arrived or the request's deadline passed.
 HttpReply httpExchange(HttpSession& session, const std::wstring& url, const HttpRequest& request);
 
 // GET of a URL on a session of its own; true with a non-empty body when the reply's status is

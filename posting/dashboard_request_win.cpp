@@ -31,6 +31,7 @@ PostAttempt postStationUpdate(DashboardSession& session, const StationRecord& sn
     HttpRequest request;
     request.verb = L"POST";
     request.timeoutMs = kPostTimeoutMs;
+    request.deadlineMs = static_cast<unsigned long>(kPostDeadlineMilliseconds);
     // A dashboard that answers with a redirect has not taken the post: the user has to
     // correct the URL.
     request.redirects = Redirects::Refuse;
@@ -41,6 +42,7 @@ PostAttempt postStationUpdate(DashboardSession& session, const StationRecord& sn
     result.replied = reply.replied;
     result.httpStatus = reply.status;
     result.error = reply.error;
+    result.overran = reply.overran;
     if (!reply.replied) result.failure = describeSystemError(reply.error);
     result.milliseconds = static_cast<int64_t>(GetTickCount64() - start);
     return result;

@@ -62,6 +62,9 @@ void posterPass(PosterContext& ctx, TargetPostState (&states)[kPostTargetCount])
     const StatusCopy snapshot = copyStatus(*ctx.status);
     if (snapshot.changeCount == 0) return;
     for (PostTarget t : kPostTargets) {
+        // A stop does not wait for the other target's post as well: with the deadline of the
+        // one under way, that bounds how long a stop waits.
+        if (!ctx.running->load()) return;
         // Taken again for each target: a save made while the first target's post runs is
         // what the second one gets.
         DashboardTarget copy;

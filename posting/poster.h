@@ -77,6 +77,7 @@ int64_t nanosecondsUntilDue(const TargetPostState (&states)[kPostTargetCount],
 void initPostStates(TargetPostState (&states)[kPostTargetCount], int64_t now);
 
 // One pass after the wait: snapshot, then for each target in turn the decision and the post.
+// A cleared running flag ends it before the next target.
 void posterPass(PosterContext& ctx, TargetPostState (&states)[kPostTargetCount]);
 
 // The whole loop until running is cleared.

@@ -39,6 +39,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "WP dashboard post failed: HTTP 199 in 1 ms"},
         AttemptCase{"timeout", {true, false, 0, "code 12002: The operation timed out", 2003}, false,
                     "WP dashboard post failed after 2003 ms: no reply (code 12002: The operation timed out)"},
+        AttemptCase{"overran_after_headers",
+                    {true, false, 200, "code 12002: The operation timed out", 10004, 12002, true},
+                    false,
+                    "WP dashboard post failed after 10004 ms: not done within 10 s, given up (its "
+                    "reply began with HTTP 200 but did not end)"},
+        AttemptCase{"overran_before_a_reply",
+                    {true, false, 0, "code 12002: The operation timed out", 10001, 12002, true},
+                    false,
+                    "WP dashboard post failed after 10001 ms: not done within 10 s, given up (no "
+                    "reply came)"},
         AttemptCase{"not_sent", {false, false, 0, "", 0}, false,
                     "WP dashboard post not sent: its URL, dashboard ID or API key is empty"}),
     [](const ::testing::TestParamInfo<AttemptCase>& info) { return std::string(info.param.name); });

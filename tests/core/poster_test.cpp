@@ -376,6 +376,31 @@ TEST(Poster, SlowFirstTargetDelaysTheSecondOnlyWithinItsPass) {
     EXPECT_EQ(f.postsTo(1), 2);
 }
 
+TEST(Poster, StopDuringAPostEndsThePassBeforeTheNextTarget) {
+    // Each post ends by its own deadline; a stop that also waited for the other target's post
+    // would wait for two of them.
+    PosterFixture f;
+    f.wp.enabled = true;
+    f.setFreq(L"14.000");
+    const auto post = f.ctx.post;
+    f.ctx.post = [&f, post](PostTarget t, const StationRecord& s, const DashboardTarget& d) {
+        f.running = false;  // Exit pressed while this post runs
+        return post(t, s, d);
+    };
+    f.pass();
+    EXPECT_EQ(f.postsTo(0), 1);
+    EXPECT_EQ(f.postsTo(1), 0);
+    // The post that was under way is still reported.
+    EXPECT_EQ(f.reports, (std::vector<std::pair<int, bool>>{{0, true}}));
+    // Without the stop, the same state reaches both.
+    PosterFixture g;
+    g.wp.enabled = true;
+    g.setFreq(L"14.000");
+    g.pass();
+    EXPECT_EQ(g.postsTo(0), 1);
+    EXPECT_EQ(g.postsTo(1), 1);
+}
+
 TEST(Poster, FailedPostStillCountsAndReportsFalse) {
     PosterFixture f;
     f.postResult = false;

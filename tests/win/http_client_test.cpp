@@ -38,6 +38,9 @@ struct LoopbackServer {
     std::string replyBody;
     std::string extraHeaders;  // each line with its CRLF
     bool silent = false;
+    // When above 0: the headers go at once, then the body a byte at a time with this pause
+    // before each byte, as a dashboard behind a slow proxy may send it.
+    int trickleMs = 0;
     // HTTP/1.1 keep-alive: further requests are served on the same connection.
     bool keepAlive = false;
     std::thread thread;
@@ -187,6 +190,10 @@ struct LoopbackServer {
                             std::to_string(replyBody.size()) + "\r\n" +
                             (keepAlive ? "" : "Connection: close\r\n") + extraHeaders +
                             "\r\n" + replyBody;
+        if (trickleMs > 0) {
+            trickle(client, reply, reply.size() - replyBody.size());
+            return false;  // the connection ends with the trickle
+        }
         size_t sent = 0;
         while (sent < reply.size()) {
             const int n = send(client, reply.data() + sent,
@@ -196,6 +203,18 @@ struct LoopbackServer {
         }
         if (!keepAlive) shutdown(client, SD_SEND);
         return true;
+    }
+
+    // Until the body is out, the client has gone or the server stops.
+    void trickle(SOCKET client, const std::string& reply, size_t headerBytes) {
+        if (send(client, reply.data(), static_cast<int>(headerBytes), 0) <= 0) return;
+        for (size_t i = headerBytes; i < reply.size(); ++i) {
+            for (int waited = 0; waited < trickleMs; waited += 10) {
+                if (stopping()) return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (send(client, reply.data() + i, 1, 0) <= 0) return;
+        }
     }
 };
 
@@ -245,21 +264,24 @@ bool posted(const StationRecord& snapshot, const std::wstring& baseUrl, const st
 }
 
 TEST(PostStationUpdate, SendsTheFormToTheEncodedTarget) {
+    // A path of any length: it is split without a buffer of fixed size.
+    const std::string longPath = "/" + std::string(1999, 'p');
     const struct {
-        const wchar_t* path;
-        const wchar_t* id;
-        const char* target;
+        std::wstring path;
+        std::wstring id;
+        std::string target;
     } cases[] = {
         {L"/path///", L"a&b=c d", "/path/?station_update=a%26b%3Dc+d"},
         {L"", L"x?y#z", "/?station_update=x%3Fy%23z"},
         {L"/wp\\", L"ID-42", "/wp/?station_update=ID-42"},
+        {std::wstring(longPath.begin(), longPath.end()), L"ID", longPath + "/?station_update=ID"},
     };
     for (const auto& c : cases) {
         LoopbackServer server(200, "ok");
         EXPECT_TRUE(posted(sampleStatus(1), server.base() + c.path, c.id, L"k&y"));
         const auto requests = server.recorded();
         ASSERT_EQ(requests.size(), 1u);
-        EXPECT_EQ(requests[0].requestLine, std::string("POST ") + c.target + " HTTP/1.1");
+        EXPECT_EQ(requests[0].requestLine, "POST " + c.target + " HTTP/1.1");
         EXPECT_NE(requests[0].headers.find("Content-Type: application/x-www-form-urlencoded\r\n"),
                   std::string::npos)
             << requests[0].headers;
@@ -380,8 +402,59 @@ TEST(PostStationUpdate, MissingUrlIdOrKeyNeverConnects) {
 
 TEST(PostStationUpdate, MalformedUrlFails) {
     EXPECT_FALSE(posted(sampleStatus(1), L"not a url", L"id", L"key"));
-    EXPECT_FALSE(posted(
-        sampleStatus(1), L"http://127.0.0.1/" + std::wstring(1100, L'p'), L"id", L"key"));
+    // A long path is no longer malformed: it posts (SendsTheFormToTheEncodedTarget); a URL
+    // without a host still fails before any connection.
+    EXPECT_FALSE(posted(sampleStatus(1), L"http:///" + std::wstring(1100, L'p'), L"id", L"key"));
+}
+
+TEST(HttpClient, DeadlineEndsTheWholeExchangeHoweverSlowlyTheReplyComes) {
+    // The phase limit (2 s) is never reached by a reply that trickles; only the deadline of
+    // the whole ends it. Short deadlines keep the test quick; a post has 10 s.
+    const struct {
+        const char* what;
+        int trickleMs;
+        bool silent;
+        std::string replyBody;
+        unsigned long deadlineMs;
+        bool overran;
+        unsigned long status;
+    } cases[] = {
+        {"body trickled past the deadline", 400, false, std::string(60, 'b'), 3000, true, 200},
+        {"body trickled within the deadline", 250, false, "done", 6000, false, 200},
+        {"silent server, deadline before the phase limit", 0, true, "{}", 1200, true, 0},
+    };
+    for (const auto& c : cases) {
+        LoopbackServer server(200, c.replyBody);
+        server.trickleMs = c.trickleMs;
+        server.silent = c.silent;
+        HttpSession session;
+        HttpRequest request;
+        request.verb = L"POST";
+        request.timeoutMs = 2000;
+        request.deadlineMs = c.deadlineMs;
+        request.body = "x=1";
+        request.maxReplyBytes = 100;
+        const auto started = std::chrono::steady_clock::now();
+        const HttpReply reply = httpExchange(session, server.base() + L"/slow", request);
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(reply.overran, c.overran) << c.what;
+        EXPECT_EQ(reply.replied, !c.overran) << c.what;
+        EXPECT_EQ(reply.status, c.status) << c.what;
+        EXPECT_EQ(server.recorded().size(), 1u) << c.what;
+        if (c.overran) {
+            EXPECT_EQ(reply.error, 12002u) << c.what;  // ERROR_WINHTTP_TIMEOUT
+            EXPECT_EQ(reply.body, "") << c.what;
+            // Given up no sooner than the deadline; the upper bound is one a busy machine
+            // keeps, far below what the trickle would take (24 s) or a silent server held.
+            EXPECT_GE(took, std::chrono::milliseconds(c.deadlineMs - 100)) << c.what;
+            EXPECT_LT(took, std::chrono::milliseconds(c.deadlineMs + 8000)) << c.what;
+            // Its connection still carries the rest of the reply: nothing of it is kept.
+            EXPECT_EQ(session.handles, nullptr) << c.what;
+        } else {
+            EXPECT_EQ(reply.body, c.replyBody) << c.what;
+            EXPECT_NE(session.handles, nullptr) << c.what;
+        }
+    }
 }
 
 TEST(DashboardSession, KeptSessionPostsOnOneConnectionWhileTheServerKeepsIt) {
