@@ -3,6 +3,7 @@ typed and after it is loaded or saved, the log says so once a run, and posting g
 144 dpi; the window layout test places the warning line at 96 dpi too."""
 import re
 import socket
+from urllib.parse import urlsplit
 
 import pytest
 
@@ -98,16 +99,23 @@ def test_plain_http_to_another_host_warns_keeps_posting_and_is_logged_once_a_run
     assert KEY.encode() not in log_path(session).read_bytes()
 
 
+# A URL's length when it is filled to it; a path longer than 1,024 characters once failed every
+# post.
+LONG_URL = 2000
+
+
 @pytest.mark.parametrize("template,enabled", [
     ("https://wp.example.org/board", 0),
     ("{local}/board", 1),
     ("http://localhost:{port}/board", 0),
-], ids=["https", "loopback_ip_posting", "localhost"])
+    ("{local}/{filler}", 1),
+], ids=["https", "loopback_ip_posting", "localhost", "loopback_2000_characters_posting"])
 def test_encrypted_or_loopback_urls_neither_warn_nor_log(session, template, enabled):
     local = Dashboard()
     try:
         port = free_port(socket.SOCK_DGRAM)
-        url = template.format(local=local.url, port=local.port)
+        short = len(template.format(local=local.url, port=local.port, filler=""))
+        url = template.format(local=local.url, port=local.port, filler="w" * (LONG_URL - short))
         session.write_settings(base_settings(port, wp__enabled=enabled, wp__url=url, wp__id="wp1",
                                              wp__api_key=KEY, wp__interval=1))
         app = session.start()
@@ -120,7 +128,10 @@ def test_encrypted_or_loopback_urls_neither_warn_nor_log(session, template, enab
         warning_reads(app, "")
         if enabled:
             send_udp(port, radio("DL1ABC"))
-            assert KEY in local.wait_posts(1)[0]["body"].decode()
+            post = local.wait_posts(1)[0]
+            assert KEY in post["body"].decode()
+            # The whole path reaches the dashboard, however long.
+            assert post["path"] == urlsplit(url).path + "/?station_update=wp1"
         app.save()
         warning_reads(app, "")
         assert app.exit() == 0
