@@ -85,6 +85,9 @@ def test_datagrams_reach_both_dashboards(session, dashboards):
     assert (fields["radio2"], fields["radio2_label"], fields["op_status2"]) == ("K3", "K3", "Is+calling")
     wait_until(lambda: session.dump("vantrel-udp-last.xml") == RADIO_2, 10,
                message="the dump of the newest datagram")
+    # Each dashboard's one-second gap runs from the end of its own last post, so the WP post
+    # may come a moment after the Corvanta one: a contact sent before it would be merged into it.
+    assert dict(form_fields(wp.wait_posts(2)[1]["body"]))["call"] == "OK1XYZ"
 
     # A contact with a new call: call and contest name change, the rest stays.
     send_udp(port, CONTACT)
