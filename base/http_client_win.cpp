@@ -119,14 +119,15 @@ BodyEnd readReplyBody(HINTERNET request, const Budget& budget, std::size_t maxBy
         if (!limitNextCall(request, budget, limit)) return BodyEnd::kOverran;
         DWORD available = 0;
         if (!WinHttpQueryDataAvailable(request, &available)) return failedOrOverran();
-        if (!limitNextCall(request, budget, limit)) return BodyEnd::kOverran;
         if (available == 0) {
             // The read that finds the end is what frees the connection for the next request
             // under Wine, even for an empty body; elsewhere it reads nothing and does no harm.
+            // The whole body is in by then, whatever the clock says.
             DWORD read = 0;
             WinHttpReadData(request, scratch, sizeof scratch, &read);
             return BodyEnd::kRead;
         }
+        if (!limitNextCall(request, budget, limit)) return BodyEnd::kOverran;
         if (keeping && body.size() + available > maxBytes) keeping = false;
         if (keeping) {
             const std::size_t offset = body.size();
