@@ -141,3 +141,11 @@ size_t outstandingHostLookups() {
     std::lock_guard<std::mutex> lock(lookups.mutex);
     return lookups.table.running.size();
 }
+
+int hostLookupWaiters() {
+    HostLookups& lookups = hostLookups();
+    std::lock_guard<std::mutex> lock(lookups.mutex);
+    int waiting = 0;
+    for (const auto& entry : lookups.table.running) waiting += entry->waiting;
+    return waiting;
+}

@@ -36,3 +36,5 @@ HostLookup lookUpIpv4(const std::wstring& name, HANDLE stop, DWORD timeoutMs, in
 // How many lookups are outstanding in the process (each a thread that ends when its answer
 // comes).
 size_t outstandingHostLookups();
+// And how many callers wait for them now.
+int hostLookupWaiters();

@@ -128,7 +128,10 @@ bool addressOf(PollerRun& p, sockaddr_in& address) {
             case HostLookup::kStopped:
                 return false;
             case HostLookup::kNotFound:
-                why = describeSystemError(static_cast<unsigned long>(error));
+                why = error == WSAETIMEDOUT
+                          ? "no answer from the name server within " +
+                                std::to_string(kHostLookupMilliseconds / 1000) + " s"
+                          : describeSystemError(static_cast<unsigned long>(error));
                 break;
             case HostLookup::kTooMany:
                 why = "the name server has not yet answered " + std::to_string(kMostHostLookups) +

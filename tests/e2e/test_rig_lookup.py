@@ -160,9 +160,12 @@ def test_a_name_server_that_never_answers_leaves_no_threads_behind(session, sile
                    message=f"a failed lookup after Save {saves}")
     most = watch.stop()
     logged = failed_lookups(session)
+    print(f"threads: {start} at the start, at most {most} over {saves} Saves")
     assert silent_name_server.queued(), "no query reached the name server"
     # The name server never answered, and at most four lookups were left waiting for it.
-    assert any("no more are started" in m for m in logged), logged
+    assert any(m.endswith(": no answer from the name server within 10 s") for m in logged), logged
+    assert any(m.endswith(": the name server has not yet answered 4 earlier lookups, so no more "
+                          "are started") for m in logged), logged
     assert most <= start + 4, (start, most, logged)
 
     app.click(EXIT)

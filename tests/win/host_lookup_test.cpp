@@ -173,7 +173,9 @@ TEST_F(BlockedLookup, LaterAsksForTheSameNameWaitOnTheOneLookupStillRunning) {
 
     // A third waits long enough and has the answer of that same lookup.
     Lookup third;
+    EXPECT_EQ(hostLookupWaiters(), 0);
     std::thread waiter([&] { third = lookUp(L"Shack-PC", stop, 60000); });
+    EXPECT_TRUE(within(10000, [] { return hostLookupWaiters() == 1; }));
     answer(true, 0, htonl(0xC0A80114));
     waiter.join();
     EXPECT_EQ(third.outcome, HostLookup::kFound);
@@ -196,6 +198,7 @@ TEST_F(BlockedLookup, AStopReturnsAtOnceAndTheNameNoLongerWantedIsLeftToEndByIts
     // The name server still has not answered: the stop did not wait for it.
     EXPECT_LT(returned - stoppedAt, 5000u);
     EXPECT_EQ(outstandingHostLookups(), 1u);
+    EXPECT_EQ(hostLookupWaiters(), 0);
 
     // The host changed (a Save): the new name has a lookup of its own; the old one runs on.
     ResetEvent(stop);
