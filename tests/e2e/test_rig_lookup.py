@@ -189,14 +189,16 @@ def test_a_name_server_that_never_answers_leaves_no_threads_behind(session, name
                                          hrd__port=port, hrd__interval=1, udp__enabled=0))
     app = session.start()
     session.wait_log(f"rigctld not reachable at 127.0.0.1:{port}")
-    # One Save before counting, so that whatever Wine starts for a Save and its box is counted.
+    pid = program_pid(app)
+    # Where it starts: the most threads it has while a Save restarts the poller (the stopped
+    # poller's thread may still be on its way out as the new one starts) and shows its box.
+    watch = ThreadWatch(pid)
     app.set_text(HRD_PORT, str(port + 1 if port < 65535 else port - 1))
     app.save()
-    session.wait_log("rigctld not reachable at 127.0.0.1:")
-    pid = program_pid(app)
+    session.wait_log(f"rigctld not reachable at 127.0.0.1:{port + 1 if port < 65535 else port - 1}")
     time.sleep(2)
-    start = thread_count(pid)
-    assert start > 0
+    start = watch.stop()
+    assert start > 1
     watch = ThreadWatch(pid)
 
     # A Save before each failure: every name and port a new run of the poller, so that each
@@ -216,10 +218,10 @@ def test_a_name_server_that_never_answers_leaves_no_threads_behind(session, name
     print(f"threads: {start} at the start, at most {most} over {saves} Saves")
     assert name_server.queued(), "no query reached the name server"
     # The name server never answered, and at most four lookups were left waiting for it.
+    assert most <= start + 4, (start, most, logged)
     assert any(m.endswith(": no answer from the name server within 10 s") for m in logged), logged
     assert any(m.endswith(": the name server has not yet answered 4 earlier lookups, so no more "
                           "are started") for m in logged), logged
-    assert most <= start + 4, (start, most, logged)
 
     app.click(EXIT)
     app.wait_dialog("Exit Vantrel")

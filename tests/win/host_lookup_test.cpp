@@ -251,6 +251,34 @@ TEST_F(BlockedLookup, AtMostFourAreOutstandingAndTheirThreadsEndOnceAnswered) {
     EXPECT_EQ(asked(), 5);
 }
 
+// What the program's exit does, WSACleanup, with a lookup still inside Winsock: the lookup's
+// own reference keeps Winsock up until the lookup is done.
+TEST_F(BlockedLookup, WinsockStaysUpUntilTheLastLookupIsDone) {
+    const auto winsockUp = [] {
+        const SOCKET probe = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+        const int error = WSAGetLastError();
+        if (probe != INVALID_SOCKET) closesocket(probe);
+        return probe != INVALID_SOCKET || error != WSANOTINITIALISED;
+    };
+    // Every reference in the process let go of (earlier tests may keep some), and one taken
+    // again: the program's own.
+    int held = 0;
+    while (WSACleanup() == 0) ++held;
+    ASSERT_FALSE(winsockUp());
+    WSADATA data;
+    ASSERT_EQ(WSAStartup(MAKEWORD(2, 2), &data), 0);
+
+    EXPECT_EQ(lookUp(L"rig-exit", stop, 50).error, WSAETIMEDOUT);
+    ASSERT_TRUE(within(10000, [] { return asked() == 1; }));
+    WSACleanup();  // as the program's exit does
+    EXPECT_TRUE(winsockUp());
+    answer(true, WSAHOST_NOT_FOUND);
+    EXPECT_TRUE(within(30000, [] { return outstandingHostLookups() == 0; }));
+    EXPECT_TRUE(within(30000, [&] { return !winsockUp(); }));
+
+    for (int i = 0; i < held; ++i) WSAStartup(MAKEWORD(2, 2), &data);
+}
+
 TEST_F(BlockedLookup, ANameNotFoundIsLookedUpAgainAtTheNextAsk) {
     answer(true, WSAHOST_NOT_FOUND);
     const Lookup missing = lookUp(L"new-pc", stop, 60000);
