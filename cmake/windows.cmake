@@ -69,6 +69,7 @@ set(e2e_locks_test_update service)
 set(e2e_locks_test_release service udp12060)
 # Files whose program joins networks beyond loopback run in a network of their own.
 set(e2e_own_network_test_wsjtx TRUE)
+set(e2e_own_network_test_rig_lookup TRUE)
 file(GLOB e2e_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py")
 foreach(test_file IN LISTS e2e_tests)
     get_filename_component(name "${test_file}" NAME_WE)
@@ -91,6 +92,9 @@ foreach(test_file IN LISTS e2e_tests)
         TIMEOUT 900
         ENVIRONMENT "VANTREL_EXE=$<TARGET_FILE:Vantrel>;VANTREL_PROBE=$<TARGET_FILE:vantrel_probe>;VANTREL_ADD_ROOT_CERT=$<TARGET_FILE:vantrel_add_root_cert>;VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTREL_SERVICE_URL=${VANTREL_SERVICE_URL};VANTREL_SETUP=${VANTREL_SETUP};VANTREL_PORTABLE_ZIP=${VANTREL_PORTABLE_ZIP}")
 endforeach()
+
+# It also needs a mount namespace of its own, and says with this code when there is none.
+set_tests_properties(e2e_test_rig_lookup PROPERTIES SKIP_RETURN_CODE 77)
 
 add_test(NAME vantrel_imports COMMAND "${CMAKE_SOURCE_DIR}/scripts/check-imports.sh" "$<TARGET_FILE:Vantrel>")
 if(TARGET win_tests)

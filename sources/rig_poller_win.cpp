@@ -10,6 +10,7 @@
 #include "base/error_text_win.h"
 #include "base/text_convert.h"
 #include "sources/flrig_exchange_win.h"
+#include "sources/host_lookup_table.h"
 #include "sources/host_lookup_win.h"
 #include "sources/hrd_exchange_win.h"
 #include "sources/hrd_replies.h"
@@ -104,7 +105,8 @@ ConnectionEnd pollConnection(const PollerRun& p, RigLink& link, std::string& why
 }
 
 // The address to connect to: the host field's address, or its name looked up now (a name's
-// address may change between attempts). False, logged and reported, when there is none; also
+// address may change between attempts, and one not found may be found later; a lookup of it
+// still outstanding from an earlier attempt or run is waited on instead of starting another). False, logged and reported, when there is none; also
 // false, quietly, on a stop.
 bool addressOf(PollerRun& p, sockaddr_in& address) {
     const RigPollerSettings& settings = p.ctx.settings;
@@ -126,7 +128,14 @@ bool addressOf(PollerRun& p, sockaddr_in& address) {
             case HostLookup::kStopped:
                 return false;
             case HostLookup::kNotFound:
-                why = describeSystemError(static_cast<unsigned long>(error));
+                why = error == WSAETIMEDOUT
+                          ? "no answer from the name server within " +
+                                std::to_string(kHostLookupMilliseconds / 1000) + " s"
+                          : describeSystemError(static_cast<unsigned long>(error));
+                break;
+            case HostLookup::kTooMany:
+                why = "the name server has not yet answered " + std::to_string(kMostHostLookups) +
+                      " earlier lookups, so no more are started";
                 break;
         }
     }
