@@ -216,7 +216,9 @@ def test_texts_that_fill_the_largest_frame_are_cut_at_the_field_limit(session, f
     app = start(session, fake.port, dashboard)
     cut_radio, cut_mode = "R" * FIELD_LIMIT, "U" * FIELD_LIMIT
 
-    wait_state(app, f"Connected {DASH} {cut_radio}")
+    # The state label has room for the start of the name only.
+    prefix = f"Connected {DASH} "
+    wait_state(app, lambda t: t.startswith(prefix + "R") and set(t[len(prefix):]) == {"R"})
     post = wait_until(lambda: next((p for p in dashboard.posts()
                                     if dict(form_fields(p["body"]))["freq"] == "14.074"), None),
                       30, message="a post of a poll")
@@ -224,10 +226,12 @@ def test_texts_that_fill_the_largest_frame_are_cut_at_the_field_limit(session, f
     assert (fields["radio"], fields["radio_label"], fields["mode"]) == (cut_radio, cut_radio, cut_mode)
     wait_until(lambda: live(app)["radio"] == cut_radio, 10, message="the radio on screen")
     assert live(app)["mode"] == cut_mode
+    # The probe's reply as it came, cut too.
     assert session.dump(CONTROLS_FILE) == (f"HRD radio: {cut_radio}\r\n"
-                                           f"get mode -> '{cut_mode}'\r\n"
+                                           f"get mode -> '{mode[:FIELD_LIMIT]}'\r\n"
                                            "chosen mode command -> '[1] get mode'\r\n").encode()
-    session.wait_log(f'HRD connected to 127.0.0.1:{fake.port}, radio "{cut_radio}"')
+    # The log cuts long lines of its own.
+    session.wait_log(f'HRD connected to 127.0.0.1:{fake.port}, radio "RRR')
     # Polling goes on at its pace on the one connection.
     fake.wait_command("[1] get frequency", count=3, timeout=30)
     assert fake.connection_count() == 1
