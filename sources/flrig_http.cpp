@@ -61,32 +61,26 @@ std::string flrigHttpRequest(std::string_view host, int port, std::string_view b
     return request;
 }
 
-FlrigHttpResponse readFlrigHttpResponse(std::string_view received, bool closed) {
-    FlrigHttpResponse response;
-    const size_t headerEnd = received.find("\r\n\r\n");
-    if (headerEnd == std::string_view::npos || headerEnd + 4 > kFlrigMaxHeader) {
-        if (received.size() >= kFlrigMaxHeader || closed) return malformed();
-        // Even before the whole status line is in, bytes that cannot begin one are refused.
-        const std::string_view start = received.substr(0, 5);
-        if (std::string_view("HTTP/").compare(0, start.size(), start) != 0) return malformed();
-        return response;
-    }
-    std::string_view headers = received.substr(0, headerEnd + 2);
+namespace {
 
+// The headers, from the status line to the line break before the blank line; false when they
+// are no answer this reader takes.
+bool readHeaders(std::string_view headers, FlrigHttpScan& scan) {
     // "HTTP/1.x 200 OK"
     const size_t statusEnd = headers.find("\r\n");
     const std::string_view statusLine = headers.substr(0, statusEnd);
     headers.remove_prefix(statusEnd + 2);
     if (statusLine.size() < 12 || statusLine.compare(0, 7, "HTTP/1.") != 0 || statusLine[8] != ' ')
-        return malformed();
+        return false;
     const bool http11 = statusLine[7] == '1';
-    if (!http11 && statusLine[7] != '0') return malformed();
+    if (!http11 && statusLine[7] != '0') return false;
+    int status = 0;
     for (size_t i = 9; i < 12; ++i) {
-        if (statusLine[i] < '0' || statusLine[i] > '9') return malformed();
-        response.status = response.status * 10 + (statusLine[i] - '0');
+        if (statusLine[i] < '0' || statusLine[i] > '9') return false;
+        status = status * 10 + (statusLine[i] - '0');
     }
-    if (statusLine.size() > 12 && statusLine[12] != ' ') return malformed();
-    if (response.status != 200) return malformed();
+    if (statusLine.size() > 12 && statusLine[12] != ' ') return false;
+    if (status != 200) return false;
 
     bool haveLength = false;
     bool close = false;
@@ -97,34 +91,61 @@ FlrigHttpResponse readFlrigHttpResponse(std::string_view received, bool closed) 
         const std::string_view line = headers.substr(0, end);
         headers.remove_prefix(end + 2);
         const size_t colon = line.find(':');
-        if (colon == std::string_view::npos || colon == 0) return malformed();
+        if (colon == std::string_view::npos || colon == 0) return false;
         const std::string_view name = line.substr(0, colon);
         const std::string_view value = trimmed(line.substr(colon + 1));
         if (sameLetters(name, "content-length")) {
             size_t stated = 0;
-            if (!readLength(value, stated) || (haveLength && stated != length))
-                return malformed();
+            if (!readLength(value, stated) || (haveLength && stated != length)) return false;
             length = stated;
             haveLength = true;
         } else if (sameLetters(name, "transfer-encoding")) {
             // A call's answer is one small value; no server of these programs chunks it.
-            return malformed();
+            return false;
         } else if (sameLetters(name, "connection")) {
             close = close || hasToken(value, "close");
             keepAlive = keepAlive || hasToken(value, "keep-alive");
         }
     }
+    if (haveLength && length > kFlrigMaxReply) return false;
+    scan.status = status;
+    scan.haveLength = haveLength;
+    scan.length = length;
+    scan.keepsWithLength = !close && (http11 || keepAlive);
+    return true;
+}
 
-    response.bodyStart = headerEnd + 4;
+}  // namespace
+
+FlrigHttpResponse readFlrigHttpResponse(std::string_view received, bool closed, FlrigHttpScan& scan) {
+    FlrigHttpResponse response;
+    if (!scan.headerRead) {
+        // The blank line may begin in the bytes searched before: look again at their last three.
+        const size_t from = scan.searched < 3 ? 0 : scan.searched - 3;
+        const size_t headerEnd = received.find("\r\n\r\n", from);
+        if (headerEnd == std::string_view::npos || headerEnd + 4 > kFlrigMaxHeader) {
+            if (received.size() >= kFlrigMaxHeader || closed) return malformed();
+            // Even before the whole status line is in, bytes that cannot begin one are refused.
+            const std::string_view start = received.substr(0, 5);
+            if (std::string_view("HTTP/").compare(0, start.size(), start) != 0) return malformed();
+            scan.searched = received.size();
+            return response;
+        }
+        if (!readHeaders(received.substr(0, headerEnd + 2), scan)) return malformed();
+        scan.headerRead = true;
+        scan.bodyStart = headerEnd + 4;
+    }
+
+    response.status = scan.status;
+    response.bodyStart = scan.bodyStart;
     const size_t arrived = received.size() - response.bodyStart;
-    if (haveLength) {
-        if (length > kFlrigMaxReply) return malformed();
-        if (arrived < length) {
+    if (scan.haveLength) {
+        if (arrived < scan.length) {
             if (closed) return malformed();
             return response;
         }
-        response.bodyLength = length;
-        response.keepsConnection = !close && (http11 || keepAlive);
+        response.bodyLength = scan.length;
+        response.keepsConnection = scan.keepsWithLength;
     } else {
         // The close ends the body; the connection ends with it.
         if (arrived > kFlrigMaxReply) return malformed();
@@ -134,4 +155,9 @@ FlrigHttpResponse readFlrigHttpResponse(std::string_view received, bool closed) 
     }
     response.kind = FlrigHttpKind::kWhole;
     return response;
+}
+
+FlrigHttpResponse readFlrigHttpResponse(std::string_view received, bool closed) {
+    FlrigHttpScan scan;
+    return readFlrigHttpResponse(received, closed, scan);
 }

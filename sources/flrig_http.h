@@ -14,7 +14,7 @@
 // The longest header block a response may have before its body.
 constexpr size_t kFlrigMaxHeader = 8192;
 
-// The POST of a methodCall body to /RPC2 on the host as typed.
+// The POST of a methodCall body to /RPC2 on host, the name or address connected to.
 std::string flrigHttpRequest(std::string_view host, int port, std::string_view body);
 
 enum class FlrigHttpKind {
@@ -32,7 +32,24 @@ struct FlrigHttpResponse {
     bool keepsConnection = false;
 };
 
+// How far the reading of one response has come, kept between calls as its bytes arrive, so that
+// a response trickled a byte at a time is not searched again from its first byte at each one.
+struct FlrigHttpScan {
+    size_t searched = 0;  // bytes looked through for the end of the headers, without finding it
+    bool headerRead = false;
+    // What the headers said, once they are read.
+    int status = 0;
+    size_t bodyStart = 0;
+    bool haveLength = false;
+    size_t length = 0;
+    bool keepsWithLength = false;  // the connection stays, for a body with a length
+};
+
 // Reads the response at the front of received; closed says the peer has closed the connection,
 // which ends a body sent without a length. Never reads past what it was given, and refuses
 // headers past kFlrigMaxHeader and bodies past kFlrigMaxReply whether they are whole or not.
+// scan starts empty for each response and goes with every later call for it, received having
+// only grown at its end.
+FlrigHttpResponse readFlrigHttpResponse(std::string_view received, bool closed, FlrigHttpScan& scan);
+// The same from a fresh scan.
 FlrigHttpResponse readFlrigHttpResponse(std::string_view received, bool closed);

@@ -65,8 +65,8 @@ bool setUp(RigLink& link, RigSession& session, RigSetUpEnd& end, std::string& wh
     const std::wstring prefix = hrdCommandPrefix(trimSpace(contextReply));
     std::wstring probeReply;
     if (!exchange(link.channel, prefix + L"get mode", probeReply, why)) return false;
-    session.radio = trimSpace(radioReply);
-    session.probe = trimSpace(probeReply);
+    session.radio = hrdReplyText(radioReply);
+    session.probe = hrdReplyText(probeReply);
     session.modeCommand = hrdModeCommand(prefix, session.probe);
     session.frequencyCommand = prefix + L"get frequency";
     return true;

@@ -3,14 +3,26 @@
 #include "base/number_text.h"
 #include "base/trim.h"
 #include "status/band_plan.h"
+#include "status/field_limit.h"
 
 int64_t parseHrdFrequency(const std::wstring& reply) { return readLeadingInteger(reply); }
+
+namespace {
+
+std::wstring cutToField(std::wstring text) {
+    text.resize(fieldCutLength(text));
+    return text;
+}
+
+}  // namespace
+
+std::wstring hrdReplyText(const std::wstring& reply) { return cutToField(trimSpace(reply)); }
 
 std::wstring hrdModeText(const std::wstring& reply) {
     const std::wstring text = trimSpace(reply);
     const size_t colon = text.find(L':');
-    if (colon == std::wstring::npos) return text;
-    return trimSpace(text.substr(colon + 1));
+    if (colon == std::wstring::npos) return cutToField(text);
+    return cutToField(trimSpace(text.substr(colon + 1)));
 }
 
 std::wstring hrdCommandPrefix(const std::wstring& trimmedContext) {

@@ -11,7 +11,12 @@
 // 0 without digits; the nearest 64-bit limit when out of range.
 int64_t parseHrdFrequency(const std::wstring& reply);
 
-// The mode reply, trimmed; when it holds a ":", only what follows the first one, trimmed.
+// A reply that names something (the radio, the probe's mode), trimmed and cut at the field
+// limit as every other source's text is: HRD's frames may hold half a million characters.
+std::wstring hrdReplyText(const std::wstring& reply);
+
+// The mode reply, trimmed; when it holds a ":", only what follows the first one, trimmed; cut at
+// the field limit.
 std::wstring hrdModeText(const std::wstring& reply);
 
 // "[" + context + "] ", the context being "0" when HRD gave none.

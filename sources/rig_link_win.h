@@ -51,11 +51,16 @@ int receiveRigBytes(const RigChannel& channel, char* buffer, int capacity, ULONG
 struct RigLink {
     RigChannel channel;
     sockaddr_in address = {};
-    std::string host;  // as typed, for a program that names it in its requests (HTTP's Host)
+    // The name or address connected to, for a program that names it in its requests (HTTP's
+    // Host).
+    std::string host;
     int port = 0;
     // The server ended the connection with its last answer: the next exchange connects again
     // before it sends. That is the server's way, no failure.
     bool spent = false;
+    // The connection has carried an answer already, so the server may have closed it since,
+    // while it stood idle between polls.
+    bool answered = false;
 };
 
 // A fresh socket connected to the link's address within timeoutMs; the old one is closed first.

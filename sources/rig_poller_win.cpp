@@ -46,6 +46,11 @@ struct PollerRun {
     std::string name;  // the program, as the log names it
     // Retries come every few seconds; only the first of a run of equal failures is logged.
     std::string lastFailure;
+    // A connection whose set-up works and whose polls all fail is such a failure too: while the
+    // same connected line and the same end come back, neither is logged again. These are the
+    // connected line of the last such connection, and this connection's while it is held back.
+    std::string quietConnected = {};
+    std::string heldConnected = {};
 
     void report(RigState state) const {
         postToWindow(ctx.window, WM_RIG_STATE, static_cast<WPARAM>(state), static_cast<LPARAM>(run));
@@ -53,6 +58,11 @@ struct PollerRun {
     void logFailure(const std::string& text) {
         if (text != lastFailure) logEvent(text);
         lastFailure = text;
+    }
+    // The connected line held back, when something new is to follow it in the log.
+    void logHeldConnected() {
+        if (!heldConnected.empty()) logEvent(heldConnected);
+        heldConnected.clear();
     }
 };
 
@@ -64,8 +74,9 @@ std::string endpointText(const RigPollerSettings& settings) {
 // and the log line.
 enum class ConnectionEnd { kNoAnswer, kSetUpFailed, kFailed };
 
-// Tells the window and the log that a set-up worked.
-void reportConnected(const PollerRun& p, const RigSession& session) {
+// Tells the window and the log that a set-up worked; the log line is held back while the same
+// connection failed the same way at its first poll last time.
+void reportConnected(PollerRun& p, const RigSession& session) {
     const RigPollerContext& ctx = p.ctx;
     if (p.steps.connected) p.steps.connected(session, ctx.settingsFilePath);
     if (ctx.radioName) {
@@ -73,15 +84,37 @@ void reportConnected(const PollerRun& p, const RigSession& session) {
         ctx.radioName->text = session.radio;
     }
     p.report(RigState::kConnected);
-    logEvent(p.name + " connected to " + endpointText(ctx.settings) + ", radio \"" +
-             wideToUtf8(session.radio) + "\"");
+    const std::string line = p.name + " connected to " + endpointText(ctx.settings) + ", radio \"" +
+                             wideToUtf8(session.radio) + "\"";
+    if (!p.quietConnected.empty() && line == p.quietConnected) {
+        p.heldConnected = line;
+    } else {
+        logEvent(line);
+    }
+    p.quietConnected = line;
+}
+
+// How a connection that was set up ended, in the log: a connection that polled is logged each
+// time it ends; one whose first poll failed is one more failure of a run, logged when it differs
+// from the last.
+void logDisconnected(PollerRun& p, bool polled, const std::string& why) {
+    const std::string line = p.name + " disconnected: " + why;
+    if (polled) {
+        logEvent(line);
+        p.lastFailure.clear();
+        p.quietConnected.clear();
+        return;
+    }
+    if (line != p.lastFailure) p.logHeldConnected();
+    p.heldConnected.clear();
+    p.logFailure(line);
 }
 
 // One connection from set-up to the failed exchange or the stop that ends it; the caller
 // closes the socket. Once a command has gone unanswered, its reply may still arrive and would
 // be read as the answer to the next command, so every failed exchange ends the connection: a
 // fresh set-up is the only way to be in step again. The poll that failed writes nothing.
-ConnectionEnd pollConnection(const PollerRun& p, RigLink& link, std::string& why) {
+ConnectionEnd pollConnection(PollerRun& p, RigLink& link, std::string& why, bool& polled) {
     const RigPollerSettings& settings = p.ctx.settings;
     RigSession session;
     RigSetUpEnd setUpEnd = RigSetUpEnd::kFailed;
@@ -96,6 +129,12 @@ ConnectionEnd pollConnection(const PollerRun& p, RigLink& link, std::string& why
     for (;;) {
         RigReading reading;
         if (!p.steps.poll(link, session, reading, why)) break;
+        if (!polled) {
+            // Working again: the held-back line says so, and the run of failures has ended.
+            p.logHeldConnected();
+            p.lastFailure.clear();
+            polled = true;
+        }
         // Only what rig control knows: the logger's call and contest stay as it last set them.
         applyRigUpdate(*p.ctx.status, buildRigStatus(reading.hertz, reading.mode, settings.mycall,
                                                      settings.opcall, session.radio, app));
@@ -152,7 +191,8 @@ void connectAndPoll(PollerRun& p) {
     p.report(RigState::kConnecting);
 
     RigLink link;
-    link.host = wideToUtf8(settings.host);
+    // What is connected to, never the blank field: a blank host is this machine's address.
+    link.host = wideToUtf8(rigHostOf(settings.host).name);
     link.port = settings.port;
     if (!addressOf(p, link.address)) return;
 
@@ -182,10 +222,12 @@ void connectAndPoll(PollerRun& p) {
     }
 
     std::string why;
-    const ConnectionEnd end = pollConnection(p, link, why);
+    bool polled = false;
+    const ConnectionEnd end = pollConnection(p, link, why, polled);
     closeRigChannel(link.channel);
     if (!p.worker.running.load()) {
         if (end == ConnectionEnd::kFailed) {
+            p.logHeldConnected();
             // Saving the settings restarts the poller to connect with the new ones; that is no
             // failure of the program's.
             logEvent(p.worker.restarting.load()
@@ -200,8 +242,7 @@ void connectAndPoll(PollerRun& p) {
     } else if (end == ConnectionEnd::kSetUpFailed) {
         p.logFailure(p.name + " set-up at " + endpointText(settings) + " failed: " + why);
     } else {
-        logEvent(p.name + " disconnected: " + why);
-        p.lastFailure.clear();
+        logDisconnected(p, polled, why);
     }
     p.report(end == ConnectionEnd::kNoAnswer ? RigState::kNotReachable : RigState::kReconnecting);
 }

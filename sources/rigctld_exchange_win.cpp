@@ -11,8 +11,8 @@ std::string shown(std::string_view command) {
 }
 
 // A value, or a failed exchange for an "RPRT" line where the value was due.
-bool valueOf(const RigChannel& channel, std::string_view command,
-             RigctldReply (*read)(std::string_view), RigctldReply& reply, std::string& why) {
+bool valueOf(const RigChannel& channel, std::string_view command, RigctldReader read,
+             RigctldReply& reply, std::string& why) {
     const RigctldExchange outcome = rigctldExchange(channel, command, read, reply, why);
     if (outcome == RigctldExchange::kNoReply) why = "no reply to " + why;
     if (outcome != RigctldExchange::kWhole) return false;
@@ -50,8 +50,8 @@ bool poll(RigLink& link, const RigSession&, RigReading& reading, std::string& wh
 }  // namespace
 
 RigctldExchange rigctldExchange(const RigChannel& channel, std::string_view command,
-                                RigctldReply (*read)(std::string_view), RigctldReply& reply,
-                                std::string& why, DWORD replyMs) {
+                                RigctldReader read, RigctldReply& reply, std::string& why,
+                                DWORD replyMs) {
     const ULONGLONG deadline = GetTickCount64() + replyMs;
     int error = 0;
     if (!sendRigBytes(channel, command, deadline, error)) {
@@ -59,6 +59,7 @@ RigctldExchange rigctldExchange(const RigChannel& channel, std::string_view comm
         return RigctldExchange::kNoReply;
     }
     std::string received;
+    RigctldScan scan;
     char chunk[4096];
     for (;;) {
         const int n = receiveRigBytes(channel, chunk, sizeof chunk, deadline, error);
@@ -73,8 +74,9 @@ RigctldExchange rigctldExchange(const RigChannel& channel, std::string_view comm
             return RigctldExchange::kBadReply;
         }
         received.append(chunk, static_cast<size_t>(n));
-        // The readers refuse a reply past their byte bounds, so this never grows without end.
-        reply = read(received);
+        // The readers refuse a reply past their byte bounds, so this never grows without end;
+        // each chunk is read on from where the last one left off.
+        reply = read(received, scan);
         if (reply.kind == RigctldReplyKind::kIncomplete) continue;
         if (reply.kind == RigctldReplyKind::kMalformed) {
             why = "unreadable reply to " + shown(command);

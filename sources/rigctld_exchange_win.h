@@ -20,8 +20,8 @@ enum class RigctldExchange {
 
 // Sends the command and reads its reply with read, all within replyMs.
 RigctldExchange rigctldExchange(const RigChannel& channel, std::string_view command,
-                     RigctldReply (*read)(std::string_view), RigctldReply& reply, std::string& why,
-                     DWORD replyMs = kRigReplyMilliseconds);
+                                RigctldReader read, RigctldReply& reply, std::string& why,
+                                DWORD replyMs = kRigReplyMilliseconds);
 
 // The capabilities dump once, for the model name; then "f" and "m" per poll.
 extern const RigSteps kRigctldSteps;

@@ -126,37 +126,51 @@ RigctldReply readRigctldMode(std::string_view received) {
     return reply;
 }
 
-RigctldReply readRigctldCaps(std::string_view received) {
+RigctldReply readRigctldCaps(std::string_view received, RigctldScan& scan) {
     RigctldReply reply;
     constexpr std::string_view kModelName = "Model name:";
-    size_t offset = 0;
-    std::string_view line;
-    std::string_view model;
-    bool haveModel = false;
     for (;;) {
-        const size_t end = received.find('\n', offset);
+        const size_t end = received.find('\n', scan.offset);
         if (end == std::string_view::npos) break;
-        line = trimmed(received.substr(offset, end - offset));
-        offset = end + 1;
-        if (offset > kRigctldMaxCaps) {
+        const std::string_view line = trimmed(received.substr(scan.offset, end - scan.offset));
+        scan.offset = end + 1;
+        if (scan.offset > kRigctldMaxCaps) {
             reply.kind = RigctldReplyKind::kMalformed;
             return reply;
         }
-        if (!haveModel && line.compare(0, kModelName.size(), kModelName) == 0) {
-            model = trimmed(line.substr(kModelName.size()));
-            haveModel = true;
+        if (!scan.haveModel && line.compare(0, kModelName.size(), kModelName) == 0) {
+            const std::string_view model = trimmed(line.substr(kModelName.size()));
+            scan.modelStart = static_cast<size_t>(model.data() - received.data());
+            scan.modelLength = model.size();
+            scan.haveModel = true;
             continue;
         }
         if (!endsWithReport(line, false, reply.errorCode)) continue;
-        reply.length = offset;
+        reply.length = scan.offset;
         if (reply.errorCode != 0) {
             reply.kind = RigctldReplyKind::kError;
             return reply;
         }
-        utf8ToWideInto(model, reply.modelName, kFieldUnitLimit);
+        if (scan.haveModel) {
+            utf8ToWideInto(received.substr(scan.modelStart, scan.modelLength), reply.modelName,
+                           kFieldUnitLimit);
+        }
         reply.kind = RigctldReplyKind::kValue;
         return reply;
     }
     if (received.size() > kRigctldMaxCaps) reply.kind = RigctldReplyKind::kMalformed;
     return reply;
+}
+
+RigctldReply readRigctldCaps(std::string_view received) {
+    RigctldScan scan;
+    return readRigctldCaps(received, scan);
+}
+
+RigctldReply readRigctldFrequency(std::string_view received, RigctldScan&) {
+    return readRigctldFrequency(received);
+}
+
+RigctldReply readRigctldMode(std::string_view received, RigctldScan&) {
+    return readRigctldMode(received);
 }

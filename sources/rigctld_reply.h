@@ -41,10 +41,28 @@ struct RigctldReply {
     std::wstring modelName;
 };
 
+// How far the reading of one reply has come, kept between calls as its bytes arrive, so that a
+// long reply trickled a byte at a time is not read again from its first byte at each one. Only
+// the capabilities dump is long enough to need it; the other readers take it and leave it be.
+struct RigctldScan {
+    size_t offset = 0;  // the first byte after the last whole line read
+    bool haveModel = false;
+    size_t modelStart = 0;  // the model name, as a place in the bytes (they may move as they grow)
+    size_t modelLength = 0;
+};
+
 // One line, a whole number of hertz (a fraction, which some versions print, is dropped).
 RigctldReply readRigctldFrequency(std::string_view received);
 // Two lines: the mode and the passband in hertz.
 RigctldReply readRigctldMode(std::string_view received);
 // Lines up to the one that ends with "RPRT <n>": kValue with the "Model name:" line's value
 // when n is 0, kError otherwise (a program that speaks rigctld's protocol without the dump).
+// scan starts empty for each reply and goes with every later call for it, received having only
+// grown at its end.
+RigctldReply readRigctldCaps(std::string_view received, RigctldScan& scan);
 RigctldReply readRigctldCaps(std::string_view received);
+
+// The readers as the exchange calls them, each with the reply's scan.
+using RigctldReader = RigctldReply (*)(std::string_view received, RigctldScan& scan);
+RigctldReply readRigctldFrequency(std::string_view received, RigctldScan& scan);
+RigctldReply readRigctldMode(std::string_view received, RigctldScan& scan);

@@ -70,6 +70,43 @@ TEST(FlrigHttp, EveryCutOfAResponseWaitsForMore) {
     EXPECT_EQ(readFlrigHttpResponse(open, false).kind, FlrigHttpKind::kIncomplete);
 }
 
+// A response trickled a byte at a time reads as the whole does, each byte read on from where
+// the last one stopped: the headers are searched once and read once.
+TEST(FlrigHttp, ResponsesTrickledByteByByteReadOnFromWhereTheyStopped) {
+    const struct {
+        const char* name;
+        std::string stream;
+        bool closedAtEnd;
+    } cases[] = {
+        {"http11", withLength("HTTP/1.1 200 OK"), false},
+        {"http10_close", withLength("HTTP/1.0 200 OK", "Connection: close\r\n"), false},
+        {"until_close", "HTTP/1.0 200 OK\r\nServer: test\r\n\r\n" + kBody, true},
+        {"not_found", "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n", false},
+        {"headers_too_long", "HTTP/1.1 200 OK\r\nX: " + std::string(kFlrigMaxHeader, 'a'), false},
+        {"not_http", "<methodResponse>", false},
+    };
+    for (const auto& c : cases) {
+        const FlrigHttpResponse whole = readFlrigHttpResponse(c.stream, c.closedAtEnd);
+        FlrigHttpScan scan;
+        std::string received;
+        FlrigHttpResponse last;
+        for (size_t i = 0; i < c.stream.size(); ++i) {
+            received.push_back(c.stream[i]);
+            const bool closed = c.closedAtEnd && i + 1 == c.stream.size();
+            last = readFlrigHttpResponse(received, closed, scan);
+            if (last.kind != FlrigHttpKind::kIncomplete) break;
+            if (!scan.headerRead) {
+                ASSERT_EQ(scan.searched, received.size()) << c.name;
+            }
+        }
+        EXPECT_EQ(last.kind, whole.kind) << c.name;
+        EXPECT_EQ(last.bodyStart, whole.bodyStart) << c.name;
+        EXPECT_EQ(last.bodyLength, whole.bodyLength) << c.name;
+        EXPECT_EQ(last.keepsConnection, whole.keepsConnection) << c.name;
+    }
+    EXPECT_EQ(readFlrigHttpResponse(withLength("HTTP/1.1 200 OK"), false).kind, FlrigHttpKind::kWhole);
+}
+
 TEST(FlrigHttp, BytesAfterTheBodyAreNotPartOfIt) {
     const std::string stream = withLength("HTTP/1.1 200 OK") + "HTTP/1.1 200 OK\r\n";
     const FlrigHttpResponse response = readFlrigHttpResponse(stream, false);

@@ -1,5 +1,7 @@
 #include "sources/hrd_replies.h"
 #include "base/trim.h"
+#include "sources/hrd_frame.h"
+#include "status/field_limit.h"
 
 #include <gtest/gtest.h>
 
@@ -63,6 +65,38 @@ TEST(HrdReplies, ModeText) {
         {L"", L""},
     };
     for (const Case& c : cases) EXPECT_EQ(hrdModeText(c.in), c.out) << c.in;
+}
+
+// The longest text one reply frame can carry, in UTF-16 units.
+constexpr size_t kLargestReplyUnits = (kHrdMaxReplySize - kHrdHeaderSize) / 2;
+
+TEST(HrdReplies, NamesAndModesAreCutAtTheFieldLimit) {
+    const std::wstring full(kLargestReplyUnits, L'R');
+    // A surrogate pair across the limit is not split: its first half goes too.
+    std::wstring pairAcross(kFieldUnitLimit - 1, L'P');
+    pairAcross += L"\xD83D\xDE00tail";
+    struct Case {
+        const char* name;
+        std::wstring (*read)(const std::wstring&);
+        std::wstring in;
+        std::wstring out;
+    } cases[] = {
+        {"radio filling the largest frame", hrdReplyText, L"  " + full + L"\r\n",
+         std::wstring(kFieldUnitLimit, L'R')},
+        {"radio at the limit", hrdReplyText, std::wstring(kFieldUnitLimit, L'R'),
+         std::wstring(kFieldUnitLimit, L'R')},
+        {"radio blanks trimmed before the cut", hrdReplyText,
+         L" \t" + std::wstring(kFieldUnitLimit, L'R') + L" \r\n", std::wstring(kFieldUnitLimit, L'R')},
+        {"radio with a pair across the limit", hrdReplyText, pairAcross,
+         std::wstring(kFieldUnitLimit - 1, L'P')},
+        {"mode filling the largest frame", hrdModeText, L"Mode: " + full.substr(6),
+         std::wstring(kFieldUnitLimit, L'R')},
+        {"mode without a colon", hrdModeText, full, std::wstring(kFieldUnitLimit, L'R')},
+        {"mode with a pair across the limit", hrdModeText, L"Mode:" + pairAcross,
+         std::wstring(kFieldUnitLimit - 1, L'P')},
+        {"short radio kept", hrdReplyText, L" IC-7300\r\n", L"IC-7300"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.read(c.in), c.out) << c.name;
 }
 
 TEST(HrdReplies, PrefixAndModeCommand) {

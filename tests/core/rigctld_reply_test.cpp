@@ -152,6 +152,43 @@ TEST(RigctldReply, Caps) {
     }
 }
 
+// A dump trickled a byte at a time reads as the whole does, each byte read on from where the
+// last one stopped: what the scan has passed is never read again.
+TEST(RigctldReply, CapsTrickledByteByByteReadOnFromWhereTheyStopped) {
+    const std::string dump = "dump_caps:\nCaps dump for model: 1\nModel name:\tDummy\n"
+                             "Mfg name:\tHamlib\nModel name: not this one\n";
+    const std::string streams[] = {
+        dump + "RPRT 0\n",
+        "Model name: IC-7300 \r\nRPRT 0\r\n",
+        dump + "RPRT -4\n",
+        std::string(kRigctldMaxCaps, '\n') + "RPRT 0\n",
+        std::string(kRigctldMaxCaps + 1, 'x'),
+    };
+    for (const std::string& stream : streams) {
+        const RigctldReply whole = readRigctldCaps(stream);
+        RigctldScan scan;
+        std::string received;
+        RigctldReply last;
+        size_t lineEnd = 0;
+        for (const char byte : stream) {
+            received.push_back(byte);
+            if (byte == '\n') lineEnd = received.size();
+            last = readRigctldCaps(received, scan);
+            if (last.kind != Kind::kIncomplete) break;
+            // The scan stands just past the last whole line, and goes no further.
+            ASSERT_EQ(scan.offset, lineEnd) << received.size();
+        }
+        EXPECT_EQ(last.kind, whole.kind) << stream.substr(0, 40);
+        EXPECT_EQ(last.modelName, whole.modelName) << stream.substr(0, 40);
+        EXPECT_EQ(last.length, whole.length) << stream.substr(0, 40);
+        EXPECT_EQ(last.errorCode, whole.errorCode) << stream.substr(0, 40);
+        EXPECT_EQ(received.size(), whole.kind == Kind::kValue || whole.kind == Kind::kError
+                                       ? whole.length
+                                       : received.size());
+    }
+    EXPECT_EQ(readRigctldCaps(streams[0]).modelName, L"Dummy");
+}
+
 // Every cut of a whole reply is either incomplete or, once its last line break is there, the
 // reply itself: a reader never takes a part for the whole.
 TEST(RigctldReply, EveryCutIsIncompleteUntilTheLastLineBreak) {

@@ -3,14 +3,14 @@ calls are read and the answers (values and faults) written by that real XML-RPC 
 
 Each call is recorded with its time and the connection it came on. The methods answer from a
 table the test may change while the program polls: a value, xmlrpc.client.Fault (sent as a
-fault), Delay (answered late), or the raw actions Close and Raw, which take the place of the
-whole HTTP response. protocol "HTTP/1.0" (Python's default) closes the connection after each
+fault), Delay (answered late), CloseAfter (answered, then the connection closed unannounced), or
+the raw actions Close and Raw, which take the place of the whole HTTP response. protocol "HTTP/1.0" (Python's default) closes the connection after each
 response, "HTTP/1.1" keeps it, as FLRig itself does."""
-import socketserver
-import threading
 import time
 import xmlrpc.client
-from xmlrpc.server import SimpleXMLRPCRequestHandler, SimpleXMLRPCServer
+from xmlrpc.server import SimpleXMLRPCDispatcher, SimpleXMLRPCRequestHandler
+
+from fake_tcp_server import FakeTcpServer, Record
 
 
 def default_values():
@@ -36,40 +36,48 @@ class Delay:
         self.value = value
 
 
-class Call:
-    def __init__(self, connection, method, when, wall):
-        self.connection = connection
-        self.method = method
-        self.time = when
-        self.wall = wall
+class CloseAfter:
+    """Answers with the value, then closes the connection without having said so in the
+    response, as a server does with a kept connection that then stands idle too long."""
 
-    def __repr__(self):
-        return f"Call({self.connection}, {self.method!r})"
+    def __init__(self, value):
+        self.value = value
 
 
-class _Server(socketserver.ThreadingMixIn, SimpleXMLRPCServer):
-    daemon_threads = True
-    allow_reuse_address = True
+class Call(Record):
+    """One call as received: its method is its text; host is the request's Host header (see
+    Record for the stamps)."""
+
+    def __init__(self, connection, method, host):
+        super().__init__(connection, method, host=host)
+
+    @property
+    def method(self):
+        return self.text
 
 
-class FakeFlrig:
+class _Connection:
+    """What the standard request handler asks of its server, for one connection: the dispatch
+    of a call by the XML-RPC dispatcher, and which connection it came on."""
+
+    logRequests = False
+
+    def __init__(self, dispatcher, number):
+        self.dispatcher = dispatcher
+        self.number = number
+
+    def _marshaled_dispatch(self, *args, **kwargs):
+        return self.dispatcher._marshaled_dispatch(*args, **kwargs)
+
+
+class FakeFlrig(FakeTcpServer):
     def __init__(self, protocol="HTTP/1.0", values=None):
         self.values = default_values() if values is None else dict(values)
-        self.calls = []
-        self.accepted = 0
-        self.lock = threading.Lock()
-        self.changed = threading.Condition(self.lock)
         owner = self
 
         class Handler(SimpleXMLRPCRequestHandler):
             rpc_paths = ("/RPC2",)
             protocol_version = protocol
-
-            def setup(self):
-                super().setup()
-                with owner.lock:
-                    self.connection_number = owner.accepted
-                    owner.accepted += 1
 
             def do_POST(self):
                 # As the standard handler does, with a look at the method first, so that a
@@ -79,7 +87,11 @@ class FakeFlrig:
                     return
                 data = self.rfile.read(int(self.headers["content-length"]))
                 method = xmlrpc.client.loads(data)[1]
-                action = owner._record(self.connection_number, method)
+                call = owner._record(self.server.number, method, self.headers.get("Host"))
+                action = call.action
+                if isinstance(action, Delay):
+                    time.sleep(action.seconds)
+                call.mark_replied()
                 if action is Close or isinstance(action, Close):
                     self.close_connection = True
                     return
@@ -95,68 +107,63 @@ class FakeFlrig:
                 self.end_headers()
                 self.wfile.write(response)
                 self.wfile.flush()
+                if isinstance(action, CloseAfter):
+                    self.close_connection = True
 
             def log_message(self, *args):
                 pass
 
-        self.server = _Server(("127.0.0.1", 0), requestHandler=Handler, logRequests=False,
-                              allow_none=False)
+        self.handler = Handler
+        self.dispatcher = SimpleXMLRPCDispatcher(allow_none=False, encoding=None)
         for method in ("rig.get_vfo", "rig.get_mode", "rig.get_xcvr"):
-            self.server.register_function(self._method(method), method)
-        self.port = self.server.server_address[1]
-        self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
-        self.thread.start()
+            self.dispatcher.register_function(self._method(method), method)
+        super().__init__(name="the fake FLRig")
 
-    def _record(self, connection, method):
-        call = Call(connection, method, time.monotonic(), time.time())
+    def serve(self, conn, number):
+        # The standard handler reads and answers requests on the connection until it ends.
+        self.handler(conn, ("127.0.0.1", 0), _Connection(self.dispatcher, number))
+
+    def _record(self, connection, method, host):
+        call = Call(connection, method, host)
         with self.lock:
-            self.calls.append(call)
             action = self.values.get(method)
-            self.changed.notify_all()
         if callable(action) and not isinstance(action, type):
+            call.action = None
+            self.record(call)
             action = action(call)
+        else:
+            self.record(call)
         call.action = action
-        return action
+        return call
 
     def _method(self, name):
         def answer():
             with self.lock:
-                call = [c for c in self.calls if c.method == name][-1]
+                call = [c for c in self.records if c.method == name][-1]
             action = call.action
-            if isinstance(action, Delay):
-                time.sleep(action.seconds)
+            if isinstance(action, (Delay, CloseAfter)):
                 action = action.value
             if isinstance(action, xmlrpc.client.Fault):
                 raise action
             return action
         return answer
 
-    def close(self):
-        self.server.shutdown()
-        self.server.server_close()
-
     # -- scripting and inspection ------------------------------------------------------
+    @property
+    def calls(self):
+        return self.records
+
+    @property
+    def accepted(self):
+        return self.connection_count()
+
     def set_value(self, method, value):
         with self.lock:
             self.values[method] = value
 
     def methods(self):
-        with self.lock:
-            return [c.method for c in self.calls]
+        return self.texts()
 
     def calls_of(self, method):
         with self.lock:
-            return [c for c in self.calls if c.method == method]
-
-    def wait_for(self, predicate, timeout=20, message="the fake FLRig"):
-        deadline = time.monotonic() + timeout
-        while True:
-            result = predicate(self)
-            if result:
-                return result
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"timed out after {timeout}s waiting for {message}; "
-                                     f"calls so far: {self.methods()[-20:]}")
-            with self.lock:
-                self.changed.wait(min(left, 0.2))
+            return [c for c in self.records if c.method == method]

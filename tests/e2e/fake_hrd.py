@@ -7,8 +7,9 @@ from a script of replies per command text, which the test may change while the p
 """
 import socket
 import struct
-import threading
 import time
+
+from fake_tcp_server import FakeTcpServer, Record, closed_within, read_exactly
 
 FIRST_MARKER = 0x1234ABCD
 SECOND_MARKER = 0xABCD1234
@@ -44,6 +45,16 @@ class Delay:
         self.text = text
 
 
+class Hold:
+    """Sends the reply for this text after a pause, unless the client closes the connection
+    first: cut is then the time the close was seen, and the connection ends unanswered."""
+
+    def __init__(self, seconds, text):
+        self.seconds = seconds
+        self.text = text
+        self.cut = None
+
+
 class Trickle:
     """Sends the reply frame for this text one byte at a time; sent_times holds the server's time
     stamp of each byte it got out, so a test can tell how much of the frame the client waited for."""
@@ -70,19 +81,11 @@ class Once:
         return self.first
 
 
-class Command:
-    """One command frame as received: time is time.monotonic(), wall is time.time(), the clock
-    the program's log stamps can be compared with."""
+class Command(Record):
+    """One command frame as received, with its raw bytes (see Record for the stamps)."""
 
-    def __init__(self, connection, text, raw, when, wall=None):
-        self.connection = connection
-        self.text = text
-        self.raw = raw
-        self.time = when
-        self.wall = time.time() if wall is None else wall
-
-    def __repr__(self):
-        return f"Command({self.connection}, {self.text!r})"
+    def __init__(self, connection, text, raw):
+        super().__init__(connection, text, raw=raw)
 
 
 def default_replies():
@@ -95,132 +98,60 @@ def default_replies():
     }
 
 
-class FakeHrd:
+class FakeHrd(FakeTcpServer):
     """Listens on 127.0.0.1; replies maps a command text to a reply text or to one of the actions
     above (or to a callable taking the Command and returning either). Unknown commands get an
     empty reply."""
 
     def __init__(self, replies=None, port=0, listen=True):
         self.replies = default_replies() if replies is None else dict(replies)
-        self.commands = []
-        self.accept_times = []
-        self.accept_walls = []
-        self.lock = threading.Lock()
-        self.changed = threading.Condition(self.lock)
-        self.connections = []
-        self.stopping = False
-        self.listener = None
-        self.port = port
-        self.thread = None
-        if listen:
-            self.start_listening()
+        super().__init__(port=port, listen=listen, name="the fake HRD server")
 
-    # -- server ----------------------------------------------------------------------
-    def start_listening(self):
-        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        listener.bind(("127.0.0.1", self.port))
-        listener.listen(8)
-        listener.settimeout(0.2)
-        self.port = listener.getsockname()[1]
-        self.listener = listener
-        self.stopping = False
-        self.thread = threading.Thread(target=self._accept_loop, args=(listener,), daemon=True)
-        self.thread.start()
+    @property
+    def commands(self):
+        return self.records
 
-    def stop_listening(self):
-        """Stops accepting; connections already made stay open."""
-        self.stopping = True
-        if self.thread:
-            self.thread.join(timeout=5)
-        if self.listener:
-            self.listener.close()
-        self.listener = None
-
-    def close(self):
-        self.stop_listening()
-        self.drop_connections()
-
-    def _accept_loop(self, listener):
-        while not self.stopping:
-            try:
-                conn, _ = listener.accept()
-            except socket.timeout:
-                continue
-            except OSError:
+    def serve(self, conn, number):
+        while True:
+            head = read_exactly(conn, HEADER.size)
+            if head is None:
                 return
-            conn.settimeout(None)
+            size = HEADER.unpack(head)[0]
+            rest = read_exactly(conn, size - HEADER.size) if size > HEADER.size else b""
+            if rest is None:
+                return
+            text = rest[: (len(rest) // 2) * 2].decode("utf-16-le", "replace").rstrip("\0")
+            command = self.record(Command(number, text, head + rest))
             with self.lock:
-                index = len(self.accept_times)
-                self.accept_times.append(time.monotonic())
-                self.accept_walls.append(time.time())
-                self.connections.append(conn)
-                self.changed.notify_all()
-            threading.Thread(target=self._serve, args=(conn, index), daemon=True).start()
-
-    def drop_connections(self):
-        """Closes every open connection from the server's side, as HRD does when it quits."""
-        with self.lock:
-            connections, self.connections = self.connections, []
-        for conn in connections:
-            try:
-                conn.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            conn.close()
-
-    def _serve(self, conn, index):
-        try:
-            while True:
-                head = self._read(conn, HEADER.size)
-                if head is None:
-                    return
-                size = HEADER.unpack(head)[0]
-                rest = self._read(conn, size - HEADER.size) if size > HEADER.size else b""
-                if rest is None:
-                    return
-                raw = head + rest
-                text = rest[: (len(rest) // 2) * 2].decode("utf-16-le", "replace").rstrip("\0")
-                command = Command(index, text, raw, time.monotonic())
-                with self.lock:
-                    self.commands.append(command)
-                    action = self.replies.get(text, "")
-                    self.changed.notify_all()
-                if callable(action) and not isinstance(action, type):
-                    action = action(command)
-                if not self._answer(conn, action):
-                    return
-        except OSError:
-            return
-        finally:
-            conn.close()
+                action = self.replies.get(text, "")
+            if callable(action) and not isinstance(action, type):
+                action = action(command)
+            if not self._answer(conn, action, command):
+                return
 
     @staticmethod
-    def _read(conn, count):
-        data = b""
-        while len(data) < count:
-            chunk = conn.recv(count - len(data))
-            if not chunk:
-                return None
-            data += chunk
-        return data
-
-    @staticmethod
-    def _answer(conn, action):
+    def _answer(conn, action, command):
         """Returns False when the connection is to end."""
         if isinstance(action, (list, tuple)):
-            return all(FakeHrd._answer(conn, step) for step in action)
+            return all(FakeHrd._answer(conn, step, command) for step in action)
         if isinstance(action, Withhold) or action is Withhold:
             return True
         if isinstance(action, Close) or action is Close:
+            command.mark_replied()
             conn.shutdown(socket.SHUT_RDWR)
             return False
+        if isinstance(action, Hold):
+            if closed_within(conn, action.seconds):
+                action.cut = time.monotonic()
+                return False
+            action = action.text
+        elif isinstance(action, Delay):
+            time.sleep(action.seconds)
+            action = action.text
+        if command.replied is None:
+            command.mark_replied()
         if isinstance(action, Raw):
             conn.sendall(action.data)
-            return True
-        if isinstance(action, Delay):
-            time.sleep(action.seconds)
-            conn.sendall(frame(action.text))
             return True
         if isinstance(action, Trickle):
             for byte in frame(action.text):
@@ -239,39 +170,12 @@ class FakeHrd:
         with self.lock:
             self.replies[command] = reply
 
-    def texts(self, connection=None):
-        with self.lock:
-            return [c.text for c in self.commands if connection is None or c.connection == connection]
-
     def commands_of(self, connection):
-        with self.lock:
-            return [c for c in self.commands if c.connection == connection]
-
-    def connection_count(self):
-        with self.lock:
-            return len(self.accept_times)
-
-    def wait_for(self, predicate, timeout=20, message="the fake HRD server"):
-        """Waits until predicate(self) is true; predicate runs with the lock released."""
-        deadline = time.monotonic() + timeout
-        while True:
-            result = predicate(self)
-            if result:
-                return result
-            left = deadline - time.monotonic()
-            if left <= 0:
-                raise AssertionError(f"timed out after {timeout}s waiting for {message}; "
-                                     f"commands so far: {self.texts()}")
-            with self.lock:
-                self.changed.wait(min(left, 0.2))
+        return self.records_of(connection)
 
     def wait_command(self, text, count=1, timeout=20):
         return self.wait_for(lambda s: len([t for t in s.texts() if t == text]) >= count, timeout,
                              message=f"{count} x {text!r}")
-
-    def wait_connections(self, count, timeout=20):
-        return self.wait_for(lambda s: s.connection_count() >= count, timeout,
-                             message=f"{count} connections")
 
 
 class Unreachable:

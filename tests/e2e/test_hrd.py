@@ -1,20 +1,27 @@
 """The HRD poller of the real program against a loopback fake HRD server: the command
 sequence and frames, the mode command choice and its diagnostic file, the status it writes,
 its state label, reconnects, time-outs and hostile replies."""
+import random
 import socket
 import struct
 import time
 
 import pytest
 
-from fake_hrd import (FIRST_MARKER, SECOND_MARKER, Close, Delay, FakeHrd, Once, Raw, Trickle,
-                      Unreachable, Withhold, default_replies, frame)
+from fake_hrd import (FIRST_MARKER, SECOND_MARKER, Close, Delay, FakeHrd, Hold, Once, Raw,
+                      Trickle, Unreachable, Withhold, default_replies, frame)
 from harness import (EXIT, IDYES, HRD_ENABLE, HRD_OPERATOR, IDOK, SAVE, Dashboard, base_settings, form_fields, free_port,
                      wait_until)
 
 HRD_STATE = (24, 222)  # the HRD page's state label, which has no control id
 DASH = "\u2014"
 CONTROLS_FILE = "vantrel-hrd-controls.txt"
+# The least time from the fake's last reply before an unanswered command to the next connection:
+# the 4 s reply limit, then the 3 s pause. Every lower bound here is timed from a stamp the fake
+# took before it acted, so that a fake slowed by a busy machine can only lengthen what is
+# measured; the tenth of a second spares only the clocks' granularity.
+LIMIT_AND_PAUSE = 6.9
+PAUSE = 2.9
 
 
 def start(session, hrd_port, dashboard=None, **overrides):
@@ -96,7 +103,7 @@ def test_unanswered_probe_chooses_drop_down_command(session, fake, probe_reply):
         # otherwise be read as the first frequency. Each fresh set-up meets the same silence.
         fake.wait_connections(2, timeout=30)
         assert fake.texts(0) == ["Get ID", "Get Context", "Get Radio", "[0] get mode"]
-        assert fake.accept_times[1] - fake.commands_of(0)[-1].time >= 6.5
+        assert fake.accept_times[1] - fake.commands_of(0)[-2].replied >= LIMIT_AND_PAUSE
         assert session.dump(CONTROLS_FILE) is None
         assert live(app)["freq"] == "-" and live(app)["mode"] == "-"
         return
@@ -174,9 +181,13 @@ def test_one_post_per_poll_interval(session, fake, dashboard):
     app = start(session, fake.port, dashboard, hrd__interval=2)
     wait_state(app, f"Connected {DASH} IC-7300")
     posts = dashboard.wait_posts(5, timeout=60)
-    polls = [c for c in fake.commands_of(0) if c.text == "[1] get frequency"]
-    # The poll interval is kept (the fake server's own time stamps).
-    gaps = [b.time - a.time for a, b in zip(polls, polls[1:])]
+    commands = fake.commands_of(0)
+    polls = [c for c in commands if c.text == "[1] get frequency"]
+    # The poll interval is kept: from the reply that ended one poll (stamped before it was sent)
+    # to the next poll (stamped when it arrived).
+    gaps = [b.time - a.replied for a, b in zip(commands, commands[1:])
+            if b.text == "[1] get frequency" and b is not polls[0]]
+    assert len(gaps) >= 4, commands
     assert all(gap >= 1.95 for gap in gaps), gaps
     # No poll is posted twice, and every post carries a poll that came before it.
     numbers = [round((float(dict(form_fields(p["body"]))["freq"]) - 14.074) * 1000) for p in posts]
@@ -189,6 +200,41 @@ def test_one_post_per_poll_interval(session, fake, dashboard):
     app.wait_dialog("Exit Vantrel", timeout=30)
     app.dialog_command(IDYES)
     assert app.proc.wait(timeout=30) == 0
+
+
+# The longest text a reply frame the program accepts can carry: 1 MiB less the 16-byte header
+# and the terminating NUL, two bytes a character.
+LONGEST_REPLY = (1048576 - 16 - 2) // 2
+FIELD_LIMIT = 1024
+
+
+def test_texts_that_fill_the_largest_frame_are_cut_at_the_field_limit(session, fake, dashboard):
+    radio = "R" * LONGEST_REPLY
+    mode = "Mode: " + "U" * (LONGEST_REPLY - len("Mode: "))
+    assert len(frame(radio)) == len(frame(mode)) == 1048576
+    fake.replies.update({"Get Radio": radio, "[1] get mode": mode})
+    app = start(session, fake.port, dashboard)
+    cut_radio, cut_mode = "R" * FIELD_LIMIT, "U" * FIELD_LIMIT
+
+    # The state label has room for the start of the name only.
+    prefix = f"Connected {DASH} "
+    wait_state(app, lambda t: t.startswith(prefix + "R") and set(t[len(prefix):]) == {"R"})
+    post = wait_until(lambda: next((p for p in dashboard.posts()
+                                    if dict(form_fields(p["body"]))["freq"] == "14.074"), None),
+                      30, message="a post of a poll")
+    fields = dict(form_fields(post["body"]))
+    assert (fields["radio"], fields["radio_label"], fields["mode"]) == (cut_radio, cut_radio, cut_mode)
+    wait_until(lambda: live(app)["radio"] == cut_radio, 10, message="the radio on screen")
+    assert live(app)["mode"] == cut_mode
+    # The probe's reply as it came, cut too.
+    assert session.dump(CONTROLS_FILE) == (f"HRD radio: {cut_radio}\r\n"
+                                           f"get mode -> '{mode[:FIELD_LIMIT]}'\r\n"
+                                           "chosen mode command -> '[1] get mode'\r\n").encode()
+    # The log cuts long lines of its own.
+    session.wait_log(f'HRD connected to 127.0.0.1:{fake.port}, radio "RRR')
+    # Polling goes on at its pace on the one connection.
+    fake.wait_command("[1] get frequency", count=3, timeout=30)
+    assert fake.connection_count() == 1
 
 
 @pytest.mark.parametrize("host", ["localhost", ""], ids=["localhost", "empty-host"])
@@ -260,10 +306,11 @@ def test_reply_that_never_comes_ends_after_the_receive_time_out(session, fake):
     fake.set_reply("[1] get frequency", third_poll_unanswered)
     app = start(session, fake.port)
     fake.wait_connections(2, timeout=30)
-    withheld = [c for c in fake.commands_of(0) if c.text == "[1] get frequency"][2]
+    commands = fake.commands_of(0)
+    withheld = [c for c in commands if c.text == "[1] get frequency"][2]
     # The 4 s receive limit, then the 3 s pause before the next attempt.
-    waited = fake.accept_times[1] - withheld.time
-    assert 6.5 <= waited <= 25.0, waited
+    assert fake.accept_times[1] - commands[commands.index(withheld) - 1].replied >= LIMIT_AND_PAUSE
+    assert fake.accept_times[1] - withheld.time <= 25.0
     assert fake.texts(0)[-1] == "[1] get frequency"
     fake.wait_for(lambda s: s.texts(1).count("[1] get frequency") >= 2, message="polling again")
     wait_state(app, f"Connected {DASH} IC-7300")
@@ -342,48 +389,60 @@ def switch_hrd_back_on(app):
     wait_until(lambda: app.check(HRD_ENABLE) == 0, 10, message="HRD unticked")
 
 
-# Whether a stop ends a wait at once can only be seen when the Save lands early in that wait;
-# on a busy machine a late one is tried again, up to this many times.
-STOP_ATTEMPTS = 4
-# The Save must have landed within this much of the wait's start for the attempt to count.
+# Whether a stop ends a wait at once can only be seen when the Save lands in that wait, and a
+# busy machine may take seconds to press it; on a busy machine a Save that lands elsewhere is
+# tried again, up to this many times.
+STOP_ATTEMPTS = 5
+# How early in the 3 s pause after a failed attempt a Save must land to show that the pause is
+# not waited out (the stop itself then has the rest of the pause), and how many Saves may be
+# tried for one to land there.
 EARLY = 1.5
+PAUSE_STOP_ATTEMPTS = 10
+# Each reply held back for this long, well inside the 4 s limit: the poller then spends nearly
+# all its time waiting for a reply, wherever the Save lands.
+HELD = 3.0
 
 
 def test_stop_during_the_receive_wait_ends_at_once(session, fake):
-    armed = {"on": False}
-    withheld = []
+    holds = []
 
-    def poll(command):
-        if armed["on"]:
-            armed["on"] = False
-            withheld.append(command)
-            return Withhold
-        return "14074000"
+    def held(text):
+        def reply(command):
+            # The set-up's probe is answered at once: a stop in the set-up is no stop of a poll.
+            if fake.texts(command.connection).count(command.text) == 1 and command.text == "[1] get mode":
+                return text
+            holds.append((command, Hold(HELD, text)))
+            return holds[-1][1]
+        return reply
 
-    fake.set_reply("[1] get frequency", poll)
     app = start(session, fake.port)
     fake.wait_command("[1] get frequency", count=2)
+    fake.set_reply("[1] get frequency", held("14074000"))
+    fake.set_reply("[1] get mode", held("USB"))
     # Unticking changes nothing until the Save.
     app.click(HRD_ENABLE)
     wait_until(lambda: app.check(HRD_ENABLE) == 0, 10, message="HRD unticked")
     for attempt in range(STOP_ATTEMPTS):
-        # The next poll goes unanswered; the poller waits up to 4 s for its reply.
-        armed["on"] = True
-        fake.wait_for(lambda s: len(withheld) > attempt, timeout=30, message="the unanswered poll")
-        waiting_since = withheld[attempt].wall
-        # Switching HRD off and saving stops the poller while it waits for the reply; the stop
-        # ends that wait, so the poller ends before the 4 s receive limit could have.
+        connection = fake.connection_count() - 1
+        fake.wait_for(lambda s: any(c.connection == connection for c, _ in holds), timeout=30,
+                      message="a held reply")
+        # Switching HRD off and saving stops the poller wherever it is.
         saved, stopped, between = save_and_read_the_stop(session, app)
-        if saved - waiting_since <= EARLY:
-            assert stopped - waiting_since < 4.0, (saved - waiting_since, stopped - waiting_since)
+        fake.wait_for(lambda s: not s.connections, timeout=30, message="the connection's end")
+        cut = [(c, h) for c, h in holds if h.cut is not None and c.connection == connection]
+        if cut:
+            # The program closed the connection while the fake still held a reply back: the
+            # stop ended that wait, which neither its reply nor its limit had. Nothing was asked
+            # after it, and the stop took less than the limit could have.
+            command, _ = cut[0]
+            assert fake.commands_of(connection)[-1] is command, fake.texts(connection)[-4:]
             assert "HRD disconnected: the poller was stopped" in between, between
-            assert not any(m.startswith("HRD disconnected: no valid reply") for m in between), between
+            assert stopped - saved < 4.0, (saved, stopped)
             break
+        # The Save landed between two polls: tried again.
         switch_hrd_back_on(app)
-        fake.wait_for(lambda s: s.texts(s.connection_count() - 1).count("[1] get frequency") >= 1,
-                      timeout=30, message="polling again")
     else:
-        raise AssertionError(f"no Save landed within {EARLY} s of the poll in {STOP_ATTEMPTS} tries")
+        raise AssertionError(f"no Save landed while a reply was held back in {STOP_ATTEMPTS} tries")
     wait_state(app, "Disabled")
     count = fake.connection_count()
     time.sleep(3.5)
@@ -395,12 +454,14 @@ VALUES = [("14074000", "USB", "14.074", "20m"), ("7074000", "LSB", "7.074", "40m
           ("21074000", "CW", "21.074", "15m"), ("3573000", "FT8", "3.573", "80m"),
           ("28074000", "RTTY", "28.074", "10m")]
 # The exchange that fails on connection n, n being the row's place: set-up commands fail at
-# once, the mode read at the second poll, so that the connection has posted before.
+# once, the mode read at the second poll, so that the connection has posted before. The last
+# column: whether the fake's answer ends the connection (the pause follows it) or its silence
+# does (the reply limit and the pause follow the reply before it).
 FAILURES = [
-    ("mode-late", "[1] get mode", Delay(5, "USB")),  # past the 4 s receive limit
-    ("mode-bad-size", "[1] get mode", Raw(struct.pack("<I", 15) + b"\0" * 11)),
-    ("context-withheld", "Get Context", Withhold),
-    ("radio-withheld", "Get Radio", Withhold),
+    ("mode-late", "[1] get mode", Delay(5, "USB"), "silence"),  # past the 4 s receive limit
+    ("mode-bad-size", "[1] get mode", Raw(struct.pack("<I", 15) + b"\0" * 11), "answer"),
+    ("context-withheld", "Get Context", Withhold, "silence"),
+    ("radio-withheld", "Get Radio", Withhold, "silence"),
 ]
 
 
@@ -408,7 +469,7 @@ def test_failed_exchanges_give_a_fresh_set_up_and_no_post_out_of_step(session, f
     def reply(command):
         number = command.connection
         if number < len(FAILURES):
-            _, failing, action = FAILURES[number]
+            _, failing, action, _ = FAILURES[number]
             sent = [c for c in fake.commands_of(number) if c.text == command.text]
             # "[1] get mode" is the probe first, then the mode read of each poll.
             if command.text == failing and (failing != "[1] get mode" or len(sent) >= 3):
@@ -427,12 +488,16 @@ def test_failed_exchanges_give_a_fresh_set_up_and_no_post_out_of_step(session, f
                message="a post from the last connection")
     wait_state(app, f"Connected {DASH} IC-7300")
 
-    for number, (name, failing, _) in enumerate(FAILURES):
+    for number, (name, failing, _, ended_by) in enumerate(FAILURES):
         commands = fake.commands_of(number)
         assert commands[-1].text == failing, name
         assert fake.texts(number + 1)[0] == "Get ID", name
         # A fresh connection, and only after the pause that follows the failure.
-        assert fake.accept_times[number + 1] - commands[-1].time >= 2.8, name
+        reconnected = fake.accept_times[number + 1]
+        if ended_by == "answer":
+            assert reconnected - commands[-1].replied >= PAUSE, name
+        else:
+            assert reconnected - commands[-2].replied >= LIMIT_AND_PAUSE, name
     assert fake.texts(2) == ["Get ID", "Get Context"]
     assert fake.texts(3) == ["Get ID", "Get Context", "Get Radio"]
 
@@ -453,28 +518,47 @@ def test_server_closing_at_once_is_tried_every_three_seconds_and_a_stop_ends_the
     app = start(session, fake.port)
     fake.wait_connections(4, timeout=60)
     wait_state(app, f"HRD not reachable {DASH} retrying", timeout=30)
-    # One attempt per 3 s pause at the most; a storm would be hundreds.
-    times = list(fake.accept_times)
-    gaps = [b - a for a, b in zip(times, times[1:])]
-    assert all(gap >= 2.8 for gap in gaps), gaps
+    # One attempt per 3 s pause at the most, from the close that ended the attempt before; a
+    # storm would be hundreds.
+    gaps = [fake.accept_times[n + 1] - fake.commands_of(n)[0].replied for n in range(3)]
+    assert all(gap >= PAUSE for gap in gaps), gaps
 
-    # Switched off and saved right after an attempt, during its pause: the save does not wait
-    # for the pause to run out.
+    # Switched off and saved during a pause: the save does not wait for the pause to run out.
+    # The Save lands where it lands (pressing it may take seconds); the pause it landed in is
+    # the one after the fake's last close before it, and the attempt counts when it landed early
+    # in that pause. Each press is aimed at the middle of that early part from how long the
+    # last press took to land, with a random offset, so that neither a steady nor a changing
+    # pressing time keeps missing it.
+    def closes():
+        # Each connection ends at its Get ID, and the 3 s pause begins after that close.
+        return [c.replied_wall for n in range(fake.connection_count())
+                for c in fake.commands_of(n)[:1] if c.replied is not None]
+
     app.click(HRD_ENABLE)
     wait_until(lambda: app.check(HRD_ENABLE) == 0, 10, message="HRD unticked")
-    for attempt in range(STOP_ATTEMPTS):
-        count = fake.connection_count()
-        fake.wait_for(lambda s: len(s.commands_of(count)) >= 1, timeout=30,
-                      message="the next attempt's Get ID")
-        # The connection ends at this Get ID, and the 3 s pause begins.
-        closed = fake.commands_of(count)[0]
+    landing = 2.0
+    for attempt in range(PAUSE_STOP_ATTEMPTS):
+        known = len(closes())
+        fake.wait_for(lambda s: len(closes()) > known, timeout=30, message="the next attempt's close")
+        seen = closes()
+        gaps = sorted(b - a for a, b in zip(seen, seen[1:]))
+        cycle = gaps[len(gaps) // 2]
+        target = seen[-1] + random.uniform(0.2, EARLY - 0.2)
+        while target - landing < time.time():
+            target += cycle
+        time.sleep(target - landing - time.time())
+        pressed = time.time()
         saved, stopped, _ = save_and_read_the_stop(session, app)
-        if saved - closed.wall <= EARLY:
-            assert stopped - closed.wall < 3.0, (saved - closed.wall, stopped - closed.wall)
+        landing = saved - pressed
+        before = [t for t in closes() if t <= saved]
+        if before and saved - max(before) <= EARLY:
+            # The pause could not have run out before 3 s after the close; the poller ended
+            # well before that.
+            assert stopped - max(before) < 3.0, (saved - max(before), stopped - max(before))
             break
         switch_hrd_back_on(app)
     else:
-        raise AssertionError(f"no Save landed within {EARLY} s of the pause in {STOP_ATTEMPTS} tries")
+        raise AssertionError(f"no Save landed within {EARLY} s of a pause in {PAUSE_STOP_ATTEMPTS} tries")
     wait_state(app, "Disabled")
     count = fake.connection_count()
     time.sleep(3.5)

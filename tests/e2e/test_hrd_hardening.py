@@ -152,15 +152,17 @@ def test_reply_trickled_slower_than_the_limit_ends_the_exchange(session, fake):
     udp_port = free_port(socket.SOCK_DGRAM)
     app = start(session, fake.port, udp_port, udp__enabled=0)
     fake.wait_connections(2, timeout=60)
-    trickled = [c for c in fake.commands_of(0) if c.text == FREQ][2]
+    commands = fake.commands_of(0)
+    trickled = [c for c in commands if c.text == FREQ][2]
     reconnected = fake.accept_times[1]
     trickle = trickles[0]
 
     # The whole reply was due 4 s after its command; then the pause of 3 s before a fresh
-    # connection. By then the server had sent only a few bytes of the frame.
-    waited = reconnected - trickled.time
-    assert waited >= 6.5, waited
-    assert waited < 40, waited
+    # connection. Timed from the reply before the command, stamped before it went out (a fake
+    # slowed by a busy machine can only make this longer); the tenth spares the clocks' grain.
+    # By then the server had sent only a few bytes of the frame.
+    assert reconnected - commands[commands.index(trickled) - 1].replied >= 6.9
+    assert reconnected - trickled.time < 40
     sent_by_then = len([t for t in trickle.sent_times if t <= reconnected])
     assert 1 <= sent_by_then < trickle.size, (sent_by_then, trickle.size)
     assert trickle.size == len(frame("14074000"))
@@ -181,14 +183,20 @@ def test_logged_calls_stay_in_the_posts_while_hrd_polls_every_second(session, fa
     dashboard.wait_posts(1, timeout=30)
 
     calls = [f"QX{n}CALL" for n in range(10)]
-    began = time.monotonic()
-    for number, call in enumerate(calls):
-        time.sleep(max(0.0, began + 3.0 * number - time.monotonic()))
-        send_udp(udp_port, contact(call))
-    last_sent = time.monotonic()
 
     def fields():
         return [dict(form_fields(p["body"])) for p in dashboard.posts()]
+
+    # Each call is sent once the one before it has been posted and HRD has polled since, so that
+    # every call meets the rig's polls however slowly a busy machine posts.
+    for call in calls:
+        send_udp(udp_port, contact(call))
+        posted_at = wait_until(lambda: next((p["time"] for p in dashboard.posts()
+                                             if dict(form_fields(p["body"]))["call"] == call), None),
+                               30, message=f"a post of {call}")
+        fake.wait_for(lambda s: polls_since(s, posted_at), timeout=30,
+                      message=f"an HRD poll after {call} was posted")
+    last_sent = time.monotonic()
 
     # Two posts after the last call was first posted: it stays in them too.
     def settled():

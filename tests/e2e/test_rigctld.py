@@ -141,27 +141,35 @@ def test_a_host_name_that_does_not_resolve_is_named_and_tried_again(session, pro
 
 
 # The reply that fails on the second poll of the first connection, so that it has posted
-# before; the set-up's dump fails at once. The log line that says why, and the least time
-# from the failing command to the next connection: the 3 s pause, after the 4 s reply limit
-# for a reply that never comes in time.
+# before; the set-up's dump fails at once. The log line that says why, and what the least time
+# to the next connection is timed from:
+# - "answer": the fake's answer, which ends the connection; then the 3 s pause;
+# - "silence": the fake's reply before the command that is never answered in time; then the
+#   4 s reply limit and the pause;
+# - "log": the program's own log line of the failure, where no answer came before (the set-up's
+#   first command); then the pause, to the next set-up's "connected" line.
+# Each is a stamp taken before what it times, so that a fake or program slowed by a busy
+# machine can only lengthen what is measured; the tenth spares only the clocks' grain.
+PAUSE = 2.9
+LIMIT_AND_PAUSE = 6.9
 FAILURES = [
-    ("frequency-late", "f", Delay(5, "14074000\n"), 'rigctld disconnected: no reply to "f"', 6.5),
-    ("frequency-rprt", "f", "RPRT -11\n", 'rigctld disconnected: rigctld answered "f" with RPRT -11', 2.8),
-    ("mode-rprt", "m", "RPRT -1\n", 'rigctld disconnected: rigctld answered "m" with RPRT -1', 2.8),
-    ("closed", "f", Close, 'rigctld disconnected: no reply to "f" (the connection was closed)', 2.8),
-    ("garbage", "f", "garbage\n", 'rigctld disconnected: unreadable reply to "f"', 2.8),
-    ("mode-garbage", "m", "USB\nwide\n", 'rigctld disconnected: unreadable reply to "m"', 2.8),
-    ("two-replies", "f", "14074000\n14074000\n", 'rigctld disconnected: more than one reply to "f"', 2.8),
+    ("frequency-late", "f", Delay(5, "14074000\n"), 'rigctld disconnected: no reply to "f"', "silence"),
+    ("frequency-rprt", "f", "RPRT -11\n", 'rigctld disconnected: rigctld answered "f" with RPRT -11', "answer"),
+    ("mode-rprt", "m", "RPRT -1\n", 'rigctld disconnected: rigctld answered "m" with RPRT -1', "answer"),
+    ("closed", "f", Close, 'rigctld disconnected: no reply to "f" (the connection was closed)', "answer"),
+    ("garbage", "f", "garbage\n", 'rigctld disconnected: unreadable reply to "f"', "answer"),
+    ("mode-garbage", "m", "USB\nwide\n", 'rigctld disconnected: unreadable reply to "m"', "answer"),
+    ("two-replies", "f", "14074000\n14074000\n", 'rigctld disconnected: more than one reply to "f"', "answer"),
     ("dump-withheld", CAPS, Withhold, "rigctld at 127.0.0.1:{port} took the connection but did not "
-                                      'answer "+\\dump_caps"', 6.5),
+                                      'answer "+\\dump_caps"', "log"),
     # Not a failure: one reply in several TCP segments is still one reply.
     ("split", "m", Split(["US", "B\n24", "00\n"]), None, None),
 ]
 
 
-@pytest.mark.parametrize("name, failing, action, logged, pause", FAILURES, ids=[f[0] for f in FAILURES])
+@pytest.mark.parametrize("name, failing, action, logged, timed_from", FAILURES, ids=[f[0] for f in FAILURES])
 def test_failed_exchange_ends_the_connection_and_a_fresh_one_follows(session, dashboard, name,
-                                                                     failing, action, logged, pause):
+                                                                     failing, action, logged, timed_from):
     fake = FakeRigctld()
     try:
         def reply(command):
@@ -190,14 +198,49 @@ def test_failed_exchange_ends_the_connection_and_a_fresh_one_follows(session, da
         commands = fake.commands_of(0)
         assert commands[-1].text == failing
         assert fake.texts(1)[:3] == [CAPS, "f", "m"]
-        assert fake.accept_times[1] - commands[-1].time >= pause
+        if timed_from == "answer":
+            assert fake.accept_times[1] - commands[-1].replied >= PAUSE
+        elif timed_from == "silence":
+            assert fake.accept_times[1] - commands[-2].replied >= LIMIT_AND_PAUSE
         wait_post(dashboard, freq="7.074", band="40m", mode="LSB", app="Hamlib", radio="FakeRig 9000")
         # Every post is one poll's whole answer: never a late or second reply read as the next.
         assert set(posted(dashboard, "freq", "band", "mode")) <= {("14.074", "20m", "USB"),
                                                                   ("7.074", "40m", "LSB")}
         expected = logged.format(port=fake.port)
-        assert [m for _, m in session.log_events() if m.startswith(expected)], session.log_events()[-10:]
+        events = session.log_events()
+        failed = [t for t, m in events if m.startswith(expected)]
+        assert failed, events[-10:]
+        if timed_from == "log":
+            connected = session.wait_log(f"rigctld connected to 127.0.0.1:{fake.port}")
+            assert connected[0][0] - failed[0] >= PAUSE, (failed, connected)
         wait_state(app, f"Connected {DASH} FakeRig 9000")
+    finally:
+        fake.close()
+
+
+def test_a_connection_whose_every_poll_fails_is_logged_once_until_a_poll_works(session):
+    fake = FakeRigctld()
+    fake.set_reply("m", "RPRT -1\n")
+    try:
+        app = start(session, fake.port)
+        # Each set-up works and its first poll fails; a fresh connection follows each pause.
+        fake.wait_connections(4, timeout=90)
+        fake.wait_for(lambda s: "m" in s.texts(3), timeout=30, message="the fourth connection's poll")
+        connected = f"rigctld connected to 127.0.0.1:{fake.port}"
+        failed = 'rigctld disconnected: rigctld answered "m" with RPRT -1'
+
+        def lines():
+            return [m for _, m in session.log_events() if m.startswith((connected, failed))]
+        # The first of the run only, as for every failure that repeats.
+        assert lines() == [f'{connected}, radio "FakeRig 9000"', failed], lines()
+
+        # Once a poll works, the log says it is connected again.
+        fake.set_reply("m", "USB\n2400\n")
+        session.wait_log(lambda m: lines()[2:] == [f'{connected}, radio "FakeRig 9000"'],
+                         message="connected again")
+        wait_state(app, f"Connected {DASH} FakeRig 9000")
+        assert lines() == [f'{connected}, radio "FakeRig 9000"', failed,
+                           f'{connected}, radio "FakeRig 9000"'], lines()
     finally:
         fake.close()
 

@@ -14,6 +14,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool closed = (data[0] & 1) != 0;
     const std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
     const FlrigHttpResponse response = readFlrigHttpResponse(stream, closed);
+    // Read in two pieces, the second read on from where the first stopped, it reads the same.
+    FlrigHttpScan scan;
+    const size_t split = stream.size() / 2;
+    if (readFlrigHttpResponse(stream.substr(0, split), false, scan).kind == FlrigHttpKind::kIncomplete) {
+        const FlrigHttpResponse pieces = readFlrigHttpResponse(stream, closed, scan);
+        if (pieces.kind != response.kind ||
+            (response.kind == FlrigHttpKind::kWhole &&
+             (pieces.bodyStart != response.bodyStart || pieces.bodyLength != response.bodyLength ||
+              pieces.keepsConnection != response.keepsConnection))) {
+            std::abort();
+        }
+    }
     if (response.kind != FlrigHttpKind::kWhole) return 0;
     const size_t end = response.bodyStart + response.bodyLength;
     if (response.bodyStart > stream.size() || end > stream.size() || end < response.bodyStart ||

@@ -1,5 +1,8 @@
-// Arbitrary bytes as the stream HRD answers with: size check, then the body decode.
+// Arbitrary bytes as the stream HRD answers with: size check, then the body decode and the
+// texts kept of it.
 #include "sources/hrd_frame.h"
+#include "sources/hrd_replies.h"
+#include "status/field_limit.h"
 #include "tests/support/hrd_stream.h"
 
 #include <cstddef>
@@ -19,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!isValidHrdReplySize(frameSize) || frameSize > size) std::abort();
     if (reply.size() > (frameSize - kHrdHeaderSize) / 2) std::abort();
     if (!reply.empty() && reply.back() == L'\0') std::abort();
+    // Whatever the frame held, the texts kept of it stay within the field limit.
+    if (hrdReplyText(reply).size() > kFieldUnitLimit || hrdModeText(reply).size() > kFieldUnitLimit)
+        std::abort();
     // A frame built from the decoded text must decode to the same text again.
     const std::string frame = buildHrdFrame(reply);
     std::wstring again;

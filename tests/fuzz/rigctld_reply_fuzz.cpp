@@ -37,5 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(readRigctldFrequency, stream);
     check(readRigctldMode, stream);
     check(readRigctldCaps, stream);
+    // A dump read in two pieces, the second read on from where the first stopped, reads the same.
+    RigctldScan scan;
+    if (readRigctldCaps(stream.substr(0, size / 2), scan).kind == RigctldReplyKind::kIncomplete) {
+        const RigctldReply whole = readRigctldCaps(stream);
+        const RigctldReply pieces = readRigctldCaps(stream, scan);
+        if (pieces.kind != whole.kind || pieces.length != whole.length ||
+            pieces.modelName != whole.modelName || pieces.errorCode != whole.errorCode) {
+            std::abort();
+        }
+    }
     return 0;
 }
