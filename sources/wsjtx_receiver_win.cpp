@@ -138,16 +138,17 @@ std::string whereText(const InterfaceAddress& target) {
     return addressText(target.hostOrder) + (target.name.empty() ? std::string() : " (" + target.name + ")");
 }
 
-// Joins the group on loopback and on every interface not joined yet, so that WSJT-X reaches the
-// listener whichever interface it sends the group's datagrams out of, and forgets interfaces
-// gone (joined again when they come back). An interface that refuses is logged and skipped;
-// false when the group is joined nowhere.
+// Loopback and every interface: where a group is joined, and this PC's own addresses.
 std::vector<InterfaceAddress> groupTargets() {
     std::vector<InterfaceAddress> targets = {{INADDR_LOOPBACK, "loopback"}};
     for (InterfaceAddress& other : interfaceAddresses()) targets.push_back(std::move(other));
     return targets;
 }
 
+// Joins the group on each of targets not joined yet, so that WSJT-X reaches the listener
+// whichever interface it sends the group's datagrams out of, and forgets interfaces gone (joined
+// again when they come back); targets become this PC's own addresses. An interface that refuses
+// is logged and skipped; false when the group is joined nowhere.
 bool joinEverywhere(SOCKET sock, GroupMembership& membership,
                     const std::vector<InterfaceAddress>& targets, std::string& failure) {
     const std::string groupText = addressText(membership.group);
@@ -204,8 +205,8 @@ void watchAddresses(AddressWatch& watch, HANDLE wake) {
         NotifyUnicastIpAddressChange(AF_INET, onAddressChange, &watch, FALSE, &watch.handle);
     if (result != NO_ERROR) {
         watch.handle = nullptr;
-        logEvent("WSJT-X listener cannot follow changes of this PC's addresses (groups are joined "
-                 "again at the next Save): " + describeSystemError(result));
+        logEvent("WSJT-X listener is not told of changes of this PC's addresses (it looks at them "
+                 "every 30 s instead): " + describeSystemError(result));
     }
 }
 
