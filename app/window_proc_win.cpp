@@ -143,15 +143,13 @@ const MessageEntry kWorkerMessages[] = {
                         rigStateText(poller.program, static_cast<RigState>(w), radio, poller.host));
      }},
     {WM_WSJTX_STATE,
-     [](WPARAM, LPARAM l) {
-         // As for HRD: a stopped run's reports are dropped, and the line itself is read where
-         // the listener keeps it, never carried in the message.
-         if (static_cast<uint32_t>(l) != appState.wsjtxReceiver.run.load()) return;
-         WsjtxLine line;
-         {
-             std::lock_guard<std::mutex> lock(appState.wsjtxStatusLine.mutex);
-             line = appState.wsjtxStatusLine.line;
-         }
+     [](WPARAM, LPARAM) {
+         // As for HRD: a stopped run's line is dropped, and the line itself is read where the
+         // listener keeps it, never carried in the message; the newest line's own run decides,
+         // as one message may stand for lines of a run stopped since and of the one after it.
+         uint32_t run = 0;
+         const WsjtxLine line = takeWsjtxLine(appState.wsjtxStatusLine, run);
+         if (run != appState.wsjtxReceiver.run.load()) return;
          setControlText(GetDlgItem(appState.controls.window, kIdWsjtxState), wsjtxStateText(line));
      }},
     {WM_WORKER_FAILED, [](WPARAM w, LPARAM) { showWorkerFailed(static_cast<FailedWorker>(w)); }},

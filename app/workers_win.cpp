@@ -168,7 +168,7 @@ WorkerStep followRigPollerSettings(bool enabled, const RigPollerSettings& next) 
 }
 
 WsjtxReceiverSettings wsjtxReceiverSettingsFrom(const Settings& s) {
-    return {s.wsjtxIp, s.wsjtxPort};
+    return {s.wsjtxIp, s.wsjtxPort, s.wsjtxOtherPcs};
 }
 
 void startWsjtxReceiver(const WsjtxReceiverSettings& settings) {
@@ -184,13 +184,9 @@ void startWsjtxReceiver(const WsjtxReceiverSettings& settings) {
     WorkerSignal* signal = ctx.signal;
     startWorker(appState.wsjtxReceiver, L"WSJT-X listener", [ctx] { wsjtxReceiverThread(ctx); },
                 [window = ctx.window, line, signal] {
-                    {
-                        std::lock_guard<std::mutex> lock(line->mutex);
-                        line->line = WsjtxLine{WsjtxState::kFailed, std::wstring()};
-                    }
-                    // Sent as the run that failed; nothing else of it follows.
-                    postToWindow(window, WM_WSJTX_STATE, static_cast<WPARAM>(WsjtxState::kFailed),
-                                 static_cast<LPARAM>(signal->run.load()));
+                    // Told as the run that failed; nothing else of it follows.
+                    tellWsjtxLine(*line, window, WsjtxLine{WsjtxState::kFailed, std::wstring()},
+                                  signal->run.load());
                 });
 }
 

@@ -84,6 +84,7 @@ const SettingRow kSettingsSchema[] = {
     {L"wsjtx", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(wsjtxEnabled)},
     {L"wsjtx", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(wsjtxIp)},
     {L"wsjtx", L"port", SettingKind::Number, LoadRule::Port, VANTREL_MEMBER(wsjtxPort)},
+    {L"wsjtx", L"other_pcs", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(wsjtxOtherPcs)},
 };
 
 const size_t kSettingsSchemaSize = sizeof kSettingsSchema / sizeof kSettingsSchema[0];

@@ -74,6 +74,8 @@ struct Settings {
     bool wsjtxEnabled = false;
     std::wstring wsjtxIp = L"127.0.0.1";
     int32_t wsjtxPort = kDefaultWsjtxPort;
+    // In a multicast group, also take messages sent from other PCs, not only this PC's own.
+    bool wsjtxOtherPcs = false;
 };
 
 // Every option at its default: what a missing settings file loads as.

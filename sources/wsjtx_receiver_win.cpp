@@ -3,8 +3,12 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <iphlpapi.h>
+#include <netioapi.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +16,9 @@
 #include "base/error_text_win.h"
 #include "base/text_convert.h"
 #include "settings/listen_address.h"
+#include "sources/wsjtx_log_gate.h"
 #include "sources/wsjtx_message.h"
+#include "sources/wsjtx_origin.h"
 #include "sources/wsjtx_update.h"
 #include "system/log_rules.h"
 #include "system/log_win.h"
@@ -49,12 +55,7 @@ struct ListenerRun {
     void show(const WsjtxLine& line) {
         if (line == shown) return;
         shown = line;
-        if (ctx.line) {
-            std::lock_guard<std::mutex> lock(ctx.line->mutex);
-            ctx.line->line = line;
-        }
-        postToWindow(ctx.window, WM_WSJTX_STATE, static_cast<WPARAM>(line.state),
-                     static_cast<LPARAM>(run));
+        if (ctx.line) tellWsjtxLine(*ctx.line, ctx.window, line, run);
     }
     void showError(const std::string& why) {
         show(WsjtxLine{WsjtxState::kError, wsjtxDetail(utf8ToWide(why))});
@@ -125,28 +126,88 @@ std::vector<InterfaceAddress> interfaceAddresses() {
     return found;
 }
 
-// Joins the group on loopback and on every interface, so that WSJT-X reaches the listener
-// whichever interface it sends the group's datagrams out of. An interface that refuses is
-// logged and skipped; false when not even one joined.
-bool joinEverywhere(SOCKET sock, uint32_t group, std::string& failure) {
-    const std::string groupText = addressText(group);
+// What a group listener keeps of the PC's network: the interface addresses it joined the
+// group on, and this PC's own addresses, whose datagrams it takes.
+struct GroupMembership {
+    uint32_t group = 0;
+    std::vector<uint32_t> joined;
+    std::vector<uint32_t> own;
+};
+
+std::string whereText(const InterfaceAddress& target) {
+    return addressText(target.hostOrder) + (target.name.empty() ? std::string() : " (" + target.name + ")");
+}
+
+// Loopback and every interface: where a group is joined, and this PC's own addresses.
+std::vector<InterfaceAddress> groupTargets() {
     std::vector<InterfaceAddress> targets = {{INADDR_LOOPBACK, "loopback"}};
     for (InterfaceAddress& other : interfaceAddresses()) targets.push_back(std::move(other));
-    int joined = 0;
+    return targets;
+}
+
+// Joins the group on each of targets not joined yet, so that WSJT-X reaches the listener
+// whichever interface it sends the group's datagrams out of, and forgets interfaces gone (joined
+// again when they come back); targets become this PC's own addresses. An interface that refuses
+// is logged and skipped; false when the group is joined nowhere.
+bool joinEverywhere(SOCKET sock, GroupMembership& membership,
+                    const std::vector<InterfaceAddress>& targets, std::string& failure) {
+    const std::string groupText = addressText(membership.group);
+    std::vector<uint32_t> present;
+    for (const InterfaceAddress& target : targets) present.push_back(target.hostOrder);
+    membership.own = present;
+    std::vector<uint32_t> joined;
+    for (uint32_t address : membership.joined) {
+        if (std::find(present.begin(), present.end(), address) != present.end()) joined.push_back(address);
+    }
     for (const InterfaceAddress& target : targets) {
-        const std::string where = addressText(target.hostOrder) +
-                                  (target.name.empty() ? std::string() : " (" + target.name + ")");
+        if (std::find(joined.begin(), joined.end(), target.hostOrder) != joined.end()) continue;
         int error = 0;
-        if (joinGroup(sock, group, target.hostOrder, error)) {
-            ++joined;
-            logEvent("WSJT-X listener joined group " + groupText + " on " + where);
+        // Already a member there (the address came back on an interface that kept it): joined.
+        if (joinGroup(sock, membership.group, target.hostOrder, error) || error == WSAEADDRINUSE) {
+            joined.push_back(target.hostOrder);
+            logEvent("WSJT-X listener joined group " + groupText + " on " + whereText(target));
         } else {
-            logEvent("WSJT-X listener cannot join group " + groupText + " on " + where + ": " +
-                     describeSystemError(static_cast<unsigned long>(error)));
+            logEvent("WSJT-X listener cannot join group " + groupText + " on " + whereText(target) +
+                     ": " + describeSystemError(static_cast<unsigned long>(error)));
         }
     }
-    if (joined == 0) failure = "cannot join group " + groupText + " on any interface";
-    return joined > 0;
+    membership.joined = std::move(joined);
+    if (membership.joined.empty()) failure = "cannot join group " + groupText + " on any interface";
+    return !membership.joined.empty();
+}
+
+// Tells the listener that the PC's addresses changed (sleep, a VPN, a cable): the IP Helper
+// calls from a thread of its own, which marks the change and wakes the listener's wait through
+// its socket's event. Cancelled, and any call in progress finished, before it goes.
+struct AddressWatch {
+    std::atomic<bool> changed{false};
+    HANDLE wake = nullptr;
+    HANDLE handle = nullptr;
+
+    AddressWatch() = default;
+    AddressWatch(const AddressWatch&) = delete;
+    AddressWatch& operator=(const AddressWatch&) = delete;
+    ~AddressWatch() {
+        if (handle) CancelMibChangeNotify2(handle);
+    }
+};
+
+void CALLBACK onAddressChange(PVOID context, PMIB_UNICASTIPADDRESS_ROW, MIB_NOTIFICATION_TYPE type) {
+    if (type == MibInitialNotification) return;
+    auto* watch = static_cast<AddressWatch*>(context);
+    watch->changed.store(true);
+    SetEvent(watch->wake);
+}
+
+void watchAddresses(AddressWatch& watch, HANDLE wake) {
+    watch.wake = wake;
+    const DWORD result =
+        NotifyUnicastIpAddressChange(AF_INET, onAddressChange, &watch, FALSE, &watch.handle);
+    if (result != NO_ERROR) {
+        watch.handle = nullptr;
+        logEvent("WSJT-X listener is not told of changes of this PC's addresses (it looks at them "
+                 "every 30 s instead): " + describeSystemError(result));
+    }
 }
 
 // Why the listener could not start: a short text for the status line, and the system's own
@@ -159,7 +220,7 @@ struct StartFailure {
 // The socket for the settings, bound and (for a group) joined, non-blocking and watched by
 // wake; INVALID_SOCKET with the reason in failure.
 SOCKET openListenSocket(const WsjtxReceiverContext& ctx, const SocketWake& wake,
-                        StartFailure& failure) {
+                        GroupMembership& membership, StartFailure& failure) {
     const std::string typed = wideToUtf8(listenAddressText(ctx.settings.address));
     const int port = ctx.settings.port;
     if (!ctx.signal->stopEvent) {
@@ -197,7 +258,8 @@ SOCKET openListenSocket(const WsjtxReceiverContext& ctx, const SocketWake& wake,
         closesocket(sock);
         return INVALID_SOCKET;
     }
-    if (group && !joinEverywhere(sock, address, failure.what)) {
+    membership.group = address;
+    if (group && !joinEverywhere(sock, membership, groupTargets(), failure.what)) {
         closesocket(sock);
         return INVALID_SOCKET;
     }
@@ -229,10 +291,17 @@ std::string senderText(const sockaddr_in& from) {
 
 // What the receive loop keeps from one batch to the next.
 struct ReceiveLoop {
-    ReceiveLoop(ListenerRun& listener, SOCKET socket) : run(listener), sock(socket) {}
+    ReceiveLoop(ListenerRun& listener, SOCKET socket, GroupMembership& groupMembership)
+        : run(listener), sock(socket), membership(groupMembership) {}
 
     ListenerRun& run;
     SOCKET sock;
+    GroupMembership& membership;
+    // A group listener that takes only this PC's own datagrams.
+    bool onlyOwn = false;
+    IgnoredOrigins ignoredOrigins;
+    // One line a minute per sender about its Heartbeats, versions and Close.
+    WsjtxLogGate senderLog;
     std::vector<char> buffer = std::vector<char>(65536);
     WsjtxMessage message;
     StationRecord scratch;
@@ -244,16 +313,57 @@ struct ReceiveLoop {
 };
 
 // The log hears of news only: a sender heard for the first time, a version it had not given,
-// its Close. Every other message is silent, so a Status every second never floods the log.
-void logNews(const ReceiveLoop& loop, const WsjtxLine& before, const WsjtxLine& after,
+// its Close, all in one line for a datagram. Every other message is silent, so a Status every
+// second never floods the log, and the sender's lines pass its gate, so a sender that alternates
+// versions or Heartbeat and Close gets one line a minute and a count.
+void logNews(ReceiveLoop& loop, const WsjtxLine& before, const WsjtxLine& after,
              const WsjtxNews& news, const sockaddr_in& from) {
     const std::string id = "\"" + wideToUtf8(wsjtxDetail(loop.message.id)) + "\"";
-    if (news.newSender) logEvent("WSJT-X listener heard " + id + " from " + senderText(from));
+    const std::string version = wideToUtf8(wsjtxDetail(loop.message.heartbeat.version));
+    const bool closed = after.state == WsjtxState::kClosed && after != before;
+    std::string line;
+    if (news.newSender) line = "WSJT-X listener heard " + id + " from " + senderText(from);
     if (news.newVersion) {
-        logEvent("WSJT-X listener: " + id + " is version " +
-                 wideToUtf8(wsjtxDetail(loop.message.heartbeat.version)));
+        line += line.empty() ? "WSJT-X listener: " + id + " is version " + version : ", version " + version;
     }
-    if (after.state == WsjtxState::kClosed && after != before) logEvent("WSJT-X listener: " + id + " closed");
+    if (closed) line += line.empty() ? "WSJT-X listener: " + id + " closed" : ", closed";
+    if (line.empty()) return;
+    const int64_t now = static_cast<int64_t>(GetTickCount64());
+    if (std::optional<std::string> written = wsjtxLogLineFor(loop.senderLog, id, line, now)) {
+        logEvent(*written);
+    }
+}
+
+// The counts of the senders' minutes that have ended; the time until the next one ends.
+DWORD logSenderCounts(ReceiveLoop& loop) {
+    const int64_t now = static_cast<int64_t>(GetTickCount64());
+    for (const std::string& line : takeDueWsjtxLogCounts(loop.senderLog, now)) logEvent(line);
+    const std::optional<int64_t> due = nextWsjtxLogDue(loop.senderLog);
+    if (!due) return INFINITE;
+    return static_cast<DWORD>(std::max<int64_t>(*due - now, 0));
+}
+
+// A group's datagram from another PC while only this PC's are taken: dropped, and the first from
+// each address says what to tick.
+bool ignoredAsOtherPc(ReceiveLoop& loop, const sockaddr_in& from) {
+    if (!loop.onlyOwn) return false;
+    const uint32_t address = ntohl(from.sin_addr.s_addr);
+    if (isOwnAddress(loop.membership.own, address)) return false;
+    switch (ignoredOriginLine(loop.ignoredOrigins, address)) {
+        case IgnoredOriginLine::kFirst:
+            logEvent("WSJT-X listener ignored a datagram from another PC, " + senderText(from) +
+                     ": to take WSJT-X messages from other PCs, tick \"Also take WSJT-X messages "
+                     "from other PCs\" on the WSJT-X / JS8Call page and save (said once for each "
+                     "address)");
+            break;
+        case IgnoredOriginLine::kNoMoreNamed:
+            logEvent("WSJT-X listener ignores datagrams from many other PCs; further addresses are "
+                     "not named");
+            break;
+        case IgnoredOriginLine::kNone:
+            break;
+    }
+    return true;
 }
 
 // One datagram: decoded, its fields stored, the line and the log told what is new. True when
@@ -300,23 +410,54 @@ BatchEnd receiveBatch(ReceiveLoop& loop) {
         }
         if (size == 0) continue;
         if (ctx.testModeOn && ctx.testModeOn->load()) continue;
+        if (ignoredAsOtherPc(loop, from)) continue;
         applied = takeDatagram(loop, size, from) || applied;
     }
     if (applied) notifyStatusChanged(*ctx.status);
     return end;
 }
 
-// Receives until the stop or a failed socket; false after a failure (loop.error says why).
-bool receiveUntilStopped(ReceiveLoop& loop, const SocketWake& wake) {
+// A group's interfaces are also looked at this often, for a change the IP Helper did not tell
+// (some systems never call back).
+constexpr int64_t kAddressCheckMilliseconds = 30'000;
+
+// After a change of the PC's addresses, or when it is time to look: a group is joined on the
+// interfaces new to it, and the list of this PC's own addresses follows.
+void followAddresses(ReceiveLoop& loop, AddressWatch& addresses, int64_t& nextCheck) {
+    const int64_t now = static_cast<int64_t>(GetTickCount64());
+    const bool told = addresses.changed.exchange(false);
+    if (!told && now < nextCheck) return;
+    nextCheck = now + kAddressCheckMilliseconds;
+    const std::vector<InterfaceAddress> targets = groupTargets();
+    std::vector<uint32_t> present;
+    for (const InterfaceAddress& target : targets) present.push_back(target.hostOrder);
+    if (present == loop.membership.own) return;
+    std::string failure;
+    if (!joinEverywhere(loop.sock, loop.membership, targets, failure)) logEvent("WSJT-X listener " + failure);
+}
+
+// Receives until the stop or a failed socket; false after a failure (loop.error says why). The
+// wait ends for a datagram, for the end of a sender's minute in the log, or, for a group, for a
+// change of the PC's addresses or the next look at them.
+bool receiveUntilStopped(ReceiveLoop& loop, const SocketWake& wake, AddressWatch& addresses) {
     const WorkerSignal& worker = *loop.run.ctx.signal;
+    const bool group = isMulticastGroup(loop.membership.group);
+    int64_t nextAddressCheck = static_cast<int64_t>(GetTickCount64()) + kAddressCheckMilliseconds;
     for (;;) {
+        if (group) followAddresses(loop, addresses, nextAddressCheck);
         const BatchEnd end = receiveBatch(loop);
+        DWORD untilCount = logSenderCounts(loop);
+        if (group) {
+            const int64_t untilCheck =
+                std::max<int64_t>(nextAddressCheck - static_cast<int64_t>(GetTickCount64()), 0);
+            untilCount = std::min<DWORD>(untilCount, static_cast<DWORD>(untilCheck));
+        }
         if (end == BatchEnd::kFailed) return false;
         if (end == BatchEnd::kFull) {
             if (!worker.running.load()) return true;
             continue;
         }
-        switch (waitForStopOr(worker, wake.event)) {
+        switch (waitForStopOr(worker, wake.event, untilCount)) {
             case WorkerWake::kEvent:
             case WorkerWake::kTimedOut:
                 continue;
@@ -345,7 +486,8 @@ void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
     // Made before the socket and so closed after it: the socket's arrivals set it.
     const SocketWake wake;
     StartFailure failure;
-    OwnedSocket owned{openListenSocket(ctx, wake, failure)};
+    GroupMembership membership;
+    OwnedSocket owned{openListenSocket(ctx, wake, membership, failure)};
     if (owned.sock == INVALID_SOCKET) {
         logEvent("WSJT-X listener on " + where + " not started: " + failure.what +
                  (failure.why.empty() ? std::string() : ", " + failure.why));
@@ -356,8 +498,14 @@ void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
     run.show(WsjtxLine{WsjtxState::kListening, whereText(ctx.settings)});
     logEvent("WSJT-X listener listening on " + where);
 
-    ReceiveLoop loop(run, owned.sock);
-    const bool failed = !receiveUntilStopped(loop, wake);
+    ReceiveLoop loop(run, owned.sock, membership);
+    const bool group = isMulticastGroup(membership.group);
+    loop.onlyOwn = group && !ctx.settings.otherPcs;
+    // Made after the socket's event and so cancelled before it goes; a change joins the group
+    // again on interfaces new to it.
+    AddressWatch addresses;
+    if (group) watchAddresses(addresses, wake.event);
+    const bool failed = !receiveUntilStopped(loop, wake, addresses);
     owned.close();
     if (failed) {
         const std::string why = describeSystemError(static_cast<unsigned long>(loop.error));
@@ -368,4 +516,23 @@ void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
     }
     run.show(WsjtxLine{WsjtxState::kStopped, std::wstring()});
     logEvent("WSJT-X listener stopped");
+}
+
+void tellWsjtxLine(WsjtxStatusLine& status, HWND window, const WsjtxLine& line, uint32_t run) {
+    {
+        std::lock_guard<std::mutex> lock(status.mutex);
+        status.line = line;
+        status.run = run;
+    }
+    if (!status.pending.exchange(true) &&
+        !postToWindow(window, WM_WSJTX_STATE, static_cast<WPARAM>(line.state), static_cast<LPARAM>(run))) {
+        status.pending.store(false);
+    }
+}
+
+WsjtxLine takeWsjtxLine(WsjtxStatusLine& status, uint32_t& run) {
+    status.pending.store(false);
+    std::lock_guard<std::mutex> lock(status.mutex);
+    run = status.run;
+    return status.line;
 }

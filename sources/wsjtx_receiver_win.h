@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -16,10 +17,12 @@
 struct WsjtxReceiverSettings {
     std::wstring address;  // as typed; a dotted IPv4 address, a multicast group joined
     int port = 0;
+    // A group's datagrams from other PCs are taken too; without it only this PC's own are.
+    bool otherPcs = false;
 };
 
 inline bool operator==(const WsjtxReceiverSettings& a, const WsjtxReceiverSettings& b) {
-    return a.address == b.address && a.port == b.port;
+    return a.address == b.address && a.port == b.port && a.otherPcs == b.otherPcs;
 }
 inline bool operator!=(const WsjtxReceiverSettings& a, const WsjtxReceiverSettings& b) {
     return !(a == b);
@@ -31,7 +34,19 @@ inline bool operator!=(const WsjtxReceiverSettings& a, const WsjtxReceiverSettin
 struct WsjtxStatusLine {
     std::mutex mutex;
     WsjtxLine line;
+    uint32_t run = 0;  // the listener's run that wrote line
+    // A WM_WSJTX_STATE is on its way and the window has not read the line since: further
+    // changes need no message of their own, so a sender that flips the line with every
+    // datagram cannot fill the window's message queue.
+    std::atomic<bool> pending{false};
 };
+
+// Keeps the line as the given run's and tells the window, with at most one message waiting.
+void tellWsjtxLine(WsjtxStatusLine& status, HWND window, const WsjtxLine& line, uint32_t run);
+
+// For the window: the newest line and the run that wrote it. The waiting mark is cleared
+// before the read, so that a change made during it posts a message again.
+WsjtxLine takeWsjtxLine(WsjtxStatusLine& status, uint32_t& run);
 
 // WM_WSJTX_STATE: wParam a WsjtxState, lParam the listener's run (WorkerSignal::run) that sent it.
 struct WsjtxReceiverContext {

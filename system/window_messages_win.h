@@ -24,8 +24,9 @@ constexpr UINT WM_WORKER_FAILED = WM_APP + 14;
 constexpr UINT WM_RIG_STATE = WM_APP + 15;
 
 // wParam: WsjtxState (sources/wsjtx_line.h); lParam: the WSJT-X listener's run that sent it. The
-// line to show is read from the listener's WsjtxStatusLine. (The listener says so with kFailed
-// when it stopped after an internal failure.)
+// line to show, and the run that wrote it, are read from the listener's WsjtxStatusLine; one
+// message stands for every change until the window reads them. (The listener says so with
+// kFailed when it stopped after an internal failure.)
 constexpr UINT WM_WSJTX_STATE = WM_APP + 20;
 
 enum FailedWorker : int { kFailedRigPoller = 0, kFailedDemoSource = 1, kFailedPoster = 2 };

@@ -46,6 +46,7 @@ enum ControlId : int {
     kIdWsjtxIp = 1091,
     kIdWsjtxPort = 1092,
     kIdWsjtxState = 1093,
+    kIdWsjtxOtherPcs = 1094,
     // The Live Status page's value labels, one per row in row order.
     kIdLiveValueFirst = 1100,
     kIdTrayRestore = 2001,

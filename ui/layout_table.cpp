@@ -7,8 +7,8 @@
 #include "vantrel_version.h"
 
 const wchar_t* const kTabTitles[kTabTitleCount] = {
-    L"Corvanta Dashboard", L"WP Dashboard", L"UDP Receiver", L"Rig control",
-    L"Live Status",        L"Application settings", L"Help",
+    L"Corvanta Dashboard", L"WP Dashboard",         L"UDP Receiver", L"WSJT-X / JS8Call",
+    L"Rig control",        L"Live Status",          L"Application settings", L"Help",
 };
 
 const wchar_t* const kLiveCaptions[11] = {
@@ -130,18 +130,6 @@ void addWpPage(LayoutBuilder& b) {
     b.label(L"", 24, 226, 410, 18, LabelRole::WpClearTextWarning);
 }
 
-// The WSJT-X / JTDX listener, a second UDP source, below the logger receiver on its page.
-void addWsjtxGroup(LayoutBuilder& b) {
-    shows(b.checkbox(kIdWsjtxEnable, L"Enable WSJT-X / JTDX listener", 24, 212, 420),
-          VANTREL_MEMBER(wsjtxEnabled));
-    b.label(L"WSJT-X IP", 24, 242, 110, 18);
-    shows(b.edit(kIdWsjtxIp, 150, 240, 140, 22), VANTREL_MEMBER(wsjtxIp), listenAddressText);
-    b.label(L"224.0.0.0-239.255.255.255 = multicast group (several listeners)", 24, 266, 420, 16);
-    b.label(L"WSJT-X Port", 24, 290, 110, 18);
-    shows(b.edit(kIdWsjtxPort, 150, 288, 90, 22, EditStyle::Number), VANTREL_MEMBER(wsjtxPort));
-    b.label(L"Disabled", 24, 322, 400, 18, LabelRole::WsjtxState);
-}
-
 void addUdpPage(LayoutBuilder& b) {
     b.page = 2;
     shows(b.checkbox(kIdUdpEnable, L"Enable UDP receiver (N1MM / Tallow / Brindle / Log4OM)", 24,
@@ -156,13 +144,28 @@ void addUdpPage(LayoutBuilder& b) {
     b.label(L"UDP Port", 24, 146, 110, 18);
     shows(b.edit(kIdUdpPort, 150, 144, 90, 22, EditStyle::Number), VANTREL_MEMBER(udpPort));
     b.label(L"Stopped", 24, 180, 400, 18, LabelRole::UdpState);
-    addWsjtxGroup(b);
+}
+
+// The WSJT-X / JTDX listener, a second UDP source, on a page of its own.
+void addWsjtxPage(LayoutBuilder& b) {
+    b.page = 3;
+    shows(b.checkbox(kIdWsjtxEnable, L"Enable WSJT-X / JTDX listener", 24, 48, 420),
+          VANTREL_MEMBER(wsjtxEnabled));
+    b.label(L"WSJT-X IP", 24, 78, 110, 18);
+    shows(b.edit(kIdWsjtxIp, 150, 76, 140, 22), VANTREL_MEMBER(wsjtxIp), listenAddressText);
+    b.label(L"224.0.0.0-239.255.255.255 = multicast group (several listeners)", 24, 102, 420, 16);
+    // Beside the group, which it is about: a unicast listener takes every sender as before.
+    shows(b.checkbox(kIdWsjtxOtherPcs, L"Also take WSJT-X messages from other PCs", 40, 122, 400),
+          VANTREL_MEMBER(wsjtxOtherPcs));
+    b.label(L"WSJT-X Port", 24, 152, 110, 18);
+    shows(b.edit(kIdWsjtxPort, 150, 150, 90, 22, EditStyle::Number), VANTREL_MEMBER(wsjtxPort));
+    b.label(L"Disabled", 24, 186, 400, 18, LabelRole::WsjtxState);
 }
 
 // The rig control page: one program at a time, chosen here, read over TCP. Its state label keeps
 // its place whichever program runs.
 void addHrdPage(LayoutBuilder& b) {
-    b.page = 3;
+    b.page = 4;
     shows(b.checkbox(kIdHrdEnable, L"Enable rig control over TCP", 24, 48, 360),
           VANTREL_MEMBER(hrdEnabled));
     b.label(L"Program", 24, 78, 110, 18);
@@ -192,7 +195,7 @@ void addLivePage(LayoutBuilder& b) {
 }
 
 void addApplicationPage(LayoutBuilder& b) {
-    b.page = 5;
+    b.page = 6;
     shows(b.checkbox(kIdStartMinimized, L"Start minimized to system tray", 24, 48, 320),
           VANTREL_MEMBER(startMinimized));
     // Start with Windows is kept in the registry, not in the settings file, and test mode is
@@ -206,7 +209,7 @@ void addApplicationPage(LayoutBuilder& b) {
 }
 
 void addHelpPage(LayoutBuilder& b, const std::wstring& serviceUrl) {
-    b.page = 6;
+    b.page = 7;
     b.label(L"Vantrel  v" VANTREL_VERSION_WIDE, 24, 48, 380, 18);
     b.label(L"by QX7KB", 24, 70, 380, 18);
     b.button(kIdOpenService, L"Open " + serviceHostName(serviceUrl), 24, 100, 200, 24);
@@ -223,6 +226,7 @@ std::vector<ControlEntry> mainWindowLayout(const std::wstring& serviceUrl) {
     addCorvantaPage(b, serviceUrl);
     addWpPage(b);
     addUdpPage(b);
+    addWsjtxPage(b);
     addHrdPage(b);
     addLivePage(b);
     addApplicationPage(b);

@@ -10,8 +10,8 @@
 
 constexpr int kClientWidth = 460;
 constexpr int kClientHeight = 414;
-constexpr int kTabTitleCount = 7;
-constexpr int kLivePage = 4;
+constexpr int kTabTitleCount = 8;
+constexpr int kLivePage = 5;
 
 enum class ControlKind { TabControl, Label, Button, Checkbox, Edit, IntervalCombo, ChoiceCombo };
 

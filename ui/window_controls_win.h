@@ -7,7 +7,7 @@
 
 #include "ui/control_ids.h"
 
-constexpr int kPageCount = 7;
+constexpr int kPageCount = 8;
 constexpr int kLiveRowCount = 11;
 
 // How the window's controls are drawn: the screen's dots per inch that every size is scaled by

@@ -99,6 +99,7 @@ TEST(FormTable, EachSettingControlHasItsRow) {
         {kIdWsjtxEnable, FormKind::CheckBox, &s.wsjtxEnabled},
         {kIdWsjtxIp, FormKind::Edit, &s.wsjtxIp},
         {kIdWsjtxPort, FormKind::Number, &s.wsjtxPort},
+        {kIdWsjtxOtherPcs, FormKind::CheckBox, &s.wsjtxOtherPcs},
         {kIdStartMinimized, FormKind::CheckBox, &s.startMinimized},
         {kIdUpdateCheck, FormKind::CheckBox, &s.updateCheck},
     };

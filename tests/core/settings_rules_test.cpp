@@ -74,6 +74,7 @@ TEST(SettingsRules, DefaultsWhenEveryKeyIsMissing) {
     EXPECT_FALSE(s.wsjtxEnabled);
     EXPECT_EQ(s.wsjtxIp, L"127.0.0.1");
     EXPECT_EQ(s.wsjtxPort, 2237);
+    EXPECT_FALSE(s.wsjtxOtherPcs);
 }
 
 struct IntervalCase {
@@ -263,7 +264,7 @@ TEST(SettingsRules, SaveWritesAllKeysInTableOrder) {
         {L"app", L"update_last"}, {L"app", L"update_skip"}, {L"hrd", L"enabled"},
         {L"hrd", L"host"}, {L"hrd", L"port"}, {L"hrd", L"interval"}, {L"hrd", L"mycall"},
         {L"hrd", L"operator"}, {L"hrd", L"program"}, {L"wsjtx", L"enabled"}, {L"wsjtx", L"ip"},
-        {L"wsjtx", L"port"}};
+        {L"wsjtx", L"port"}, {L"wsjtx", L"other_pcs"}};
     EXPECT_EQ(ini.writeOrder, expected);
 }
 
@@ -310,6 +311,7 @@ struct WsjtxKeysCase {
     bool enabled;
     const wchar_t* ip;
     int32_t port;
+    bool otherPcs = false;
 };
 
 void PrintTo(const WsjtxKeysCase& c, std::ostream* os) { *os << c.name; }
@@ -328,6 +330,7 @@ TEST_P(WsjtxKeys, LoadFromTheirSection) {
     EXPECT_EQ(s.wsjtxEnabled, GetParam().enabled);
     EXPECT_EQ(s.wsjtxIp, GetParam().ip);
     EXPECT_EQ(s.wsjtxPort, GetParam().port);
+    EXPECT_EQ(s.wsjtxOtherPcs, GetParam().otherPcs);
     EXPECT_TRUE(s.hrdEnabled);
     EXPECT_EQ(s.udpPort, 12061);
 }
@@ -342,7 +345,12 @@ INSTANTIATE_TEST_SUITE_P(
         WsjtxKeysCase{"only_enabled", {{L"enabled", L"1"}}, true, L"127.0.0.1", 2237},
         WsjtxKeysCase{"port_out_of_range", {{L"port", L"70000"}}, false, L"127.0.0.1", 2237},
         WsjtxKeysCase{"port_not_a_number", {{L"port", L"abc"}}, false, L"127.0.0.1", 2237},
-        WsjtxKeysCase{"empty_address_stays_empty", {{L"ip", L""}}, false, L"", 2237}),
+        WsjtxKeysCase{"empty_address_stays_empty", {{L"ip", L""}}, false, L"", 2237},
+        WsjtxKeysCase{"other_pcs_ticked",
+                      {{L"enabled", L"1"}, {L"ip", L"239.255.0.1"}, {L"other_pcs", L"1"}},
+                      true, L"239.255.0.1", 2237, true},
+        WsjtxKeysCase{"other_pcs_not_a_flag", {{L"other_pcs", L"yes"}}, false, L"127.0.0.1", 2237,
+                      false}),
     [](const ::testing::TestParamInfo<WsjtxKeysCase>& info) { return std::string(info.param.name); });
 
 struct DecimalCase {

@@ -16,7 +16,7 @@ from harness import (CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, EXIT, HRD_ENABLE, HR
 # The defaults a first start listens on.
 DEFAULT_UDP_PORT = 12060
 DASHBOARD_TABS = {"corvanta": 0, "wp": 1}
-HRD_TAB = 3
+HRD_TAB = 4
 HRD_STATE = (24, 222)
 DASH = "\u2014"
 

@@ -43,7 +43,8 @@ def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(sessio
     assert saved["wp"]["id"] == "\u00c6r\u00f8-7 \u65e5\u672c"
     assert saved["hrd"]["operator"] == "\u0141ukasz"
     assert saved["hrd"]["mycall"] == "QX7KB"
-    assert dict(saved["wsjtx"]) == {"enabled": "0", "ip": "127.0.0.1", "port": "2237"}
+    assert dict(saved["wsjtx"]) == {"enabled": "0", "ip": "127.0.0.1", "port": "2237",
+                                   "other_pcs": "0"}
     text = session.settings_text()
     assert text.index("[hrd]") < text.index("[wsjtx]")
     assert saved["wp"]["api_key"] not in ("", FOREIGN_KEY, "NEW KEY")

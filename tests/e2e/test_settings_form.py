@@ -9,7 +9,8 @@ import pytest
 from harness import (CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, CV_SHOW, HRD_ENABLE, HRD_HOST,
                      HRD_INTERVAL, HRD_MYCALL, HRD_OPERATOR, HRD_PORT, START_MINIMIZED,
                      START_WITH_WINDOWS, TEST_MODE, UDP_ENABLE, UDP_IP, UDP_PORT, UPDATE_CHECK,
-                     WP_ENABLE, WP_ID, WP_INTERVAL, WP_KEY, WP_SHOW, WP_URL, Dashboard,
+                     WP_ENABLE, WP_ID, WP_INTERVAL, WP_KEY, WP_SHOW, WP_URL, WSJTX_OTHER_PCS,
+                     Dashboard,
                      base_settings, free_port, send_udp, wait_until)
 
 UDP_STATE_AT = (24, 180)
@@ -200,8 +201,9 @@ def test_save_writes_every_field_and_restarts_the_receiver(session):
     app.select_combo(HRD_INTERVAL, 4)
     app.set_text(HRD_MYCALL, "QX7KB")
     app.set_text(HRD_OPERATOR, "QX7OP")
-    click_box(app, 5, START_MINIMIZED, 1)
-    click_box(app, 5, UPDATE_CHECK, 1)
+    click_box(app, 3, WSJTX_OTHER_PCS, 1)
+    click_box(app, 6, START_MINIMIZED, 1)
+    click_box(app, 6, UPDATE_CHECK, 1)
     app.tab(0)
     app.save()
 
@@ -214,6 +216,7 @@ def test_save_writes_every_field_and_restarts_the_receiver(session):
         ("app", "start_minimized"): "1", ("app", "update_check"): "1",
         ("hrd", "enabled"): "0", ("hrd", "host"): "127.0.0.1", ("hrd", "port"): "4532",
         ("hrd", "interval"): "30", ("hrd", "mycall"): "QX7KB", ("hrd", "operator"): "QX7OP",
+        ("wsjtx", "enabled"): "0", ("wsjtx", "other_pcs"): "1",
     }
     for (section, key), value in expected.items():
         assert saved[section][key] == value, (section, key)
@@ -238,6 +241,7 @@ def test_save_writes_every_field_and_restarts_the_receiver(session):
     assert app.text(HRD_HOST) == "127.0.0.1"
     assert app.combo(CV_INTERVAL)[0] == 2
     assert app.check(CV_ENABLE) == 1 and app.check(WP_ENABLE) == 1
+    assert app.check(WSJTX_OTHER_PCS) == 1
 
 
 @pytest.mark.parametrize("typed", ["70000", "0"])
@@ -263,7 +267,7 @@ def test_save_with_hrd_switched_off_stops_the_poller_and_says_disabled(session):
     assert app.check(HRD_ENABLE) == 1
     wait_until(lambda: app.label_at(*HRD_STATE_AT) not in ("Enabled", "Disabled"), 20,
                message="the poller's own state text")
-    click_box(app, 3, HRD_ENABLE, 0)
+    click_box(app, 4, HRD_ENABLE, 0)
     app.save()
     assert session.read_settings()["hrd"]["enabled"] == "0"
     app.wait_label_at(*HRD_STATE_AT, "Disabled")
@@ -302,10 +306,10 @@ def test_test_mode_label_and_its_return(session, receiver_on):
     # An unsaved port: switching test mode off names the port in the field, not the receiver's.
     app.set_text(UDP_PORT, str(typed_port))
 
-    click_box(app, 5, TEST_MODE, 1)
+    click_box(app, 6, TEST_MODE, 1)
     wait_udp_state(app, "Test mode ON \u2014 ignoring UDP")
     wait_until(lambda: live_values(app)[0] != "-", 15, message="demo data")
-    click_box(app, 5, TEST_MODE, 0)
+    click_box(app, 6, TEST_MODE, 0)
     wait_udp_state(app, f"Listening on 127.0.0.1:{typed_port}" if receiver_on else "Stopped")
 
 

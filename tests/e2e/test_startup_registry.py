@@ -6,7 +6,7 @@ import pytest
 
 from harness import EXE, START_WITH_WINDOWS, base_settings, free_port, wait_until
 
-APP_TAB = 5
+APP_TAB = 6
 RUN = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 APPROVED = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run"
 # Wine runs a Unix path as the same path on drive Z:.

@@ -6,7 +6,7 @@ from urllib.parse import unquote_plus
 
 from harness import TEST_MODE, Dashboard, base_settings, form_fields, free_port, send_udp, wait_until
 
-APP_TAB = 5
+APP_TAB = 6
 UDP_STATE = (24, 180)
 DUMP = "vantrel-udp-last.xml"
 TEST_MODE_ON = "Test mode ON \u2014 ignoring UDP"

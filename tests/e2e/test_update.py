@@ -14,7 +14,7 @@ import pytest
 from harness import (CHECK_UPDATES, SERVICE_PORT, SERVICE_URL, VERSION, Dashboard, base_settings,
                      free_port, wait_until)
 
-HELP_TAB = 6
+HELP_TAB = 7
 UPDATE_TITLE = "Update available"
 DOWNLOAD, LATER = 6, 7
 FAILED = "Update check failed (no internet?)."

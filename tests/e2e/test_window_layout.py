@@ -70,46 +70,47 @@ EXPECTED = [
     (2, LABEL, 0, "UDP Port"),
     (2, NUMBER, 1011, str(UDP_PORT)),
     (2, LABEL, 1015, "Stopped"),
-    (2, CHECK, 1090, "Enable WSJT-X / JTDX listener"),
-    (2, LABEL, 0, "WSJT-X IP"),
-    (2, EDIT, 1091, "127.0.0.1"),
-    (2, LABEL, 0, "224.0.0.0-239.255.255.255 = multicast group (several listeners)"),
-    (2, LABEL, 0, "WSJT-X Port"),
-    (2, NUMBER, 1092, "2237"),
-    (2, LABEL, 1093, "Disabled"),
-    (3, CHECK, 1070, "Enable rig control over TCP"),
-    (3, LABEL, 0, "Program"),
-    (3, COMBO, 1077, "Hamlib rigctld"),
-    (3, LABEL, 0, "Host"),
-    (3, EDIT, 1071, "127.0.0.1"),
-    (3, LABEL, 0, "Port"),
-    (3, NUMBER, 1072, "4532"),
-    (3, LABEL, 0, "Poll interval"),
-    (3, COMBO, 1073, "2 seconds"),
-    (3, LABEL, 0, "MyCall"),
-    (3, EDIT, 1074, "QX7KB"),
-    (3, LABEL, 0, "Operator"),
-    (3, EDIT, 1075, "QX7OP"),
-    (3, LABEL, 1076, "Disabled"),
-    (3, LABEL, 0, "The program gives frequency + mode; calls are typed here."),
+    (3, CHECK, 1090, "Enable WSJT-X / JTDX listener"),
+    (3, LABEL, 0, "WSJT-X IP"),
+    (3, EDIT, 1091, "127.0.0.1"),
+    (3, LABEL, 0, "224.0.0.0-239.255.255.255 = multicast group (several listeners)"),
+    (3, CHECK, 1094, "Also take WSJT-X messages from other PCs"),
+    (3, LABEL, 0, "WSJT-X Port"),
+    (3, NUMBER, 1092, "2237"),
+    (3, LABEL, 1093, "Disabled"),
+    (4, CHECK, 1070, "Enable rig control over TCP"),
+    (4, LABEL, 0, "Program"),
+    (4, COMBO, 1077, "Hamlib rigctld"),
+    (4, LABEL, 0, "Host"),
+    (4, EDIT, 1071, "127.0.0.1"),
+    (4, LABEL, 0, "Port"),
+    (4, NUMBER, 1072, "4532"),
+    (4, LABEL, 0, "Poll interval"),
+    (4, COMBO, 1073, "2 seconds"),
+    (4, LABEL, 0, "MyCall"),
+    (4, EDIT, 1074, "QX7KB"),
+    (4, LABEL, 0, "Operator"),
+    (4, EDIT, 1075, "QX7OP"),
+    (4, LABEL, 1076, "Disabled"),
+    (4, LABEL, 0, "The program gives frequency + mode; calls are typed here."),
 ]
 for row, caption in enumerate(["Freq (MHz)", "Band", "Mode", "Operating", "Last worked", "Contest",
                                "MyCall", "OpCall", "Radio", "Locator", "Location"]):
-    EXPECTED.append((4, LABEL, 0, caption))
-    EXPECTED.append((4, LABEL, 1100 + row, "-"))
+    EXPECTED.append((5, LABEL, 0, caption))
+    EXPECTED.append((5, LABEL, 1100 + row, "-"))
 EXPECTED += [
-    (5, CHECK, 1030, "Start minimized to system tray"),
-    (5, CHECK, 1031, "Start automatically when Windows starts"),
-    (5, LABEL, 0, "Applies at once (no Save needed); stored in Windows."),
-    (5, CHECK, 1032, "Test mode (send demo data when no UDP is received)"),
-    (5, CHECK, 1033, "Check for updates at startup (once a day)"),
-    (5, LABEL, 0, "Quiet when there is no internet; asks before downloading."),
-    (6, LABEL, 0, f"Vantrel  v{VERSION}"),
-    (6, LABEL, 0, "by QX7KB"),
-    (6, BUTTON, 1080, "Open " + SERVICE_HOST),
-    (6, LABEL, 0, "Updates"),
-    (6, BUTTON, 1081, "Check for updates now"),
-    (6, LABEL, 1082, ""),
+    (6, CHECK, 1030, "Start minimized to system tray"),
+    (6, CHECK, 1031, "Start automatically when Windows starts"),
+    (6, LABEL, 0, "Applies at once (no Save needed); stored in Windows."),
+    (6, CHECK, 1032, "Test mode (send demo data when no UDP is received)"),
+    (6, CHECK, 1033, "Check for updates at startup (once a day)"),
+    (6, LABEL, 0, "Quiet when there is no internet; asks before downloading."),
+    (7, LABEL, 0, f"Vantrel  v{VERSION}"),
+    (7, LABEL, 0, "by QX7KB"),
+    (7, BUTTON, 1080, "Open " + SERVICE_HOST),
+    (7, LABEL, 0, "Updates"),
+    (7, BUTTON, 1081, "Check for updates now"),
+    (7, LABEL, 1082, ""),
     (None, BUTTON, 1040, "Save settings"),
     (None, BUTTON, 1041, "Exit"),
 ]
@@ -216,7 +217,7 @@ def test_nothing_is_cut_off_or_covered(window):
         elif kind != TAB:
             assert not overlap(c["rect"], tab), f"{where} covers the tab control"
     # No two controls that show together cover each other.
-    for page in range(7):
+    for page in range(8):
         together = [(c, row) for c, row in zip(controls, EXPECTED)
                     if row[1] != TAB and (row[0] is None or row[0] == page)]
         for i, (a, row_a) in enumerate(together):
@@ -256,13 +257,14 @@ def test_combo_lists_and_selection_by_value(window):
 
 def test_start_check_states(window):
     _, _, app = window
-    # Corvanta and WP off, UDP off, HRD off, WSJT-X off, start minimized off, update check off in SETTINGS;
-    # start with Windows is not registered in a fresh prefix; test mode never starts checked.
-    for cid in (1050, 1060, 1014, 1070, 1090, 1030, 1031, 1032, 1033):
+    # Corvanta and WP off, UDP off, HRD off, WSJT-X off and only this PC's, start minimized off,
+    # update check off in SETTINGS; start with Windows is not registered in a fresh prefix; test
+    # mode never starts checked.
+    for cid in (1050, 1060, 1014, 1070, 1090, 1094, 1030, 1031, 1032, 1033):
         assert app.check(cid) == 0, cid
 
 
-@pytest.mark.parametrize("page", [1, 2, 3, 4, 5, 6, 0])
+@pytest.mark.parametrize("page", [1, 2, 3, 4, 5, 6, 7, 0])
 def test_tab_shows_only_its_page(window, page):
     dpi, session, app = window
     app.tab(page)

@@ -13,7 +13,7 @@ from harness import (CV_ID, CV_KEY, WP_KEY, WSJTX_STATE, WineSession, base_setti
 OUT = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "docs" / "images"
 UDP_PORT = 12060
 
-PAGES = ["corvanta", "wp", "udp", "rig", "live", "application", "help"]
+PAGES = ["corvanta", "wp", "udp", "wsjtx", "rig", "live", "application", "help"]
 WSJTX_PORT = 2237
 
 RADIO = (b'<?xml version="1.0" encoding="utf-8"?>\r\n<RadioInfo><app>N1MM</app>'
@@ -61,7 +61,7 @@ def main():
         app.set_text(WP_KEY, "example-key-2")
         assert app.text(CV_ID) == "QX7KB-HOME"
         for index, name in enumerate(PAGES):
-            if name == "udp":
+            if name == "wsjtx":
                 # WSJT-X's first message names it on the listener's status line.
                 send_udp(WSJTX_PORT, wsjtx.heartbeat())
                 wait_until(lambda: "WSJT-X" in app.text(WSJTX_STATE), 15,

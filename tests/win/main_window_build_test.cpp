@@ -63,12 +63,13 @@ std::wstring text(HWND control) { return readWindowText(control); }
 bool checked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
 bool visible(HWND control) { return (GetWindowLongW(control, GWL_STYLE) & WS_VISIBLE) != 0; }
 
-TEST_F(MainWindowBuild, TabControlHasTheSevenPages) {
+TEST_F(MainWindowBuild, TabControlHasTheEightPages) {
     ASSERT_NE(control(kIdTabControl), nullptr);
     const wchar_t* titles[] = {L"Corvanta Dashboard", L"WP Dashboard", L"UDP Receiver",
-                               L"Rig control", L"Live Status", L"Application settings", L"Help"};
-    ASSERT_EQ(SendMessageW(control(kIdTabControl), TCM_GETITEMCOUNT, 0, 0), 7);
-    for (int i = 0; i < 7; ++i) {
+                               L"WSJT-X / JS8Call", L"Rig control", L"Live Status",
+                               L"Application settings", L"Help"};
+    ASSERT_EQ(SendMessageW(control(kIdTabControl), TCM_GETITEMCOUNT, 0, 0), 8);
+    for (int i = 0; i < 8; ++i) {
         wchar_t buffer[64] = {};
         TCITEMW item = {};
         item.mask = TCIF_TEXT;
@@ -193,10 +194,10 @@ TEST_F(MainWindowBuild, LiveLabelsStartWithTheirTexts) {
         ASSERT_NE(control(kIdLiveValueFirst + row), nullptr) << row;
         EXPECT_EQ(text(control(kIdLiveValueFirst + row)), L"-") << row;
         // Each value label follows its caption in the Live Status page's list.
-        EXPECT_EQ(controls.pageControls[4][2 * row + 1], control(kIdLiveValueFirst + row)) << row;
+        EXPECT_EQ(controls.pageControls[kLivePage][2 * row + 1], control(kIdLiveValueFirst + row)) << row;
     }
-    EXPECT_EQ(text(controls.pageControls[4][0]), L"Freq (MHz)");
-    EXPECT_EQ(text(controls.pageControls[4][20]), L"Location");
+    EXPECT_EQ(text(controls.pageControls[kLivePage][0]), L"Freq (MHz)");
+    EXPECT_EQ(text(controls.pageControls[kLivePage][20]), L"Location");
 }
 
 }  // namespace
