@@ -1,6 +1,7 @@
 #include "app/workers_win.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -35,24 +36,29 @@ void reportWorkerNotStarted(const wchar_t* worker) {
 
 // The name is what the user is told when Windows cannot make the thread. A worker that
 // fails inside is stopped like one that ended by itself, and shown lets the window say so.
-void startWorker(WorkerThread& worker, const wchar_t* name, std::function<void()> body,
-                 std::function<void()> shown) {
+// Both are handed the run this start begins: a stop may come before the new thread's first
+// instruction, and a run read there would be the stop's, which the window takes as current.
+void startWorker(WorkerThread& worker, const wchar_t* name, std::function<void(uint32_t)> body,
+                 std::function<void(uint32_t)> shown) {
     if (worker.running.load()) return;
     joinIfJoinable(worker);
-    beginWorkerRun(worker);
-    auto failed = [&worker, shown = std::move(shown)] {
+    const uint32_t run = beginWorkerRun(worker);
+    auto failed = [&worker, run, shown = std::move(shown)] {
         worker.running.store(false);
-        shown();
+        shown(run);
     };
-    if (startWorkerThread(worker.thread, name, std::move(body), failed)) return;
+    if (startWorkerThread(worker.thread, name, [run, body = std::move(body)] { body(run); },
+                          failed)) {
+        return;
+    }
     worker.running.store(false);
     reportWorkerNotStarted(name);
 }
 
 // How a stopped worker is shown: the window writes its labels from a posted message.
-std::function<void()> postFailure(FailedWorker which) {
+std::function<void(uint32_t)> postFailure(FailedWorker which) {
     HWND window = appState.mainWindow.load();
-    return [window, which] { postToWindow(window, WM_WORKER_FAILED, which, 0); };
+    return [window, which](uint32_t) { postToWindow(window, WM_WORKER_FAILED, which, 0); };
 }
 
 // The stop event ends at once every wait of a worker (a pause, or a wait on its socket beside
@@ -105,8 +111,10 @@ void startUdpReceiver(const UdpReceiverSettings& settings) {
     ctx.settingsFilePath = appState.settingsFilePath;
     ctx.testModeOn = &appState.demoSource.running;
     const int port = settings.port;
-    startWorker(appState.udpReceiver, L"UDP receiver", [ctx] { udpReceiverThread(ctx); },
-                [window = ctx.window, port] { postToWindow(window, WM_UDP_STATE, kUdpFailed, port); });
+    startWorker(appState.udpReceiver, L"UDP receiver", [ctx](uint32_t) { udpReceiverThread(ctx); },
+                [window = ctx.window, port](uint32_t) {
+                    postToWindow(window, WM_UDP_STATE, kUdpFailed, port);
+                });
 }
 
 void stopUdpReceiver() { stopWorker(appState.udpReceiver); }
@@ -125,7 +133,11 @@ void startRigPoller(const RigPollerSettings& settings) {
     ctx.window = appState.mainWindow.load();
     ctx.radioName = &appState.rigRadioName;
     ctx.settingsFilePath = appState.settingsFilePath;
-    startWorker(appState.rigPoller, L"rig control poller", [ctx] { rigPollerThread(ctx); },
+    startWorker(appState.rigPoller, L"rig control poller",
+                [ctx](uint32_t run) mutable {
+                    ctx.run = run;
+                    rigPollerThread(ctx);
+                },
                 postFailure(kFailedRigPoller));
 }
 
@@ -150,16 +162,19 @@ void startWsjtxReceiver(const WsjtxReceiverSettings& settings) {
     ctx.line = &appState.wsjtxStatusLine;
     ctx.testModeOn = &appState.demoSource.running;
     WsjtxStatusLine* line = ctx.line;
-    WorkerSignal* signal = ctx.signal;
-    startWorker(appState.wsjtxReceiver, L"WSJT-X listener", [ctx] { wsjtxReceiverThread(ctx); },
-                [window = ctx.window, line, signal] {
+    startWorker(appState.wsjtxReceiver, L"WSJT-X listener",
+                [ctx](uint32_t run) mutable {
+                    ctx.run = run;
+                    wsjtxReceiverThread(ctx);
+                },
+                [window = ctx.window, line](uint32_t run) {
                     {
                         std::lock_guard<std::mutex> lock(line->mutex);
                         line->line = WsjtxLine{WsjtxState::kFailed, std::wstring()};
                     }
                     // Sent as the run that failed; nothing else of it follows.
                     postToWindow(window, WM_WSJTX_STATE, static_cast<WPARAM>(WsjtxState::kFailed),
-                                 static_cast<LPARAM>(signal->run.load()));
+                                 static_cast<LPARAM>(run));
                 });
 }
 
@@ -181,7 +196,7 @@ void startPoster() {
         postToWindow(window, WM_POST_RESULT, static_cast<WPARAM>(target),
                      postSucceeded(attempt) ? kPostSucceeded : kPostFailed);
     };
-    startWorker(appState.poster, L"dashboard poster", [ctx] { runDashboardPoster(ctx); },
+    startWorker(appState.poster, L"dashboard poster", [ctx](uint32_t) { runDashboardPoster(ctx); },
                 postFailure(kFailedPoster));
 }
 
@@ -192,7 +207,7 @@ void handPosterTargets() {
 
 void startDemoSource() {
     startWorker(appState.demoSource, L"test mode",
-                [] {
+                [](uint32_t) {
                     runDemoSource(appState.statusStore, [](std::chrono::milliseconds duration) {
                         return waitFor(appState.demoSource, duration);
                     });

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 
@@ -33,10 +34,11 @@ struct WsjtxStatusLine {
     WsjtxLine line;
 };
 
-// WM_WSJTX_STATE: wParam a WsjtxState, lParam the listener's run (WorkerSignal::run) that sent it.
+// WM_WSJTX_STATE: wParam a WsjtxState, lParam the run (ctx.run) that sent it.
 struct WsjtxReceiverContext {
     WsjtxReceiverSettings settings;
     WorkerSignal* signal = nullptr;
+    uint32_t run = 0;  // what beginWorkerRun gave this start; sent with every report
     StatusStore* status = nullptr;
     HWND window = nullptr;  // told the listener's state with WM_WSJTX_STATE
     WsjtxStatusLine* line = nullptr;
