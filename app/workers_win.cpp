@@ -1,6 +1,7 @@
 #include "app/workers_win.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -37,24 +38,29 @@ void reportWorkerNotStarted(const wchar_t* worker) {
 
 // The name is what the user is told when Windows cannot make the thread. A worker that
 // fails inside is stopped like one that ended by itself, and shown lets the window say so.
-void startWorker(WorkerThread& worker, const wchar_t* name, std::function<void()> body,
-                 std::function<void()> shown) {
+// Both are handed the run this start begins: a stop may come before the new thread's first
+// instruction, and a run read there would be the stop's, which the window takes as current.
+void startWorker(WorkerThread& worker, const wchar_t* name, std::function<void(uint32_t)> body,
+                 std::function<void(uint32_t)> shown) {
     if (worker.running.load()) return;
     joinIfJoinable(worker);
-    beginWorkerRun(worker);
-    auto failed = [&worker, shown = std::move(shown)] {
+    const uint32_t run = beginWorkerRun(worker);
+    auto failed = [&worker, run, shown = std::move(shown)] {
         worker.running.store(false);
-        shown();
+        shown(run);
     };
-    if (startWorkerThread(worker.thread, name, std::move(body), failed)) return;
+    if (startWorkerThread(worker.thread, name, [run, body = std::move(body)] { body(run); },
+                          failed)) {
+        return;
+    }
     worker.running.store(false);
     reportWorkerNotStarted(name);
 }
 
 // How a stopped worker is shown: the window writes its labels from a posted message.
-std::function<void()> postFailure(FailedWorker which) {
+std::function<void(uint32_t)> postFailure(FailedWorker which) {
     HWND window = appState.mainWindow.load();
-    return [window, which] { postToWindow(window, WM_WORKER_FAILED, which, 0); };
+    return [window, which](uint32_t) { postToWindow(window, WM_WORKER_FAILED, which, 0); };
 }
 
 // The stop event ends at once every wait of a worker (a pause, or a wait on its socket beside
@@ -136,8 +142,10 @@ void startUdpReceiver(const UdpReceiverSettings& settings) {
     ctx.settingsFilePath = appState.settingsFilePath;
     ctx.testModeOn = &appState.demoSource.running;
     const int port = settings.port;
-    startWorker(appState.udpReceiver, L"UDP receiver", [ctx] { udpReceiverThread(ctx); },
-                [window = ctx.window, port] { postToWindow(window, WM_UDP_STATE, kUdpFailed, port); });
+    startWorker(appState.udpReceiver, L"UDP receiver", [ctx](uint32_t) { udpReceiverThread(ctx); },
+                [window = ctx.window, port](uint32_t) {
+                    postToWindow(window, WM_UDP_STATE, kUdpFailed, port);
+                });
 }
 
 void stopUdpReceiver() { stopWorker(appState.udpReceiver); }
@@ -156,7 +164,11 @@ void startRigPoller(const RigPollerSettings& settings) {
     ctx.window = appState.mainWindow.load();
     ctx.radioName = &appState.rigRadioName;
     ctx.settingsFilePath = appState.settingsFilePath;
-    startWorker(appState.rigPoller, L"rig control poller", [ctx] { rigPollerThread(ctx); },
+    startWorker(appState.rigPoller, L"rig control poller",
+                [ctx](uint32_t run) mutable {
+                    ctx.run = run;
+                    rigPollerThread(ctx);
+                },
                 postFailure(kFailedRigPoller));
 }
 
@@ -181,12 +193,15 @@ void startWsjtxReceiver(const WsjtxReceiverSettings& settings) {
     ctx.line = &appState.wsjtxStatusLine;
     ctx.testModeOn = &appState.demoSource.running;
     WsjtxStatusLine* line = ctx.line;
-    WorkerSignal* signal = ctx.signal;
-    startWorker(appState.wsjtxReceiver, L"WSJT-X listener", [ctx] { wsjtxReceiverThread(ctx); },
-                [window = ctx.window, line, signal] {
+    startWorker(appState.wsjtxReceiver, L"WSJT-X listener",
+                [ctx](uint32_t run) mutable {
+                    ctx.run = run;
+                    wsjtxReceiverThread(ctx);
+                },
+                [window = ctx.window, line](uint32_t run) {
                     // Told as the run that failed; nothing else of it follows.
                     tellWsjtxLine(*line, window, WsjtxLine{WsjtxState::kFailed, std::wstring()},
-                                  signal->run.load());
+                                  run);
                 });
 }
 
@@ -211,7 +226,7 @@ void startPoster() {
     HANDLE ended = appState.posterEnded.handle;
     if (ended != nullptr) ResetEvent(ended);
     startWorker(appState.poster, L"dashboard poster",
-                [ctx, ended] {
+                [ctx, ended](uint32_t) {
                     const EndedMark mark{ended};
                     runDashboardPoster(ctx);
                 },
@@ -225,7 +240,7 @@ void handPosterTargets() {
 
 void startDemoSource() {
     startWorker(appState.demoSource, L"test mode",
-                [] {
+                [](uint32_t) {
                     runDemoSource(appState.statusStore, [](std::chrono::milliseconds duration) {
                         return waitFor(appState.demoSource, duration);
                     });

@@ -6,11 +6,12 @@ WorkerSignal::~WorkerSignal() {
     if (stopEvent) CloseHandle(stopEvent);
 }
 
-void beginWorkerRun(WorkerSignal& signal) {
+uint32_t beginWorkerRun(WorkerSignal& signal) {
     if (signal.stopEvent) ResetEvent(signal.stopEvent);
     signal.restarting.store(false);
-    signal.run.fetch_add(1);
+    const uint32_t run = signal.run.fetch_add(1) + 1;
     signal.running.store(true);
+    return run;
 }
 
 bool requestWorkerStop(WorkerSignal& signal) {

@@ -24,14 +24,16 @@ struct WorkerSignal {
     HANDLE stopEvent = nullptr;
     // The stop is followed at once by a start with new settings: nothing to report as a stop.
     std::atomic<bool> restarting{false};
-    // Changes at every start and every stop. A worker reads it when it begins and sends it with
-    // its reports, so that the window can drop a report of a run that has been stopped since.
+    // Changes at every start and every stop. A worker is handed the number its start made and
+    // sends it with its reports, so that the window can drop a report of a run that has been
+    // stopped since.
     std::atomic<uint32_t> run{0};
 };
 
 // Before a worker thread starts: clears the stop event and the restart mark, starts a new run
-// and sets the running flag.
-void beginWorkerRun(WorkerSignal& signal);
+// and sets the running flag. Returns the new run, which the thread is to be handed: read by
+// the thread itself it could already be the number of a stop that came before it began.
+uint32_t beginWorkerRun(WorkerSignal& signal);
 
 // Clears the running flag, ends the current run and sets the stop event; true when the flag
 // was set.

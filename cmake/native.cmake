@@ -15,6 +15,9 @@ if(NOT VANTREL_SANITIZE AND NOT VANTREL_TSAN)
     add_test(NAME layer_order COMMAND "${VANTREL_PYTHON}" "${CMAKE_SOURCE_DIR}/scripts/check_layers.py" "${CMAKE_SOURCE_DIR}")
     add_test(NAME layer_order_check_refuses
              COMMAND "${VANTREL_PYTHON}" -m pytest -q -p no:cacheprovider "${CMAKE_SOURCE_DIR}/tests/scripts/check_layers_test.py")
+    # The package script, as users with and without the rights to install.
+    add_test(NAME deps_script
+             COMMAND "${VANTREL_PYTHON}" -m pytest -q -p no:cacheprovider "${CMAKE_SOURCE_DIR}/tests/scripts/deps_test.py")
 endif()
 
 if(VANTREL_FUZZ)

@@ -87,8 +87,10 @@ foreach(test_file IN LISTS e2e_tests)
     if(DEFINED e2e_locks_${name})
         set_tests_properties(e2e_${name} PROPERTIES RESOURCE_LOCK "${e2e_locks_${name}}")
     endif()
+    # A file that passed with a test skipped (see conftest.py) is reported as skipped.
     set_tests_properties(e2e_${name} PROPERTIES
         FIXTURES_REQUIRED wine
+        SKIP_RETURN_CODE 77
         TIMEOUT 900
         ENVIRONMENT "VANTREL_EXE=$<TARGET_FILE:Vantrel>;VANTREL_PROBE=$<TARGET_FILE:vantrel_probe>;VANTREL_ADD_ROOT_CERT=$<TARGET_FILE:vantrel_add_root_cert>;VANTREL_BUILD_DIR=${CMAKE_BINARY_DIR};VANTREL_SERVICE_URL=${VANTREL_SERVICE_URL};VANTREL_SETUP=${VANTREL_SETUP};VANTREL_PORTABLE_ZIP=${VANTREL_PORTABLE_ZIP}")
 endforeach()

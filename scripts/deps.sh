@@ -15,11 +15,33 @@ for p in "${packages[@]}"; do
     status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
     [ "$status" = "install ok installed" ] || missing+=("$p")
 done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "Installing: ${missing[*]}"
-    sudo_cmd=()
-    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-    "${sudo_cmd[@]}" apt-get update -qq
-    DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq \
-        "${missing[@]}" >/dev/null
+[ ${#missing[@]} -gt 0 ] || exit 0
+
+# What the user is told when the packages cannot be installed from here: which ones, and the
+# one command that installs them.
+cannot_install() {
+    {
+        echo "These Debian packages are needed and not installed: ${missing[*]}"
+        echo "$1 Install them as root, then run this again:"
+        echo "    apt-get update && apt-get install -y ${missing[*]}"
+    } >&2
+    exit 1
+}
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+        cannot_install "This user is not root and there is no sudo."
+    fi
+    # Without a terminal nobody could type a password for sudo.
+    if ! sudo -n true 2>/dev/null && ! [ -t 0 ]; then
+        cannot_install "This user is not root and sudo asks for a password that cannot be typed here."
+    fi
+    sudo_cmd=(sudo)
+fi
+echo "Installing: ${missing[*]}"
+if ! "${sudo_cmd[@]}" apt-get update -qq ||
+    ! DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq \
+        "${missing[@]}" >/dev/null; then
+    cannot_install "apt-get could not install them${sudo_cmd:+ through sudo}."
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the platform-free core natively (g++), again under
 # AddressSanitizer/UBSan with the fuzz targets (clang), once more under ThreadSanitizer, and the
-# Windows program and its end-to-end tests under Wine. Ends with one line: "N passed, N failed".
+# Windows program and its end-to-end tests under Wine. Ends with one line:
+# "N passed, N failed, N skipped" (a test that could not run here is skipped, never passed).
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -11,6 +12,7 @@ logs="$root/build/test-logs"
 mkdir -p "$logs"
 passed=0
 failed=0
+skipped=0
 status=0
 
 run_suite() {
@@ -36,8 +38,12 @@ run_suite() {
     fi
     bad=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")
     total=$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")
-    passed=$((passed + total - bad))
+    # ctest counts a skipped test among those that did not fail, and lists it as "(Skipped)".
+    local skip
+    skip=$(grep -cE '^[[:space:]]*[0-9]+ - .* \(Skipped\)$' "$logs/$name-ctest.log")
+    passed=$((passed + total - bad - skip))
     failed=$((failed + bad))
+    skipped=$((skipped + skip))
 }
 
 run_suite native build/test-native -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTREL_BENCH=ON
@@ -49,5 +55,5 @@ run_suite tsan build/test-tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cla
 run_suite windows build/test-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DVANTREL_SERVICE_URL=http://127.0.0.1:18080
 
-echo "$passed passed, $failed failed"
+echo "$passed passed, $failed failed, $skipped skipped"
 exit $status

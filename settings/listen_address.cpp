@@ -27,4 +27,6 @@ bool parseListenAddress(const std::wstring& text, uint32_t& hostOrder) {
     return true;
 }
 
+bool isListenPort(int32_t port) { return port >= 1 && port <= 65535; }
+
 bool isMulticastGroup(uint32_t hostOrder) { return (hostOrder >> 28) == 0xEu; }

@@ -13,6 +13,10 @@ std::wstring listenAddressText(const std::wstring& typed);
 // name included, is refused rather than widened to every interface.
 bool parseListenAddress(const std::wstring& text, uint32_t& hostOrder);
 
+// A port a listener may bind: 1..65535. A hand-edited file can hold any number, and a socket
+// call would quietly take it modulo 65536 (70000 is 4464) or as "any free port" (0).
+bool isListenPort(int32_t port);
+
 // An address in 224.0.0.0-239.255.255.255 (host order): a multicast group, which a listener
 // joins instead of binding, so that several programs on the same port all receive.
 bool isMulticastGroup(uint32_t hostOrder);

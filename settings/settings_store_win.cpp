@@ -94,7 +94,8 @@ std::wstring errorText(DWORD error) { return L" (error " + std::to_wstring(error
 // leaves either the old file or the new one, and a failure leaves the old one as it was.
 // A copy left behind by a crash is never read, and the next change writes over it.
 bool changeSettingsFile(const std::wstring& path,
-                        const std::function<bool(const std::wstring& copy)>& change) {
+                        const std::function<bool(const std::wstring& copy)>& change,
+                        const std::function<bool(const std::wstring& file)>& flush) {
     const std::lock_guard<std::mutex> lock(settingsFileLock);
     const std::wstring copy = path + L".tmp";
     std::string bytes;
@@ -117,11 +118,15 @@ bool changeSettingsFile(const std::wstring& path,
     }
     bool done = writeWholeFile(copy, bytes);
     if (!done) logEvent(L"settings copy could not be written" + errorText(GetLastError()));
-    done = done && change(copy);
+    if (done && !change(copy)) {
+        // A full disk fails a profile write part way: the copy is then never put in place.
+        logEvent(L"settings copy could not be written in full" + errorText(GetLastError()));
+        done = false;
+    }
     // Wine keeps a parsed profile by name and trusts it while the time stamp matches; the next
     // change writes a new copy under the same name, perhaps within the same clock tick.
     WritePrivateProfileStringW(nullptr, nullptr, nullptr, copy.c_str());
-    if (done && !flushFile(copy)) {
+    if (done && !flush(copy)) {
         logEvent(L"settings copy could not be flushed" + errorText(GetLastError()));
         done = false;
     }
@@ -194,9 +199,9 @@ std::wstring readIniString(const std::wstring& path, const wchar_t* section, con
 
 bool saveSettingsKey(const std::wstring& path, const wchar_t* section, const wchar_t* key,
                      const std::wstring& value) {
-    const bool saved = changeSettingsFile(path, [&](const std::wstring& copy) {
-        return writeProfileString(copy, section, key, value);
-    });
+    const bool saved = changeSettingsFile(
+        path, [&](const std::wstring& copy) { return writeProfileString(copy, section, key, value); },
+        flushFile);
     if (!saved) logEvent(std::wstring(L"settings file kept as it was; not saved: ") + key);
     return saved;
 }
@@ -287,16 +292,26 @@ bool loadSettings(const std::wstring& path, Settings& settings) {
     return existed;
 }
 
+SettingsFileWriting settingsFileWriting() { return {writeProfileString, flushFile}; }
+
 bool saveSettings(const std::wstring& path, const Settings& settings) {
+    return saveSettings(path, settings, settingsFileWriting());
+}
+
+bool saveSettings(const std::wstring& path, const Settings& settings,
+                  const SettingsFileWriting& writing) {
     IniWriter writer;
     writer.protect = protectApiKey;
-    const bool saved = changeSettingsFile(path, [&](const std::wstring& copy) {
-        writer.write = [&copy](const wchar_t* section, const wchar_t* key,
-                               const std::wstring& value) {
-            return writeProfileString(copy, section, key, value);
-        };
-        return saveSettingsTo(settings, writer);
-    });
+    const bool saved = changeSettingsFile(
+        path,
+        [&](const std::wstring& copy) {
+            writer.write = [&copy, &writing](const wchar_t* section, const wchar_t* key,
+                                             const std::wstring& value) {
+                return writing.writeKey(copy, section, key, value);
+            };
+            return saveSettingsTo(settings, writer);
+        },
+        writing.flush);
     logEvent((saved ? L"settings saved to " : L"settings could not be saved, file unchanged: ") +
              path);
     return saved;

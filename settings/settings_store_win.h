@@ -2,6 +2,7 @@
 // mode. Win32 only.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "settings/settings.h"
@@ -15,6 +16,18 @@ bool loadSettings(const std::wstring& path, Settings& settings);
 // (settings.ini.tmp, overwritten by the next change if a crash left it). False when the new
 // file could not be written, flushed or put in place: settings.ini is then exactly as it was.
 bool saveSettings(const std::wstring& path, const Settings& settings);
+
+// How a save writes one key into the copy and puts the copy on the disk: the profile functions
+// and FlushFileBuffers. A disk that fills up part way makes either fail, which a test hands in.
+struct SettingsFileWriting {
+    std::function<bool(const std::wstring& file, const wchar_t* section, const wchar_t* key,
+                       const std::wstring& value)>
+        writeKey;
+    std::function<bool(const std::wstring& file)> flush;
+};
+SettingsFileWriting settingsFileWriting();
+bool saveSettings(const std::wstring& path, const Settings& settings,
+                  const SettingsFileWriting& writing);
 // Changes one key of the settings file and keeps every other.
 bool saveSettingsKey(const std::wstring& path, const wchar_t* section, const wchar_t* key,
                      const std::wstring& value);

@@ -250,7 +250,7 @@ void connectAndPoll(PollerRun& p) {
 }  // namespace
 
 void rigPollerThread(RigPollerContext ctx) {
-    PollerRun p{ctx, *ctx.signal, ctx.signal->run.load(), stepsOf(ctx.settings.program),
+    PollerRun p{ctx, *ctx.signal, ctx.run, stepsOf(ctx.settings.program),
                 wideToUtf8(rigProgramName(ctx.settings.program)), {}};
     if (!p.worker.stopEvent) {
         // Without it no wait could be ended by a stop; better not to run than to hang a Save.

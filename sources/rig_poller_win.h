@@ -39,10 +39,11 @@ struct RigRadioName {
     std::wstring text;
 };
 
-// WM_RIG_STATE: wParam a RigState, lParam the poller's run (WorkerSignal::run) that sent it.
+// WM_RIG_STATE: wParam a RigState, lParam the run (ctx.run) that sent it.
 struct RigPollerContext {
     RigPollerSettings settings;
     WorkerSignal* signal = nullptr;
+    uint32_t run = 0;  // what beginWorkerRun gave this start; sent with every report
     StatusStore* status = nullptr;
     HWND window = nullptr;  // told the poller's state with WM_RIG_STATE
     RigRadioName* radioName = nullptr;

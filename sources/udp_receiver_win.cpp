@@ -141,6 +141,11 @@ SOCKET startListening(const UdpReceiverContext& ctx, const SocketWake& wake,
         failure = "UDP receiver not started: \"" + address + "\" is not an IPv4 address";
         return INVALID_SOCKET;
     }
+    if (!isListenPort(ctx.settings.port)) {
+        failure = "UDP receiver not started: port " + std::to_string(ctx.settings.port) +
+                  " is out of range (1-65535)";
+        return INVALID_SOCKET;
+    }
     return openReceiveSocket(listenAddress, ctx.settings.port, address, wake, failure);
 }
 

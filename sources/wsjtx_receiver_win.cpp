@@ -481,7 +481,7 @@ std::wstring whereText(const WsjtxReceiverSettings& settings) {
 
 void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
     WorkerSignal& worker = *ctx.signal;
-    ListenerRun run{ctx, worker.run.load(), WsjtxLine{WsjtxState::kStopped, std::wstring()}};
+    ListenerRun run{ctx, ctx.run, WsjtxLine{WsjtxState::kStopped, std::wstring()}};
     const std::string where = wideToUtf8(whereText(ctx.settings));
     // Made before the socket and so closed after it: the socket's arrivals set it.
     const SocketWake wake;

@@ -48,10 +48,11 @@ void tellWsjtxLine(WsjtxStatusLine& status, HWND window, const WsjtxLine& line, 
 // before the read, so that a change made during it posts a message again.
 WsjtxLine takeWsjtxLine(WsjtxStatusLine& status, uint32_t& run);
 
-// WM_WSJTX_STATE: wParam a WsjtxState, lParam the listener's run (WorkerSignal::run) that sent it.
+// WM_WSJTX_STATE: wParam a WsjtxState, lParam the run (ctx.run) that sent it.
 struct WsjtxReceiverContext {
     WsjtxReceiverSettings settings;
     WorkerSignal* signal = nullptr;
+    uint32_t run = 0;  // what beginWorkerRun gave this start; sent with every report
     StatusStore* status = nullptr;
     HWND window = nullptr;  // told the listener's state with WM_WSJTX_STATE
     WsjtxStatusLine* line = nullptr;

@@ -52,6 +52,9 @@ std::wstring udpStateText(UdpState state, int port, const std::wstring& typedAdd
             // The receiver refuses such an address before it creates a socket.
             uint32_t unused = 0;
             if (!parseListenAddress(address, unused)) return fitted(L"Error: invalid address " + address);
+            if (!isListenPort(port)) {
+                return fitted(L"Error: port " + std::to_wstring(port) + L" is out of range");
+            }
             return fitted(L"Error: cannot bind port " + std::to_wstring(port));
         }
         case kUdpFailed:

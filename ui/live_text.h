@@ -16,8 +16,8 @@ constexpr size_t kStateTextCapacity = 128;
 std::wstring liveRowText(const StationRecord& status, int row);
 
 // udpStateLabel for a receiver state: listening on the typed address, a bind failure (an
-// address the receiver refuses is named), stopped after an internal failure; any other value
-// reads as stopped.
+// address or port the receiver refuses is named), stopped after an internal failure; any other
+// value reads as stopped.
 std::wstring udpStateText(UdpState state, int port, const std::wstring& typedAddress);
 
 // The rig page's state label for a state the poller of program (RigProgram) reported; radio is

@@ -50,6 +50,15 @@ TEST(ListenAddress, OnlyDottedIpv4IsBound) {
     }
 }
 
+TEST(ListenAddress, PortsOutside1To65535AreRefused) {
+    const struct {
+        int32_t port;
+        bool valid;
+    } cases[] = {{1, true},      {4464, true},  {65535, true}, {0, false},
+                 {65536, false}, {70000, false}, {-1, false},  {INT32_MIN, false}};
+    for (const auto& c : cases) EXPECT_EQ(isListenPort(c.port), c.valid) << c.port;
+}
+
 TEST(ListenAddress, MulticastGroupsAre224To239) {
     const struct {
         const wchar_t* text;

@@ -44,6 +44,15 @@ TEST(LiveText, UdpStateTexts) {
         {kUdpBindFailed, 12060, L"127.0.0.1 ", L"Error: cannot bind port 12060"},
         {kUdpBindFailed, 12060, L" localhost", L"Error: invalid address localhost"},
         {kUdpBindFailed, 12060, L"256.1.1.1", L"Error: invalid address 256.1.1.1"},
+        // A hand-edited port outside 1..65535 is refused, not wrapped or left to the system.
+        {kUdpBindFailed, 70000, L"127.0.0.1", L"Error: port 70000 is out of range"},
+        {kUdpBindFailed, 0, L"127.0.0.1", L"Error: port 0 is out of range"},
+        {kUdpBindFailed, -5, L"0.0.0.0", L"Error: port -5 is out of range"},
+        {kUdpBindFailed, 65536, L"127.0.0.1", L"Error: port 65536 is out of range"},
+        {kUdpBindFailed, 65535, L"127.0.0.1", L"Error: cannot bind port 65535"},
+        {kUdpBindFailed, 1, L"127.0.0.1", L"Error: cannot bind port 1"},
+        // The address is checked first, as the receiver does.
+        {kUdpBindFailed, 70000, L"localhost", L"Error: invalid address localhost"},
         {kUdpFailed, 12060, L"127.0.0.1", L"Error: stopped after an internal failure"},
         {kUdpStopped, 12060, L"127.0.0.1", L"Stopped"},
         {static_cast<UdpState>(7), 12060, L"", L"Stopped"},

@@ -1,6 +1,7 @@
 // Every writer of the station status, a snapshot reader, a settings writer and the Poster at
-// once, for about a second. Run under ThreadSanitizer by the test command: a missing lock shows
-// as a reported race even when no torn record happens to be seen.
+// once, for about a second (longer where the machine is slow to give each its share). Run
+// under ThreadSanitizer by the test command: a missing lock shows as a reported race even when
+// no torn record happens to be seen.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,6 +20,9 @@
 namespace {
 
 constexpr auto kRunTime = std::chrono::milliseconds(1000);
+// A loaded machine under ThreadSanitizer may give the reader and the Poster few turns in that
+// second; they then go on until each has done its share (a bound, not a measure of speed).
+constexpr auto kLongestRunTime = std::chrono::seconds(120);
 
 // A radio record whose own fields all carry one tag, with the call and contest name carrying
 // another, so that a snapshot mixed from two writes cannot pass for a whole one.
@@ -134,8 +138,14 @@ TEST(StatusConcurrency, WritersReaderSettingsAndPosterTogether) {
     int snapshots = 0;
     int torn = 0;
     int backwards = 0;
-    const auto end = std::chrono::steady_clock::now() + kRunTime;
-    while (std::chrono::steady_clock::now() < end) {
+    const auto started = std::chrono::steady_clock::now();
+    const auto enough = [&] {
+        const auto ran = std::chrono::steady_clock::now() - started;
+        if (ran < kRunTime) return false;
+        const bool shareDone = snapshots > 100 && posts.load() > 2 && lastCount > firstCount;
+        return shareDone || ran >= kLongestRunTime;
+    };
+    while (!enough()) {
         const StatusCopy snap = copyStatus(status);
         if (snap.changeCount < lastCount) ++backwards;
         if (snap.changeCount > 0 && !isWhole(snap.record)) ++torn;

@@ -7,6 +7,22 @@ sys.path.insert(0, os.path.dirname(__file__))
 
 from harness import WineSession  # noqa: E402
 
+# The exit status that ctest reads as "skipped" (SKIP_RETURN_CODE of every end-to-end file): a
+# file whose tests all passed but some could not run here (no network of its own could be made)
+# did not show what it is for, and must not be counted as passed.
+SKIPPED_EXIT = 77
+_skipped = []
+
+
+def pytest_runtest_logreport(report):
+    if report.skipped:
+        _skipped.append(report.nodeid)
+
+
+def pytest_sessionfinish(session, exitstatus):
+    if exitstatus == 0 and _skipped:
+        session.exitstatus = SKIPPED_EXIT
+
 
 @pytest.fixture(scope="module")
 def wine(request):

@@ -4,6 +4,7 @@ numbered comment element, so the call (and with it the Poster's behaviour) stays
 last one also carries a call of its own, so the live status and the next post can show that it won."""
 import re
 import socket
+import subprocess
 import time
 
 FLOOD_CALL = "QX7FL"
@@ -31,10 +32,50 @@ def datagram_number(data):
     return int(match.group(1)) if match else None
 
 
-def send_flood(port, rate, duration, last_call, make=None):
+# What the UDP receiver asks the system for; a smaller grant is logged (a fresh Debian allows
+# 208 KiB, net.core.rmem_max 212992, which Linux doubles for its bookkeeping).
+ASKED_RECEIVE_BUFFER = 4 << 20
+_GRANTED = re.compile(r"UDP receive buffer: (\d+) bytes granted of (\d+) asked for")
+_KERNEL_BUFFER = re.compile(r"\brb(\d+)\b")
+
+
+def granted_receive_buffer(log_events, port=None):
+    """The receive buffer the UDP receiver got: the logged grant when the program was told of
+    less than it asked for, else what it asked for, and never more than the kernel's own figure
+    for the socket on this loopback port (ss). Wine answers the program with the size asked
+    for even where the kernel capped it, so only the kernel's figure is sure."""
+    granted = ASKED_RECEIVE_BUFFER
+    for _, message in log_events:
+        match = _GRANTED.match(message)
+        if match:
+            granted = int(match.group(1))
+            break
+    if port is not None:
+        shown = subprocess.run(["ss", "-u", "-a", "-m", "-n", "-H", f"sport = :{port}"],
+                               capture_output=True, text=True, timeout=30).stdout
+        match = _KERNEL_BUFFER.search(shown)
+        assert match, f"no socket on UDP port {port}: {shown!r}"
+        granted = min(granted, int(match.group(1)))
+    return granted
+
+
+def socket_queue(port):
+    """(bytes queued, datagrams dropped) at the receiving loopback socket, from /proc/net/udp.
+    The queued bytes count what the kernel charges to the buffer, overhead included."""
+    with open("/proc/net/udp") as table:
+        for line in table.readlines()[1:]:
+            fields = line.split()
+            if int(fields[1].split(":")[1], 16) == port:
+                return int(fields[4].split(":")[1], 16), int(fields[-1])
+    return 0, 0
+
+
+def send_flood(port, rate, duration, last_call, make=None, queue_limit=None):
     """Sends rate*duration datagrams numbered from 0 at a steady rate, the last with last_call;
     returns (sent, seconds taken). Bounded: gives up after three times the planned duration.
-    make(number, call) builds each datagram (by default the radio datagram above)."""
+    make(number, call) builds each datagram (by default the radio datagram above). With
+    queue_limit (bytes), sending waits while the receiving socket holds that much, so that a
+    small receive buffer does not turn the flood into drops."""
     make = make or datagram
     total = max(1, int(rate * duration))
     sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
@@ -48,7 +89,7 @@ def send_flood(port, rate, duration, last_call, make=None):
             if now > give_up:
                 break
             due = min(total, int((now - start) * rate) + 1)
-            while sent < due:
+            while sent < due and (queue_limit is None or socket_queue(port)[0] < queue_limit):
                 sender.sendto(make(sent, last_call if sent == total - 1 else FLOOD_CALL), target)
                 sent += 1
             if sent < total:

@@ -54,10 +54,15 @@ IDOK, IDCANCEL, IDYES, IDNO = 1, 2, 6, 7
 WM_LBUTTONDBLCLK, WM_RBUTTONUP = 0x0203, 0x0205
 
 
+# How long a wait for something that is quick on an idle machine (a label, a text, a log line,
+# a state reached) may take on a loaded two-core one: the one time-out for such waits, rather
+# than a figure chosen file by file. It only bounds how long a failure takes to show.
+BUSY_MACHINE_SECONDS = 45.0
+
 LOG_LINE = re.compile(r"^(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3})  (.*)$")
 
 
-def wait_until(predicate, timeout=10.0, interval=0.1, message="condition"):
+def wait_until(predicate, timeout=BUSY_MACHINE_SECONDS, interval=0.1, message="condition"):
     """Polls predicate until it returns a true value; returns that value or raises."""
     deadline = time.monotonic() + timeout
     last = None
@@ -300,7 +305,9 @@ class App:
     def probe_raw(self, *args, timeout=30):
         # Output through files, never a pipe that a stray Wine service could keep open. A
         # probe that Wine itself failed to start (rarely, while another Wine process of the
-        # prefix starts or ends) is run again; its own answers are 0, 1 (usage) and 2.
+        # prefix starts or ends) is run again; its own answers are 0, 1 (usage), 2 (no such
+        # window or control) and 3 (the window did not answer a message: a hung window, whose
+        # empty text or unticked box must not pass for an answer).
         for attempt in range(3):
             with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
                 result = subprocess.run(["wine", PROBE, *[str(a) for a in args]],
@@ -309,7 +316,7 @@ class App:
                 out.seek(0)
                 err.seek(0)
                 result.stdout, result.stderr = out.read(), err.read()
-            if result.returncode in (0, 2) or (result.returncode == 1 and b"commands:" in result.stderr):
+            if result.returncode in (0, 2, 3) or (result.returncode == 1 and b"commands:" in result.stderr):
                 return result
             time.sleep(0.2)
         return result
@@ -429,16 +436,18 @@ class App:
         whose handlers wait for a box to be answered)."""
         self.probe("sendclick", control_id)
 
-    def watch_label_at(self, x, y, seconds, changes=1000):
+    def watch_label_at(self, x, y, seconds, changes=1000, bracketed=False):
         """The texts the label at (x, y) showed over the next seconds, sampled inside one probe
-        process: a list of (seconds since the watch began, text), one per change."""
+        process: a list of (seconds since the watch began, text), one per change; bracketed,
+        (first seen, sampled before, text): the change came between those two times."""
         out = self.probe_raw("watchat", x, y, seconds, changes, timeout=seconds + 60)
         if out.returncode != 0:
             raise AssertionError(f"watchat failed with {out.returncode}")
         result = []
         for line in out.stdout.decode("utf-8").replace("\r\n", "\n").splitlines():
-            ms, text = line.split("\t", 1)
-            result.append((int(ms) / 1000.0, unescape(text)))
+            ms, before, text = line.split("\t", 2)
+            seen = (int(ms) / 1000.0, int(before) / 1000.0) if bracketed else (int(ms) / 1000.0,)
+            result.append(seen + (unescape(text),))
         return result
 
     def set_text(self, control_id, text):
@@ -480,11 +489,11 @@ class App:
         self.dialog_command(IDYES)
         return self.proc.wait(timeout=timeout)
 
-    def wait_text(self, control_id, expected, timeout=10):
+    def wait_text(self, control_id, expected, timeout=BUSY_MACHINE_SECONDS):
         return wait_until(lambda: self.text(control_id) == expected, timeout,
                           message=f"control {control_id} to read {expected!r}")
 
-    def wait_label_at(self, x, y, expected, timeout=10):
+    def wait_label_at(self, x, y, expected, timeout=BUSY_MACHINE_SECONDS):
         def matches():
             text = self.label_at(x, y)
             return text if (expected(text) if callable(expected) else text == expected) else None

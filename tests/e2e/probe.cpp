@@ -1,7 +1,8 @@
 // The end-to-end tests' remote control: finds Vantrel's main window from another process
 // and reads or drives its controls by id, its dialogs and its tray messages.
 // Usage: vantrel_probe <command> [arguments]; prints UTF-8, exits 0 on success, 2 when the
-// window or control is not there, 1 on a usage error.
+// window or control is not there, 1 on a usage error, 3 when a message to the window was not
+// answered (it timed out or the window went away): what was printed then is no answer.
 #include <windows.h>
 #include <commctrl.h>
 #include <shellapi.h>
@@ -47,14 +48,29 @@ void print(const std::string& line) {
 
 HWND mainWindow() { return FindWindowW(L"VantrelWndClass", nullptr); }
 
+// Set by any message the window did not answer. A hung window must not read as an empty text
+// or an unticked box, so the probe then exits 3 whatever it printed.
+bool unanswered = false;
+
+bool sendTimed(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT timeoutMs,
+               DWORD_PTR& result) {
+    if (SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, timeoutMs,
+                            &result)) {
+        return true;
+    }
+    fprintf(stderr, "message %u to the window not answered (error %lu)\n", message,
+            static_cast<unsigned long>(GetLastError()));
+    unanswered = true;
+    return false;
+}
+
 std::wstring windowText(HWND window) {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kTimeoutMs, &length))
-        return std::wstring();
+    if (!sendTimed(window, WM_GETTEXTLENGTH, 0, 0, kTimeoutMs, length)) return std::wstring();
     std::vector<wchar_t> buffer(length + 2, L'\0');
     DWORD_PTR copied = 0;
-    SendMessageTimeoutW(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
-                        SMTO_ABORTIFHUNG, kTimeoutMs, &copied);
+    sendTimed(window, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()),
+              kTimeoutMs, copied);
     return std::wstring(buffer.data());
 }
 
@@ -66,7 +82,7 @@ std::wstring className(HWND window) {
 
 LRESULT send(HWND window, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(window, message, wParam, lParam, SMTO_ABORTIFHUNG, kTimeoutMs, &result);
+    sendTimed(window, message, wParam, lParam, kTimeoutMs, result);
     return static_cast<LRESULT>(result);
 }
 
@@ -157,8 +173,7 @@ HWND findMenuWindow() { return FindWindowW(L"#32768", nullptr); }
 void printDroppedRect(HWND main, HWND combo) {
     RECT r = {};
     DWORD_PTR result = 0;
-    SendMessageTimeoutW(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r),
-                        SMTO_ABORTIFHUNG, kTimeoutMs, &result);
+    sendTimed(combo, CB_GETDROPPEDCONTROLRECT, 0, reinterpret_cast<LPARAM>(&r), kTimeoutMs, result);
     MapWindowPoints(nullptr, main, reinterpret_cast<POINT*>(&r), 2);
     print(rectText(r));
 }
@@ -180,8 +195,10 @@ int intArg(const std::vector<std::wstring>& args, size_t index) {
 // Follows the text of the main window's control whose top-left corner is (x, y) in client
 // coordinates, sampling it every 20 ms in this one process (a probe started per sample would
 // see a few samples a second on a busy machine), and prints one line per text it shows:
-// milliseconds since the watch began, a tab, the text. Ends after the given seconds or once it
-// has printed the given number of lines.
+// milliseconds since the watch began when it was first seen, a tab, when the sample before it
+// was taken (the change came between the two; a busy machine can leave the probe without a
+// sample for a long while), a tab, the text. Ends after the given seconds or once it has
+// printed the given number of lines.
 int watchTextAt(HWND main, int x, int y, int seconds, int changes) {
     HWND label = nullptr;
     for (HWND child : directChildren(main)) {
@@ -196,22 +213,27 @@ int watchTextAt(HWND main, int x, int y, int seconds, int changes) {
     const ULONGLONG end = started + static_cast<ULONGLONG>(seconds) * 1000;
     std::wstring last;
     int printed = 0;
+    ULONGLONG sampledBefore = 0;
     // One WM_GETTEXT into a buffer that fits any label: asking for the length first could
     // meet a change in between and cut the new text.
     std::vector<wchar_t> buffer(4096);
     while (GetTickCount64() < end && printed < changes) {
         std::fill(buffer.begin(), buffer.end(), L'\0');
         DWORD_PTR copied = 0;
-        SendMessageTimeoutW(label, WM_GETTEXT, buffer.size() - 1,
-                            reinterpret_cast<LPARAM>(buffer.data()), SMTO_ABORTIFHUNG, kTimeoutMs,
-                            &copied);
+        if (!sendTimed(label, WM_GETTEXT, buffer.size() - 1,
+                       reinterpret_cast<LPARAM>(buffer.data()), kTimeoutMs, copied)) {
+            return 3;
+        }
         const std::wstring text(buffer.data());
+        const ULONGLONG sampled = GetTickCount64() - started;
         if (printed == 0 || text != last) {
-            print(std::to_string(GetTickCount64() - started) + "\t" + escaped(text));
+            print(std::to_string(sampled) + "\t" + std::to_string(sampledBefore) + "\t" +
+                  escaped(text));
             fflush(stdout);
             last = text;
             ++printed;
         }
+        sampledBefore = sampled;
         Sleep(20);
     }
     return 0;
@@ -239,10 +261,7 @@ int runDialogTextCommand(HWND main, const std::vector<std::wstring>& args) {
     return 2;
 }
 
-}  // namespace
-
-int wmain(int argc, wchar_t** argv) {
-    std::vector<std::wstring> args(argv + 1, argv + argc);
+int runCommand(const std::vector<std::wstring>& args) {
     if (args.empty()) return usage();
     const std::wstring& command = args[0];
     if (command == L"windows") {
@@ -409,7 +428,7 @@ int wmain(int argc, wchar_t** argv) {
         // Returns once the window has handled the click, so the caller knows it has landed;
         // only for buttons whose handler returns at once (no message box).
         DWORD_PTR result = 0;
-        if (!SendMessageTimeoutW(control, BM_CLICK, 0, 0, SMTO_ABORTIFHUNG, 30000, &result)) return 2;
+        if (!sendTimed(control, BM_CLICK, 0, 0, 30000, result)) return 3;
     } else if (command == L"droppedrect") {
         printDroppedRect(main, control);
     } else if (command == L"passwordchar") {
@@ -434,4 +453,10 @@ int wmain(int argc, wchar_t** argv) {
         return usage();
     }
     return 0;
+}
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    const int rc = runCommand(std::vector<std::wstring>(argv + 1, argv + argc));
+    return rc == 0 && unanswered ? 3 : rc;
 }

@@ -7,11 +7,11 @@ import time
 from urllib.parse import unquote_plus
 
 from fake_hrd import Close, FakeHrd
-from harness import (CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, EXIT, HRD_ENABLE, HRD_HOST,
-                     HRD_INTERVAL, HRD_MYCALL, HRD_OPERATOR, HRD_PORT, IDYES, SERVICE_PORT,
-                     VERSION, WM_LBUTTONDBLCLK, WP_ENABLE, WP_ID, WP_INTERVAL, WP_KEY,
-                     WP_URL, Dashboard, base_settings, form_fields, free_port, send_udp,
-                     wait_until)
+from harness import (BUSY_MACHINE_SECONDS, CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, EXIT,
+                     HRD_ENABLE, HRD_HOST, HRD_INTERVAL, HRD_MYCALL, HRD_OPERATOR, HRD_PORT,
+                     IDYES, SERVICE_PORT, VERSION, WM_LBUTTONDBLCLK, WP_ENABLE, WP_ID,
+                     WP_INTERVAL, WP_KEY, WP_URL, Dashboard, base_settings, form_fields,
+                     free_port, send_udp, wait_until)
 
 # The defaults a first start listens on.
 DEFAULT_UDP_PORT = 12060
@@ -146,12 +146,18 @@ def test_hrd_switched_on_in_the_form_starts_polling(session):
         fake.wait_command("[1] get frequency", count=7, timeout=60)
         assert fake.texts(0)[:5] == ["Get ID", "Get Context", "Get Radio", "[1] get mode",
                                      "[1] get frequency"]
-        polls = [c.time for c in fake.commands_of(0) if c.text == "[1] get frequency"]
+
+        def poll_gaps():
+            polls = [c.time for c in fake.commands_of(0) if c.text == "[1] get frequency"]
+            return [b - a for a, b in zip(polls, polls[1:])]
+
         # The typed 1 s interval, not the default 2 s: never less than a second between polls,
-        # and at least once among six less than the two seconds the default would keep.
-        gaps = [b - a for a, b in zip(polls, polls[1:])]
+        # and at least once less than the two seconds the default would keep. A loaded machine
+        # only stretches gaps, so the polls are followed until one shows it, not a fixed six.
+        wait_until(lambda: min(poll_gaps()) < 1.9, BUSY_MACHINE_SECONDS * 2, interval=0.5,
+                   message="a gap between polls shorter than the default interval")
+        gaps = poll_gaps()
         assert all(gap >= 0.95 for gap in gaps), gaps
-        assert min(gaps) < 1.9, gaps
         assert session.read_settings()["hrd"]["interval"] == "1"
         app.wait_label_at(*HRD_STATE, f"Connected {DASH} IC-7300", timeout=30)
         values = wait_until(lambda: (v := app.live_status())["freq"] != "-" and v, 30,

@@ -259,19 +259,23 @@ def test_unanswered_connect_alternates_connecting_and_not_reachable(session):
         app = start(session, target.port)
         connecting, unreachable = "Connecting...", f"HRD not reachable {DASH} retrying"
         # Each text the label shows, sampled every 20 ms by one probe process.
-        changes = app.watch_label_at(*HRD_STATE, seconds=45, changes=8)
+        changes = app.watch_label_at(*HRD_STATE, seconds=45, changes=8, bracketed=True)
         # Drop whatever the label read before the first attempt was seen.
-        while changes and changes[0][1] not in (connecting, unreachable):
+        while changes and changes[0][2] not in (connecting, unreachable):
             changes.pop(0)
-        texts = [text for _, text in changes]
+        texts = [text for _, _, text in changes]
         assert set(texts) == {connecting, unreachable}, texts
         assert all(a != b for a, b in zip(texts, texts[1:]))
         assert len(texts) >= 5, texts
         # Each phase lasts at least about 3 s: the connect time-out, then the pause before the
-        # retry (less a sample's lateness at either end); a busy machine only makes it longer.
-        phases = [b[0] - a[0] for a, b in zip(changes[1:], changes[2:])]
-        assert all(phase >= 2.0 for phase in phases), phases
-        assert all(phase <= 15.0 for phase in phases), phases
+        # retry; a busy machine only makes it longer. Each change came between the sample before
+        # it and the one that saw it, so a phase lasted at most from the sample before its own
+        # change to the sample that saw the next, and at least between the other two ends: a
+        # probe left without samples for a while cannot make a phase look short.
+        longest = [b[0] - a[1] for a, b in zip(changes[1:], changes[2:])]
+        shortest = [b[1] - a[0] for a, b in zip(changes[1:], changes[2:])]
+        assert all(phase >= 2.0 for phase in longest), changes
+        assert all(phase <= 15.0 for phase in shortest), changes
     finally:
         target.close()
 

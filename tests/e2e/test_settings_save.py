@@ -4,6 +4,7 @@ survive a restart; a key that must be entered again is kept until a new one is t
 import configparser
 import os
 import random
+import signal
 import socket
 import sys
 import threading
@@ -78,6 +79,104 @@ def click_save_and_wait_for_it_to_start(app, session, timeout=60):
     raise AssertionError("the save never touched the settings folder")
 
 
+def stop_when_the_copy_appears(app, session, timeout=60):
+    """Presses "Save settings" and stops the program (SIGSTOP) the moment settings.ini.tmp is
+    seen; returns (whether the copy was still there once it stood still, the pressing thread).
+    A save that was quicker than the look finds the copy already renamed."""
+    copy = copy_path(session)
+    presser = threading.Thread(target=app.click, args=(SAVE,), daemon=True)
+    presser.start()
+    deadline = time.monotonic() + timeout
+    while not copy.exists():
+        if time.monotonic() > deadline:
+            raise AssertionError("the save never wrote its copy")
+    os.kill(app.proc.pid, signal.SIGSTOP)
+    return copy.exists(), presser
+
+
+def kill(app, presser):
+    """SIGKILL of the process that runs Vantrel.exe: no exit code runs (a stopped one too)."""
+    app.proc.kill()
+    app.proc.wait(timeout=30)
+    presser.join(timeout=60)
+
+
+def type_round(app, typed):
+    app.set_text(CV_KEY, typed["cv"])
+    app.set_text(WP_KEY, typed["wp"])
+    app.set_text(UDP_PORT, typed["port"])
+
+
+def assert_new_file(old, now, typed, round_no):
+    """Every setting holds the new value: the typed ones, the rest as before, and both keys
+    protected anew (the next start checks that they unprotect to the typed ones)."""
+    assert {s: set(keys) for s, keys in now.items()} == {s: set(keys) for s, keys in old.items()}
+    for section, keys in old.items():
+        for key, value in keys.items():
+            if (section, key) == ("udp", "port"):
+                assert now[section][key] == typed["port"], round_no
+            elif key == "api_key":
+                assert now[section][key] not in (value, "", typed["cv"], typed["wp"]), round_no
+            else:
+                assert now[section][key] == value, (round_no, section, key)
+
+
+def test_a_save_killed_before_or_after_the_replace_leaves_the_old_file_or_the_new_one(session):
+    rng = random.Random(1)
+    session.write_settings(base_settings(udp_port()))
+    app = session.start()
+    clear = typed_round(rng, 0)
+    type_round(app, clear)
+    assert "Settings saved." in press_save(app)
+    old_bytes = session.settings_file.read_bytes()
+    old = parse_whole(old_bytes)
+    # The process that Wine runs Vantrel.exe in is the one started, so its stop and kill are
+    # the program's.
+    assert open(f"/proc/{app.proc.pid}/comm").read().strip() == "Vantrel.exe"
+
+    # Killed while the copy is being written: the file is the old one, byte for byte, and the
+    # copy left beside it is ignored at the next start. A save quicker than the look (the copy
+    # already renamed once the program stood still) is a whole new file and is tried again.
+    caught = False
+    for round_no in range(1, 11):
+        typed = typed_round(rng, round_no)
+        type_round(app, typed)
+        copy_there, presser = stop_when_the_copy_appears(app, session)
+        if copy_there:
+            assert session.settings_file.read_bytes() == old_bytes, round_no
+            kill(app, presser)
+            assert session.settings_file.read_bytes() == old_bytes, round_no
+            assert copy_path(session).exists(), round_no
+            caught = True
+            app = session.start()
+            assert (app.text(CV_KEY), app.text(WP_KEY)) == (clear["cv"], clear["wp"])
+            break
+        now = parse_whole(session.settings_file.read_bytes())
+        assert_new_file(old, now, typed, round_no)
+        os.kill(app.proc.pid, signal.SIGCONT)
+        box = app.wait_dialog("Vantrel", timeout=30)
+        assert "Settings saved." in app.dialog_text(box)
+        app.dialog_command(IDOK)
+        wait_until(lambda: not app.dialogs(), message="the box to close")
+        presser.join(timeout=60)
+        old_bytes = session.settings_file.read_bytes()
+        old, clear = now, typed
+    assert caught, "every save was over before the program could be stopped in it"
+
+    # Killed once the save has said so: the file is the new one, and no copy is left.
+    typed = typed_round(rng, 99)
+    type_round(app, typed)
+    presser = threading.Thread(target=app.click, args=(SAVE,), daemon=True)
+    presser.start()
+    assert "Settings saved." in app.dialog_text(app.wait_dialog("Vantrel", timeout=30))
+    kill(app, presser)
+    assert not copy_path(session).exists()
+    assert_new_file(old, parse_whole(session.settings_file.read_bytes()), typed, "after")
+    app = session.start()
+    assert (app.text(CV_KEY), app.text(WP_KEY)) == (typed["cv"], typed["wp"])
+    assert app.exit() == 0
+
+
 def typed_round(rng, round_no):
     """New values for the fields a round changes: both keys (of varied length) and the port."""
     def key(prefix):
@@ -85,7 +184,7 @@ def typed_round(rng, round_no):
     return {"cv": key("cv"), "wp": key("wp"), "port": str(udp_port())}
 
 
-def test_a_save_killed_at_any_moment_leaves_the_old_file_or_the_new_one(session):
+def test_a_save_killed_at_random_moments_leaves_the_old_file_or_the_new_one(session):
     seed = int(os.environ.get("VANTREL_KILL_SEED", time.time_ns() % 1_000_000))
     print(f"VANTREL_KILL_SEED={seed}", file=sys.stderr)
     rng = random.Random(seed)
@@ -140,29 +239,17 @@ def test_a_save_killed_at_any_moment_leaves_the_old_file_or_the_new_one(session)
             outcomes.append(("old", copy_left))
             reach = min(reach * 1.25, 5.0)
             continue
-        # Otherwise every setting holds the new value: the typed ones, the rest as before, and
-        # both keys protected anew (the next start checks that they unprotect to the typed ones).
-        for section, keys in old.items():
-            for key, value in keys.items():
-                if (section, key) == ("udp", "port"):
-                    assert now[section][key] == typed["port"], round_no
-                elif key == "api_key":
-                    assert now[section][key] not in (value, "", typed["cv"], typed["wp"]), round_no
-                else:
-                    assert now[section][key] == value, (round_no, section, key)
+        assert_new_file(old, now, typed, round_no)
         outcomes.append(("new", copy_left))
         # No floor worth the name: where a whole save takes under a few milliseconds, kills
         # within them are what still lands before the replace.
         reach = max(reach * 0.8, 0.0002)
         old_bytes, old, clear = data, now, typed
 
+    # Where the kills fell depends on the machine; each outcome was checked above, and the
+    # test before this one lands a kill on each side of the replace for certain.
     print(f"outcomes (file, copy left): {outcomes}; a save took {save_seconds:.3f} s",
           file=sys.stderr)
-    # The kills fell before, during and after the replace, so both kinds of outcome occur, and
-    # some kills met the copy half written.
-    assert sum(1 for kind, _ in outcomes if kind == "old") >= 3, outcomes
-    assert sum(1 for kind, _ in outcomes if kind == "new") >= 3, outcomes
-    assert any(kind == "old" and left for kind, left in outcomes), outcomes
 
     # A copy left by the last kill is ignored at the start and written over by the next save.
     app = session.start()

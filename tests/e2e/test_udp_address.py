@@ -72,3 +72,28 @@ def test_addresses_read_from_the_settings_file(session, typed, bound, label):
     session.write_settings(base_settings(port, udp__ip=f'"{typed}"'))
     app = session.start()
     check_bound(app, port, bound, label)
+
+
+def udp_table():
+    """Every bound UDP socket (address, port) in this network namespace."""
+    with open("/proc/net/udp") as table:
+        next(table)
+        rows = [line.split()[1].split(":") for line in table]
+    return sorted((socket.inet_ntoa(bytes.fromhex(a)[::-1]), int(p, 16)) for a, p in rows)
+
+
+# A hand-edited port outside 1..65535: a socket call would take 70000 as 4464 (modulo 65536) and
+# 0 or 65536 as "any free port". The port the wrap would give must stay free too.
+@pytest.mark.parametrize("port,wrapped", [(70000, 4464), (0, 0), (65536, 0), (-1, 65535)],
+                         ids=["70000", "zero", "65536", "negative"])
+def test_port_out_of_range_binds_nothing(session, port, wrapped):
+    session.write_settings(base_settings(port))
+    before = udp_table()
+    app = session.start()
+    app.wait_label_at(*UDP_STATE_AT, f"Error: port {port} is out of range", timeout=15)
+    assert any(m.startswith(f"UDP receiver not started: port {port} is out of range")
+               for _, m in session.log_events())
+    assert udp_table() == before
+    if wrapped:
+        assert bound_udp_addresses(wrapped) == []
+    assert app.exit() == 0

@@ -5,17 +5,20 @@ import socket
 import time
 from pathlib import Path
 
+from flood import granted_receive_buffer, socket_queue
 from harness import Dashboard, base_settings, form_fields, free_port, send_udp, wait_until
 
 UDP_STATE = (24, 180)
 SPRAY = 100_000
 NAME = b"n" * (30 * 1024)
 FIRST_NUMBER = 1000
-# Sent a burst at a time whenever the socket holds less than this many bytes, so that the
-# receiver, not the kernel's full buffer, meets nearly every datagram: the spray then costs
-# what the program can take, not a fixed rate that a loaded machine may not keep up with.
+# Sent a burst at a time while the socket holds less than its budget, so that the receiver,
+# not the kernel's full buffer, meets nearly every datagram: the spray then costs what the
+# program can take, not a fixed rate that a loaded machine may not keep up with. The budget is
+# half of the receive buffer the program was granted (a fresh Debian grants 208 KiB, doubled by
+# Linux), and at most what a 4 MiB buffer has always been paced at.
 BURST = 16
-LOW_WATER_BYTES = 512 * 1024
+MOST_QUEUED_BYTES = 1024 * 1024
 SPRAY_SECONDS_LIMIT = 420
 GROWTH_LIMIT_BYTES = 30 * 1024 * 1024
 
@@ -27,16 +30,6 @@ WARM_UP = RADIO_1.replace(b"DL1ABC", b"QX0WRM")
 def spray_datagram(number):
     return (b"<RadioInfo><RadioNr>%d</RadioNr><Freq>%d</Freq><Mode>USB</Mode><RadioName>"
             % (number, 1400000 + number % 10000) + NAME + b"</RadioName></RadioInfo>")
-
-
-def socket_queue(port):
-    """(bytes queued, datagrams dropped) at the receiving loopback socket, from /proc/net/udp."""
-    with open("/proc/net/udp") as table:
-        for line in table.readlines()[1:]:
-            fields = line.split()
-            if int(fields[1].split(":")[1], 16) == port:
-                return int(fields[4].split(":")[1], 16), int(fields[-1])
-    return 0, 0
 
 
 def program_pid(session):
@@ -71,20 +64,24 @@ def memory(pid):
     return values["VmRSS"], values["RssAnon"]
 
 
-def send_spray(port):
-    """Sends SPRAY datagrams from radios FIRST_NUMBER and up, paced by the socket's queue;
-    returns (sent, seconds). Bounded by SPRAY_SECONDS_LIMIT."""
+def send_spray(port, granted):
+    """Sends SPRAY datagrams from radios FIRST_NUMBER and up, paced by the socket's queue against
+    the granted receive buffer; returns (sent, seconds). Bounded by SPRAY_SECONDS_LIMIT."""
     sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     target = ("127.0.0.1", port)
+    budget = min(MOST_QUEUED_BYTES, granted // 2)
+    # What one datagram costs the buffer, generously: the kernel charges more than the payload.
+    charge = 2 * len(spray_datagram(FIRST_NUMBER + SPRAY))
     sent = 0
     start = time.monotonic()
     try:
         while sent < SPRAY and time.monotonic() - start < SPRAY_SECONDS_LIMIT:
             queued, _ = socket_queue(port)
-            if queued >= LOW_WATER_BYTES:
+            room = (budget - queued) // charge
+            if room <= 0:
                 time.sleep(0.0005)
                 continue
-            for _ in range(min(BURST, SPRAY - sent)):
+            for _ in range(min(BURST, room, SPRAY - sent)):
                 sender.sendto(spray_datagram(FIRST_NUMBER + sent), target)
                 sent += 1
     finally:
@@ -119,7 +116,7 @@ def test_spray_of_new_radios_with_long_names_leaves_the_program_answering_and_bo
         rss_before, anon_before = memory(pid)
         _, drops_before = socket_queue(port)
 
-        sent, seconds = send_spray(port)
+        sent, seconds = send_spray(port, granted_receive_buffer(session.log_events(), port))
         assert sent == SPRAY, f"only {sent} datagrams sent in {seconds:.0f} s"
         answer = app.probe_raw("answertime")
         assert answer.returncode == 0, "the window did not answer within 1 s after the spray"
@@ -129,8 +126,15 @@ def test_spray_of_new_radios_with_long_names_leaves_the_program_answering_and_bo
         assert received >= SPRAY // 2, f"the spray mostly missed the program: {received} of {sent} received"
 
         # Datagrams are applied in order, so once this one shows, the spray is behind it.
+        def radio_1_shown():
+            # Sent again until it shows: the spray's tail may still fill the buffer.
+            if app.live_status().get("call") == "DL1ABC":
+                return True
+            send_udp(port, RADIO_1)
+            return False
+
         send_udp(port, RADIO_1)
-        wait_until(lambda: app.live_status().get("call") == "DL1ABC", 120, message="radio 1 shown")
+        wait_until(radio_1_shown, 120, interval=1.0, message="radio 1 shown")
         live = app.live_status()
         assert (live["freq"], live["band"], live["mode"], live["radio"]) == ("14.074", "20m", "USB", "IC 7300")
         fields = wait_until(lambda: posted(dashboard, call="DL1ABC"), 60, message="radio 1 posted")

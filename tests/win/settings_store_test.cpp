@@ -10,7 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "base/path_text.h"
 #include "settings/settings.h"
+#include "system/log_win.h"
 #include "tests/win/test_files.h"
 
 namespace {
@@ -333,6 +335,78 @@ TEST_F(SettingsStore, FailedSaveLeavesTheFileAsItWas) {
     EXPECT_FALSE(saveSettings(path, settings));
     EXPECT_EQ(readFile(path), before);
     RemoveDirectoryW(copy.c_str());
+}
+
+// A disk that fills up during a save: the profile function fails from some key on, or every
+// key is written and the flush fails. The file stays whole and as it was, the copy goes, and
+// the save says it failed (its result, and the log).
+TEST_F(SettingsStore, ASaveOnAFullDiskKeepsTheOldFileWholeAndSaysSo) {
+    const std::wstring logPath = folderOf(path) + L"vantrel.log";
+    DeleteFileW(logPath.c_str());
+    static LogWriter log;  // as the program's, it outlives every line queued to it
+    startLog(log, folderOf(path));
+    loadSettings(path, settings);
+    settings.corvanta.apiKey = L"old key";
+    ASSERT_TRUE(saveSettings(path, settings));
+    const std::string before = readFile(path);
+    settings.corvanta.apiKey = L"new key";
+    settings.udpPort = 5003;
+    settings.wp.url = L"https://wp.example/new";
+
+    const SettingsFileWriting real = settingsFileWriting();
+    const int keys = static_cast<int>(kSettingsSchemaSize);
+    struct Case {
+        int keysWritten;  // the profile writes that succeed before the disk is full
+        bool flushFails;
+    };
+    const Case cases[] = {{0, false}, {1, false}, {keys / 2, false}, {keys - 1, false},
+                          {keys, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keysWritten);
+        int written = 0;
+        SettingsFileWriting full = real;
+        full.writeKey = [&](const std::wstring& file, const wchar_t* section, const wchar_t* key,
+                            const std::wstring& value) {
+            if (written >= c.keysWritten) {
+                SetLastError(ERROR_DISK_FULL);
+                return false;
+            }
+            ++written;
+            return real.writeKey(file, section, key, value);
+        };
+        bool flushed = false;
+        full.flush = [&](const std::wstring& file) {
+            flushed = true;
+            if (!c.flushFails) return real.flush(file);
+            SetLastError(ERROR_DISK_FULL);
+            return false;
+        };
+        EXPECT_FALSE(saveSettings(path, settings, full));
+        EXPECT_EQ(written, c.keysWritten);
+        // A copy not written in full is never flushed, let alone put in place.
+        EXPECT_EQ(flushed, c.flushFails);
+        EXPECT_EQ(readFile(path), before);
+        EXPECT_FALSE(exists(copy));
+    }
+    stopLog();
+    const std::string logged = readFile(logPath);
+    DeleteFileW(logPath.c_str());
+    const auto count = [&logged](const std::string& text) {
+        size_t n = 0;
+        for (size_t at = logged.find(text); at != std::string::npos; at = logged.find(text, at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_EQ(count("settings copy could not be written in full (error 112)"), 4u) << logged;
+    EXPECT_EQ(count("settings copy could not be flushed (error 112)"), 1u) << logged;
+    EXPECT_EQ(count("settings could not be saved, file unchanged"), 5u) << logged;
+
+    // The disk has room again: the same settings save, and load back.
+    ASSERT_TRUE(saveSettings(path, settings));
+    Settings loaded;
+    loadSettings(path, loaded);
+    EXPECT_EQ(loaded.udpPort, 5003);
+    EXPECT_EQ(loaded.corvanta.apiKey, L"new key");
 }
 
 TEST_F(SettingsStore, WritersAtOnceEachLeaveAWholeFile) {
