@@ -82,8 +82,9 @@ struct EndedMark {
     }
 };
 
-// The Poster, waiting on its condition, is woken. Exit must not hang on a post that outlives its own deadline (a call that WinHTTP does not
-// bound as asked): after the limit the thread is left to the end of the process.
+// The Poster, waiting on its condition, is woken. Exit must not hang on a post that outlives
+// its own deadline (a call that WinHTTP does not bound as asked): after the limit the thread
+// is left to the end of the process.
 void stopPoster() {
     WorkerThread& worker = appState.poster;
     if (requestWorkerStop(worker)) notifyPoster(appState.posterState);
@@ -213,6 +214,8 @@ WorkerStep followWsjtxReceiverSettings(bool enabled, const WsjtxReceiverSettings
 }
 
 void startPoster() {
+    // The ended mark belongs to the thread that runs; a second start must not clear it.
+    if (appState.poster.running.load()) return;
     PosterContext ctx;
     ctx.status = &appState.statusStore;
     ctx.state = &appState.posterState;

@@ -1,7 +1,8 @@
 #include "posting/post_attempt.h"
 
 bool postSucceeded(const PostAttempt& outcome) {
-    return !outcome.overran && outcome.replied && outcome.httpStatus >= 200 && outcome.httpStatus < 300;
+    return !outcome.overran && outcome.replied && outcome.httpStatus >= 200 &&
+           outcome.httpStatus < 300;
 }
 
 std::string postAttemptLine(const std::string& target, const PostAttempt& outcome) {
