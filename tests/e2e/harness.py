@@ -49,6 +49,11 @@ HRD_ENABLE, HRD_HOST, HRD_PORT, HRD_INTERVAL, HRD_MYCALL, HRD_OPERATOR = 1070, 1
 RIG_PROGRAM = 1077  # the rig page's program choice: 0 HRD, 1 rigctld, 2 FLRig
 OPEN_SERVICE, CHECK_UPDATES = 1080, 1081
 WSJTX_ENABLE, WSJTX_IP, WSJTX_PORT, WSJTX_STATE = 1090, 1091, 1092, 1093
+# The labels the program writes while it runs. The rig page's state label keeps HRD's id
+# whichever program it polls.
+UDP_STATE, HRD_STATE, UPDATE_STATUS = 1015, 1076, 1082
+CV_LAST_POST, WP_LAST_POST, WP_CLEAR_TEXT = 1055, 1066, 1067
+LIVE_VALUE_FIRST = 1100  # the Live Status page's value labels, one id a row in row order
 IDOK, IDCANCEL, IDYES, IDNO = 1, 2, 6, 7
 WM_LBUTTONDBLCLK, WM_RBUTTONUP = 0x0203, 0x0205
 
@@ -350,34 +355,26 @@ class App:
                             exstyle=int(exstyle, 16), text=unescape(text)))
         return out
 
-    LIVE_ROWS = {"Freq (MHz)": "freq", "Band": "band", "Mode": "mode", "Operating": "op_status",
-                 "Last worked": "call", "Contest": "contestname", "MyCall": "mycall",
-                 "OpCall": "opcall", "Radio": "radio", "Locator": "locator", "Location": "location"}
+    # The Live Status rows' fields, in row order.
+    LIVE_FIELDS = ("freq", "band", "mode", "op_status", "call", "contestname", "mycall", "opcall",
+                   "radio", "locator", "location")
+
+    def texts(self, *control_ids):
+        """The texts of these controls, read in one pass over the controls."""
+        by_id = {c["id"]: c["text"] for c in self.children()}
+        missing = [i for i in control_ids if i not in by_id]
+        if missing:
+            raise AssertionError(f"no control with id {missing}")
+        return [by_id[i] for i in control_ids]
 
     def live_status(self):
         """The Live Status page's values by field name, read in one pass over the controls."""
-        controls = self.children()
-        values = {}
-        for caption, value in zip(controls, controls[1:]):
-            key = self.LIVE_ROWS.get(caption["text"])
-            if key and key not in values:
-                values[key] = value["text"]
-        return values
+        ids = [LIVE_VALUE_FIRST + row for row in range(len(self.LIVE_FIELDS))]
+        return dict(zip(self.LIVE_FIELDS, self.texts(*ids)))
 
-    def label_after(self, caption):
-        """The text of the control created right after the label with this caption."""
-        controls = self.children()
-        for i, c in enumerate(controls):
-            if c["text"] == caption and i + 1 < len(controls):
-                return controls[i + 1]["text"]
-        raise AssertionError(f"no control after {caption!r}")
-
-    def label_at(self, x, y):
-        """The text of the static control whose top-left corner is (x, y) at 96 dpi."""
-        for c in self.children():
-            if c["cls"].lower() == "static" and c["rect"][:2] == (x, y):
-                return c["text"]
-        raise AssertionError(f"no label at {(x, y)}")
+    def last_post_labels(self):
+        """The Corvanta and the WP page's last-post labels, in that order."""
+        return self.texts(CV_LAST_POST, WP_LAST_POST)
 
     def combo(self, control_id):
         lines = self.probe("combo", control_id).splitlines()
@@ -428,12 +425,12 @@ class App:
         whose handlers wait for a box to be answered)."""
         self.probe("sendclick", control_id)
 
-    def watch_label_at(self, x, y, seconds, changes=1000):
-        """The texts the label at (x, y) showed over the next seconds, sampled inside one probe
+    def watch_text(self, control_id, seconds, changes=1000):
+        """The texts the control showed over the next seconds, sampled inside one probe
         process: a list of (seconds since the watch began, text), one per change."""
-        out = self.probe_raw("watchat", x, y, seconds, changes, timeout=seconds + 60)
+        out = self.probe_raw("watch", control_id, seconds, changes, timeout=seconds + 60)
         if out.returncode != 0:
-            raise AssertionError(f"watchat failed with {out.returncode}")
+            raise AssertionError(f"watch failed with {out.returncode}")
         result = []
         for line in out.stdout.decode("utf-8").replace("\r\n", "\n").splitlines():
             ms, text = line.split("\t", 1)
@@ -480,14 +477,13 @@ class App:
         return self.proc.wait(timeout=timeout)
 
     def wait_text(self, control_id, expected, timeout=10):
-        return wait_until(lambda: self.text(control_id) == expected, timeout,
-                          message=f"control {control_id} to read {expected!r}")
-
-    def wait_label_at(self, x, y, expected, timeout=10):
+        """Waits until the control's text is expected (or, with a callable, satisfies it);
+        returns that text."""
         def matches():
-            text = self.label_at(x, y)
-            return text if (expected(text) if callable(expected) else text == expected) else None
-        return wait_until(matches, timeout, message=f"label at {(x, y)} to read {expected!r}")
+            text = self.text(control_id)
+            # In a tuple, so that an expected empty text counts as found.
+            return (text,) if (expected(text) if callable(expected) else text == expected) else None
+        return wait_until(matches, timeout, message=f"control {control_id} to read {expected!r}")[0]
 
 
 def unescape(text):

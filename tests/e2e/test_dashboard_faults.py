@@ -2,17 +2,13 @@
 import socket
 import time
 
-from harness import (SERVICE_PORT, Dashboard, SilentServer, base_settings, free_port, send_udp,
-                     wait_until)
+from harness import (SERVICE_PORT, UDP_STATE, Dashboard, SilentServer, base_settings, free_port,
+                     send_udp, wait_until)
 import pytest
 
 RADIO = (b"<RadioInfo><app>N1MM</app><RadioNr>1</RadioNr><Freq>1407400</Freq><Mode>USB</Mode>"
          b"<MyCall>QX7KB</MyCall><RadioName>IC 7300</RadioName><call>DL1ABC</call></RadioInfo>")
 NEW_CALL = RADIO.replace(b"DL1ABC", b"OK1XYZ")
-
-
-def last_post_labels(app):
-    return [c["text"] for c in app.children() if c["text"].startswith("Last post:")]
 
 
 @pytest.fixture
@@ -31,7 +27,7 @@ def test_silent_dashboard_fails_fast_failed_post_goes_again_exit_is_prompt(sessi
         port, corvanta__enabled=1, corvanta__id="cv-1", corvanta__api_key="CVKEY",
         wp__enabled=1, wp__url=wp.url, wp__id="wp-1", wp__api_key="WPKEY", wp__interval=5))
     app = session.start()
-    wait_until(lambda: app.label_at(24, 180).startswith("Listening"), 15, message="listening")
+    app.wait_text(UDP_STATE, lambda text: text.startswith("Listening"), 15)
 
     send_udp(port, RADIO)
     # The silent Corvanta dashboard holds the pass for its time limit (2 s), then the WP
@@ -41,7 +37,7 @@ def test_silent_dashboard_fails_fast_failed_post_goes_again_exit_is_prompt(sessi
     assert corvanta.accepted() == 1
     held = first["time"] - corvanta.accept_times[0]
     assert 1.9 <= held < 15, held
-    wait_until(lambda: last_post_labels(app)[0] == "Last post: FAILED", 30, interval=0.2,
+    wait_until(lambda: app.last_post_labels()[0] == "Last post: FAILED", 30, interval=0.2,
                message="the silent dashboard's post reported as failed")
     assert corvanta.accepted() == 1
 
@@ -52,7 +48,7 @@ def test_silent_dashboard_fails_fast_failed_post_goes_again_exit_is_prompt(sessi
     second = wp.wait_posts(2, timeout=30)[1]
     assert second["time"] - first["time"] >= 4.95
     assert second["body"] == first["body"]
-    wait_until(lambda: last_post_labels(app)[1] == "Last post: OK", 30,
+    wait_until(lambda: app.last_post_labels()[1] == "Last post: OK", 30,
                message="the second try's OK")
     # Two more intervals without news: nothing more.
     time.sleep(max(0.0, second["time"] + 11 - time.monotonic()))

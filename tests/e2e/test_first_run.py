@@ -8,16 +8,15 @@ from urllib.parse import unquote_plus
 
 from fake_hrd import Close, FakeHrd
 from harness import (CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, EXIT, HRD_ENABLE, HRD_HOST,
-                     HRD_INTERVAL, HRD_MYCALL, HRD_OPERATOR, HRD_PORT, IDYES, SERVICE_PORT,
-                     VERSION, WM_LBUTTONDBLCLK, WP_ENABLE, WP_ID, WP_INTERVAL, WP_KEY,
-                     WP_URL, Dashboard, base_settings, form_fields, free_port, send_udp,
+                     HRD_INTERVAL, HRD_MYCALL, HRD_OPERATOR, HRD_PORT, HRD_STATE, IDYES,
+                     SERVICE_PORT, VERSION, WM_LBUTTONDBLCLK, WP_ENABLE, WP_ID, WP_INTERVAL,
+                     WP_KEY, WP_URL, Dashboard, base_settings, form_fields, free_port, send_udp,
                      wait_until)
 
 # The defaults a first start listens on.
 DEFAULT_UDP_PORT = 12060
 DASHBOARD_TABS = {"corvanta": 0, "wp": 1}
 HRD_TAB = 3
-HRD_STATE = (24, 222)
 DASH = "\u2014"
 
 
@@ -130,7 +129,7 @@ def test_hrd_switched_on_in_the_form_starts_polling(session):
     try:
         app = first_start(session)
         app.tab(HRD_TAB)
-        assert app.label_at(*HRD_STATE) == "Disabled"
+        assert app.text(HRD_STATE) == "Disabled"
         assert fake.connection_count() == 0
         tick(app, HRD_ENABLE)
         app.set_text(HRD_HOST, "127.0.0.1")
@@ -153,7 +152,7 @@ def test_hrd_switched_on_in_the_form_starts_polling(session):
         assert all(gap >= 0.95 for gap in gaps), gaps
         assert min(gaps) < 1.9, gaps
         assert session.read_settings()["hrd"]["interval"] == "1"
-        app.wait_label_at(*HRD_STATE, f"Connected {DASH} IC-7300", timeout=30)
+        app.wait_text(HRD_STATE, f"Connected {DASH} IC-7300", timeout=30)
         values = wait_until(lambda: (v := app.live_status())["freq"] != "-" and v, 30,
                             message="the polled values on the Live Status page")
         assert (values["freq"], values["mycall"], values["opcall"]) == ("14.074", "QX7NEW", "QX7OPR")

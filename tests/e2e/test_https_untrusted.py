@@ -89,15 +89,6 @@ def untrusted(tmp_path):
     server.close()
 
 
-def last_post_labels(app):
-    """The two "Last post" labels, Corvanta page first, then the WP page."""
-    labels = [c["text"] for c in app.children()
-              if c["cls"].lower() == "static" and c["rect"][:2] == (24, 196)
-              and c["text"].startswith("Last post: ")]
-    assert len(labels) == 2, labels
-    return labels
-
-
 def test_post_to_untrusted_https_dashboard_fails(session, untrusted):
     # The plain-http Corvanta target in the same pass shows that the datagram did lead to posts.
     corvanta = Dashboard(port=SERVICE_PORT)
@@ -108,7 +99,7 @@ def test_post_to_untrusted_https_dashboard_fails(session, untrusted):
             corvanta__enabled=1, corvanta__id="cv1", corvanta__api_key="cvkey",
             wp__enabled=1, wp__url=untrusted.url, wp__id="wp1", wp__api_key="wpkey"))
         app = session.start()
-        assert last_post_labels(app) == ["Last post: -", "Last post: -"]
+        assert app.last_post_labels() == ["Last post: -", "Last post: -"]
 
         # The receiver may still be binding its socket: repeat the datagram until it arrives.
         def posted():
@@ -118,7 +109,7 @@ def test_post_to_untrusted_https_dashboard_fails(session, untrusted):
         wait_until(posted, 30, interval=1.0, message="the Corvanta post")
 
         def wp_result():
-            labels = last_post_labels(app)
+            labels = app.last_post_labels()
             return labels if labels[1] != "Last post: -" else None
         labels = wait_until(wp_result, 30, message="the WP result")
         assert labels == ["Last post: OK", "Last post: FAILED"]

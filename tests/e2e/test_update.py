@@ -11,8 +11,8 @@ from pathlib import Path
 
 import pytest
 
-from harness import (CHECK_UPDATES, SERVICE_PORT, SERVICE_URL, VERSION, Dashboard, base_settings,
-                     free_port, wait_until)
+from harness import (CHECK_UPDATES, SERVICE_PORT, SERVICE_URL, UPDATE_STATUS, VERSION, Dashboard,
+                     base_settings, free_port, wait_until)
 
 HELP_TAB = 6
 UPDATE_TITLE = "Update available"
@@ -101,7 +101,7 @@ def start(session, **overrides):
 
 
 def status_label(app):
-    return app.label_after("Check for updates now")
+    return app.text(UPDATE_STATUS)
 
 
 def wait_status(app, expected, timeout=20):

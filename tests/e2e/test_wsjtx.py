@@ -8,18 +8,11 @@ import time
 
 import pytest
 
-from harness import (WSJTX_ENABLE, WSJTX_STATE, Dashboard, base_settings, form_fields, free_port,
-                     send_udp, wait_until)
+from harness import (WSJTX_ENABLE, WSJTX_STATE, base_settings, form_fields, free_port, send_udp,
+                     wait_until)
 import wsjtx_messages as wsjtx
 
 GROUP = "239.255.0.1"
-
-
-@pytest.fixture
-def dashboard():
-    board = Dashboard()
-    yield board
-    board.close()
 
 
 def settings_for(dashboard, wsjtx_port, address="127.0.0.1", enabled=1):
