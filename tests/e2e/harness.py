@@ -11,6 +11,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -504,8 +505,12 @@ class Dashboard:
     """A loopback HTTP server that records every request and answers with a chosen status;
     with a server-side TLS context it is an https server named "localhost". It closes each
     connection after its reply unless keep_alive is set, which keeps it open for the next
-    request (HTTP/1.1 keep-alive); connections() counts the connections it accepted (for TLS:
-    those whose handshake completed)."""
+    request (HTTP/1.1 keep-alive). attempts() counts the connections it accepted, connections()
+    those it went on to serve (for TLS: those whose handshake completed)."""
+
+    # A fixed port (the built-in service address) may still be held for a moment by another
+    # test run on this machine: the server waits this long for it rather than fail.
+    PORT_WAIT = 120
 
     def __init__(self, port=0, status=200, body=b"ok", tls=None, host="127.0.0.1",
                  keep_alive=False):
@@ -514,6 +519,7 @@ class Dashboard:
         self.body = body
         self.keep_alive = keep_alive
         self.tls = tls
+        self._attempts = 0
         self._accepted = 0
         self.lock = threading.Lock()
         self.arrived = threading.Condition(self.lock)
@@ -523,6 +529,12 @@ class Dashboard:
             protocol_version = "HTTP/1.1"
 
             def setup(self):
+                if owner.tls is not None:
+                    # On the connection's own thread, so that a client that never finishes its
+                    # handshake holds only that thread, and for at most 10 s.
+                    self.request.settimeout(10)
+                    self.request.do_handshake()
+                    self.request.settimeout(None)
                 super().setup()
                 with owner.lock:
                     owner._accepted += 1
@@ -556,20 +568,50 @@ class Dashboard:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer((host, port), Handler)
-        self.server.daemon_threads = True
+        class Server(http.server.ThreadingHTTPServer):
+            daemon_threads = True
+
+            def get_request(self):
+                sock, address = self.socket.accept()
+                with owner.lock:
+                    owner._attempts += 1
+                if owner.tls is None:
+                    return sock, address
+                return owner.tls.wrap_socket(sock, server_side=True,
+                                             do_handshake_on_connect=False), address
+
+            def handle_error(self, request, client_address):
+                # A refused handshake or a connection the client dropped is the client's
+                # answer, not a fault of this server.
+                if not isinstance(sys.exc_info()[1], OSError):
+                    super().handle_error(request, client_address)
+
+        deadline = time.monotonic() + (self.PORT_WAIT if port else 0)
+        while True:
+            try:
+                self.server = Server((host, port), Handler)
+                break
+            except OSError:
+                if time.monotonic() >= deadline:
+                    raise
+                time.sleep(1)
         self.port = self.server.server_address[1]
-        self.url = f"http://{host}:{self.port}"
-        if tls is not None:
-            # A failed handshake ends in accept, which the server skips.
-            self.server.socket = tls.wrap_socket(self.server.socket, server_side=True)
-            self.url = f"https://localhost:{self.port}"
+        self.url = (f"http://{host}:{self.port}" if tls is None
+                    else f"https://localhost:{self.port}")
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
-    def posts(self):
+    def received(self, method=None):
+        """The requests so far, or those of one method."""
         with self.lock:
-            return [r for r in self.requests if r["method"] == "POST"]
+            return [r for r in self.requests if method is None or r["method"] == method]
+
+    def posts(self):
+        return self.received("POST")
+
+    def attempts(self):
+        with self.lock:
+            return self._attempts
 
     def connections(self):
         with self.lock:

@@ -35,16 +35,7 @@ class Service:
     of a first start both go there."""
 
     def __init__(self):
-        deadline = time.monotonic() + 120
-        while True:
-            try:
-                self.server = Dashboard(port=SERVICE_PORT, body=self._body)
-                break
-            except OSError:
-                # Another test run on this machine may hold the port for a moment.
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(1)
+        self.server = Dashboard(port=SERVICE_PORT, body=self._body)
 
     @staticmethod
     def _body(path):
