@@ -32,7 +32,8 @@ os.environ.setdefault("VANTREL_EXE", str(build / "Vantrel.exe"))
 os.environ.setdefault("VANTREL_PROBE", str(build / "vantrel_probe.exe"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 
-from harness import Dashboard, WineSession, base_settings, free_port, wait_until  # noqa: E402
+from harness import (UDP_STATE, WSJTX_STATE, Dashboard, WineSession, base_settings,  # noqa: E402
+                     free_port, wait_until)
 import wsjtx_messages  # noqa: E402
 
 WARM_UP = 5  # the first few open WinHTTP's session and connection and wake the Poster's path
@@ -89,8 +90,8 @@ def main():
         settings["wsjtx"] = {"enabled": 1, "ip": "127.0.0.1", "port": wsjtx_port}
         session.write_settings(settings)
         app = session.start()
-        wait_until(lambda: app.label_at(24, 180).startswith("Listening"), 30, message="listening")
-        wait_until(lambda: app.label_at(24, 322).startswith("Listening"), 30,
+        wait_until(lambda: app.text(UDP_STATE).startswith("Listening"), 30, message="listening")
+        wait_until(lambda: app.text(WSJTX_STATE).startswith("Listening"), 30,
                    message="the WSJT-X listener listening")
         relay = None
         if relay_exe.exists():

@@ -5,7 +5,7 @@ import pytest
 
 sys.path.insert(0, os.path.dirname(__file__))
 
-from harness import WineSession  # noqa: E402
+from harness import Dashboard, WineSession  # noqa: E402
 
 # The exit status that ctest reads as "skipped" (SKIP_RETURN_CODE of every end-to-end file): a
 # file whose tests all passed but some could not run here (no network of its own could be made)
@@ -46,3 +46,11 @@ def session(wine):
             except Exception:
                 pass
     wine.processes.clear()
+
+
+@pytest.fixture
+def dashboard():
+    """A loopback dashboard that records every request and answers 200."""
+    board = Dashboard()
+    yield board
+    board.close()

@@ -11,6 +11,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -50,6 +51,11 @@ RIG_PROGRAM = 1077  # the rig page's program choice: 0 HRD, 1 rigctld, 2 FLRig
 OPEN_SERVICE, CHECK_UPDATES = 1080, 1081
 WSJTX_ENABLE, WSJTX_IP, WSJTX_PORT, WSJTX_STATE = 1090, 1091, 1092, 1093
 WSJTX_OTHER_PCS = 1094
+# The labels the program writes while it runs. The rig page's state label keeps HRD's id
+# whichever program it polls.
+UDP_STATE, HRD_STATE, UPDATE_STATUS = 1015, 1076, 1082
+CV_LAST_POST, WP_LAST_POST, WP_CLEAR_TEXT = 1055, 1066, 1067
+LIVE_VALUE_FIRST = 1100  # the Live Status page's value labels, one id a row in row order
 IDOK, IDCANCEL, IDYES, IDNO = 1, 2, 6, 7
 WM_LBUTTONDBLCLK, WM_RBUTTONUP = 0x0203, 0x0205
 
@@ -358,34 +364,26 @@ class App:
                             exstyle=int(exstyle, 16), text=unescape(text)))
         return out
 
-    LIVE_ROWS = {"Freq (MHz)": "freq", "Band": "band", "Mode": "mode", "Operating": "op_status",
-                 "Last worked": "call", "Contest": "contestname", "MyCall": "mycall",
-                 "OpCall": "opcall", "Radio": "radio", "Locator": "locator", "Location": "location"}
+    # The Live Status rows' fields, in row order.
+    LIVE_FIELDS = ("freq", "band", "mode", "op_status", "call", "contestname", "mycall", "opcall",
+                   "radio", "locator", "location")
+
+    def texts(self, *control_ids):
+        """The texts of these controls, read in one pass over the controls."""
+        by_id = {c["id"]: c["text"] for c in self.children()}
+        missing = [i for i in control_ids if i not in by_id]
+        if missing:
+            raise AssertionError(f"no control with id {missing}")
+        return [by_id[i] for i in control_ids]
 
     def live_status(self):
         """The Live Status page's values by field name, read in one pass over the controls."""
-        controls = self.children()
-        values = {}
-        for caption, value in zip(controls, controls[1:]):
-            key = self.LIVE_ROWS.get(caption["text"])
-            if key and key not in values:
-                values[key] = value["text"]
-        return values
+        ids = [LIVE_VALUE_FIRST + row for row in range(len(self.LIVE_FIELDS))]
+        return dict(zip(self.LIVE_FIELDS, self.texts(*ids)))
 
-    def label_after(self, caption):
-        """The text of the control created right after the label with this caption."""
-        controls = self.children()
-        for i, c in enumerate(controls):
-            if c["text"] == caption and i + 1 < len(controls):
-                return controls[i + 1]["text"]
-        raise AssertionError(f"no control after {caption!r}")
-
-    def label_at(self, x, y):
-        """The text of the static control whose top-left corner is (x, y) at 96 dpi."""
-        for c in self.children():
-            if c["cls"].lower() == "static" and c["rect"][:2] == (x, y):
-                return c["text"]
-        raise AssertionError(f"no label at {(x, y)}")
+    def last_post_labels(self):
+        """The Corvanta and the WP page's last-post labels, in that order."""
+        return self.texts(CV_LAST_POST, WP_LAST_POST)
 
     def combo(self, control_id):
         lines = self.probe("combo", control_id).splitlines()
@@ -436,13 +434,13 @@ class App:
         whose handlers wait for a box to be answered)."""
         self.probe("sendclick", control_id)
 
-    def watch_label_at(self, x, y, seconds, changes=1000, bracketed=False):
-        """The texts the label at (x, y) showed over the next seconds, sampled inside one probe
+    def watch_text(self, control_id, seconds, changes=1000, bracketed=False):
+        """The texts the control showed over the next seconds, sampled inside one probe
         process: a list of (seconds since the watch began, text), one per change; bracketed,
         (first seen, sampled before, text): the change came between those two times."""
-        out = self.probe_raw("watchat", x, y, seconds, changes, timeout=seconds + 60)
+        out = self.probe_raw("watch", control_id, seconds, changes, timeout=seconds + 60)
         if out.returncode != 0:
-            raise AssertionError(f"watchat failed with {out.returncode}")
+            raise AssertionError(f"watch failed with {out.returncode}")
         result = []
         for line in out.stdout.decode("utf-8").replace("\r\n", "\n").splitlines():
             ms, before, text = line.split("\t", 2)
@@ -490,14 +488,13 @@ class App:
         return self.proc.wait(timeout=timeout)
 
     def wait_text(self, control_id, expected, timeout=BUSY_MACHINE_SECONDS):
-        return wait_until(lambda: self.text(control_id) == expected, timeout,
-                          message=f"control {control_id} to read {expected!r}")
-
-    def wait_label_at(self, x, y, expected, timeout=BUSY_MACHINE_SECONDS):
+        """Waits until the control's text is expected (or, with a callable, satisfies it);
+        returns that text."""
         def matches():
-            text = self.label_at(x, y)
-            return text if (expected(text) if callable(expected) else text == expected) else None
-        return wait_until(matches, timeout, message=f"label at {(x, y)} to read {expected!r}")
+            text = self.text(control_id)
+            # In a tuple, so that an expected empty text counts as found.
+            return (text,) if (expected(text) if callable(expected) else text == expected) else None
+        return wait_until(matches, timeout, message=f"control {control_id} to read {expected!r}")[0]
 
 
 def unescape(text):
@@ -518,8 +515,12 @@ class Dashboard:
     """A loopback HTTP server that records every request and answers with a chosen status;
     with a server-side TLS context it is an https server named "localhost". It closes each
     connection after its reply unless keep_alive is set, which keeps it open for the next
-    request (HTTP/1.1 keep-alive); connections() counts the connections it accepted (for TLS:
-    those whose handshake completed)."""
+    request (HTTP/1.1 keep-alive). attempts() counts the connections it accepted, connections()
+    those it went on to serve (for TLS: those whose handshake completed)."""
+
+    # A fixed port (the built-in service address) may still be held for a moment by another
+    # test run on this machine: the server waits this long for it rather than fail.
+    PORT_WAIT = 120
 
     def __init__(self, port=0, status=200, body=b"ok", tls=None, host="127.0.0.1",
                  keep_alive=False):
@@ -528,6 +529,7 @@ class Dashboard:
         self.body = body
         self.keep_alive = keep_alive
         self.tls = tls
+        self._attempts = 0
         self._accepted = 0
         self.lock = threading.Lock()
         self.arrived = threading.Condition(self.lock)
@@ -537,6 +539,12 @@ class Dashboard:
             protocol_version = "HTTP/1.1"
 
             def setup(self):
+                if owner.tls is not None:
+                    # On the connection's own thread, so that a client that never finishes its
+                    # handshake holds only that thread, and for at most 10 s.
+                    self.request.settimeout(10)
+                    self.request.do_handshake()
+                    self.request.settimeout(None)
                 super().setup()
                 with owner.lock:
                     owner._accepted += 1
@@ -570,20 +578,50 @@ class Dashboard:
             def log_message(self, *args):
                 pass
 
-        self.server = http.server.ThreadingHTTPServer((host, port), Handler)
-        self.server.daemon_threads = True
+        class Server(http.server.ThreadingHTTPServer):
+            daemon_threads = True
+
+            def get_request(self):
+                sock, address = self.socket.accept()
+                with owner.lock:
+                    owner._attempts += 1
+                if owner.tls is None:
+                    return sock, address
+                return owner.tls.wrap_socket(sock, server_side=True,
+                                             do_handshake_on_connect=False), address
+
+            def handle_error(self, request, client_address):
+                # A refused handshake or a connection the client dropped is the client's
+                # answer, not a fault of this server.
+                if not isinstance(sys.exc_info()[1], OSError):
+                    super().handle_error(request, client_address)
+
+        deadline = time.monotonic() + (self.PORT_WAIT if port else 0)
+        while True:
+            try:
+                self.server = Server((host, port), Handler)
+                break
+            except OSError:
+                if time.monotonic() >= deadline:
+                    raise
+                time.sleep(1)
         self.port = self.server.server_address[1]
-        self.url = f"http://{host}:{self.port}"
-        if tls is not None:
-            # A failed handshake ends in accept, which the server skips.
-            self.server.socket = tls.wrap_socket(self.server.socket, server_side=True)
-            self.url = f"https://localhost:{self.port}"
+        self.url = (f"http://{host}:{self.port}" if tls is None
+                    else f"https://localhost:{self.port}")
         self.thread = threading.Thread(target=self.server.serve_forever, daemon=True)
         self.thread.start()
 
-    def posts(self):
+    def received(self, method=None):
+        """The requests so far, or those of one method."""
         with self.lock:
-            return [r for r in self.requests if r["method"] == "POST"]
+            return [r for r in self.requests if method is None or r["method"] == method]
+
+    def posts(self):
+        return self.received("POST")
+
+    def attempts(self):
+        with self.lock:
+            return self._attempts
 
     def connections(self):
         with self.lock:

@@ -184,7 +184,7 @@ int usage() {
             "visible ID | rect ID | click ID | tab N | curtab | combo ID | comboselect ID N | "
             "passwordchar ID | droppedrect ID | children | dialogs | dlgclick ID | "
             "dlgcommand ID | tray LPARAM | traydelete | taskbarcreated | close | minimize | menu | "
-            "menuchoose N | pid | sendclick ID | watchat X Y SECONDS CHANGES | answertime\n");
+            "menuchoose N | pid | sendclick ID | watch ID SECONDS CHANGES | answertime\n");
     return 1;
 }
 
@@ -192,22 +192,14 @@ int intArg(const std::vector<std::wstring>& args, size_t index) {
     return index < args.size() ? _wtoi(args[index].c_str()) : 0;
 }
 
-// Follows the text of the main window's control whose top-left corner is (x, y) in client
-// coordinates, sampling it every 20 ms in this one process (a probe started per sample would
-// see a few samples a second on a busy machine), and prints one line per text it shows:
-// milliseconds since the watch began when it was first seen, a tab, when the sample before it
-// was taken (the change came between the two; a busy machine can leave the probe without a
-// sample for a long while), a tab, the text. Ends after the given seconds or once it has
-// printed the given number of lines.
-int watchTextAt(HWND main, int x, int y, int seconds, int changes) {
-    HWND label = nullptr;
-    for (HWND child : directChildren(main)) {
-        const RECT r = clientRectIn(child, main);
-        if (r.left == x && r.top == y) {
-            label = child;
-            break;
-        }
-    }
+// Follows the text of the main window's control with this id, sampling it every 20 ms in this
+// one process (a probe started per sample would see a few samples a second on a busy machine),
+// and prints one line per text it shows: milliseconds since the watch began when it was first
+// seen, a tab, when the sample before it was taken (the change came between the two; a busy
+// machine can leave the probe without a sample for a long while), a tab, the text. Ends after
+// the given seconds or once it has printed the given number of lines.
+int watchText(HWND main, int id, int seconds, int changes) {
+    HWND label = GetDlgItem(main, id);
     if (!label) return 2;
     const ULONGLONG started = GetTickCount64();
     const ULONGLONG end = started + static_cast<ULONGLONG>(seconds) * 1000;
@@ -368,9 +360,9 @@ int runCommand(const std::vector<std::wstring>& args) {
         return 0;
     }
     if (const int rc = runDialogTextCommand(main, args); rc >= 0) return rc;
-    if (command == L"watchat") {
-        if (args.size() < 5) return usage();
-        return watchTextAt(main, intArg(args, 1), intArg(args, 2), intArg(args, 3), intArg(args, 4));
+    if (command == L"watch") {
+        if (args.size() < 4) return usage();
+        return watchText(main, intArg(args, 1), intArg(args, 2), intArg(args, 3));
     }
     if (command == L"dlgclick" || command == L"dlgcommand") {
         std::vector<HWND> dialogs = dialogsOfVantrel(main);

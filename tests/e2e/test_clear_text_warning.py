@@ -7,16 +7,13 @@ from urllib.parse import urlsplit
 
 import pytest
 
-from harness import (BUILD_DIR, WP_URL, Dashboard, base_settings, free_port, send_udp,
-                     wait_until)
+from harness import (BUILD_DIR, WP_CLEAR_TEXT, WP_URL, Dashboard, base_settings, free_port,
+                     send_udp, wait_until)
 
 WINE_DPI = 144
 WARNING = "Not encrypted: the API key is sent in clear text"
 LOG_LINE = "WP dashboard URL is not encrypted (http): the API key is sent in clear text"
 KEY = "Wp-secret-0815-clear"
-# The warning line's top-left corner, (24, 226) at 96 dpi: apart from the HRD page's state line at
-# (24, 222), since the tests find a label by its corner.
-WARNING_AT = ((24 * WINE_DPI + 48) // 96, (226 * WINE_DPI + 48) // 96)
 
 
 STAMPED = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  (.*)$")
@@ -42,9 +39,7 @@ def radio(call):
 
 
 def warning_reads(app, expected, timeout=10):
-    # An empty line is an answer too, so the wait compares rather than takes the text.
-    wait_until(lambda: app.label_at(*WARNING_AT) == expected, timeout,
-               message=f"the warning line to read {expected!r}")
+    app.wait_text(WP_CLEAR_TEXT, expected, timeout)
 
 
 def test_plain_http_to_another_host_warns_keeps_posting_and_is_logged_once_a_run(session):

@@ -5,17 +5,13 @@ import socket
 import threading
 import time
 
-from harness import (EXIT, IDYES, SERVICE_PORT, Dashboard, SilentServer, base_settings, free_port,
-                     send_udp, wait_until)
+from harness import (EXIT, IDYES, SERVICE_PORT, UDP_STATE, Dashboard, SilentServer, base_settings,
+                     free_port, send_udp, wait_until)
 import pytest
 
 RADIO = (b"<RadioInfo><app>N1MM</app><RadioNr>1</RadioNr><Freq>1407400</Freq><Mode>USB</Mode>"
          b"<MyCall>QX7KB</MyCall><RadioName>IC 7300</RadioName><call>DL1ABC</call></RadioInfo>")
 NEW_CALL = RADIO.replace(b"DL1ABC", b"OK1XYZ")
-
-
-def last_post_labels(app):
-    return [c["text"] for c in app.children() if c["text"].startswith("Last post:")]
 
 
 @pytest.fixture
@@ -34,7 +30,7 @@ def test_silent_dashboard_fails_fast_failed_post_goes_again_exit_is_prompt(sessi
         port, corvanta__enabled=1, corvanta__id="cv-1", corvanta__api_key="CVKEY",
         wp__enabled=1, wp__url=wp.url, wp__id="wp-1", wp__api_key="WPKEY", wp__interval=5))
     app = session.start()
-    wait_until(lambda: app.label_at(24, 180).startswith("Listening"), 15, message="listening")
+    app.wait_text(UDP_STATE, lambda text: text.startswith("Listening"), 15)
 
     send_udp(port, RADIO)
     # The silent Corvanta dashboard holds the pass for its time limit (2 s), then the WP
@@ -44,7 +40,7 @@ def test_silent_dashboard_fails_fast_failed_post_goes_again_exit_is_prompt(sessi
     assert corvanta.accepted() == 1
     held = first["time"] - corvanta.accept_times[0]
     assert 1.9 <= held < 15, held
-    wait_until(lambda: last_post_labels(app)[0] == "Last post: FAILED", 30, interval=0.2,
+    wait_until(lambda: app.last_post_labels()[0] == "Last post: FAILED", 30, interval=0.2,
                message="the silent dashboard's post reported as failed")
     assert corvanta.accepted() == 1
 
@@ -55,7 +51,7 @@ def test_silent_dashboard_fails_fast_failed_post_goes_again_exit_is_prompt(sessi
     second = wp.wait_posts(2, timeout=30)[1]
     assert second["time"] - first["time"] >= 4.95
     assert second["body"] == first["body"]
-    wait_until(lambda: last_post_labels(app)[1] == "Last post: OK", 30,
+    wait_until(lambda: app.last_post_labels()[1] == "Last post: OK", 30,
                message="the second try's OK")
     # Two more intervals without news: nothing more.
     time.sleep(max(0.0, second["time"] + 11 - time.monotonic()))
@@ -167,8 +163,7 @@ def test_trickled_reply_fails_at_the_deadline_other_target_posts_exit_is_bounded
             port, corvanta__enabled=1, corvanta__id="cv-1", corvanta__api_key="CVKEY",
             wp__enabled=1, wp__url=wp.url, wp__id="wp-1", wp__api_key="WPKEY"))
         app = session.start()
-        wait_until(lambda: app.label_at(24, 180).startswith("Listening"), 15,
-                   message="listening")
+        app.wait_text(UDP_STATE, lambda text: text.startswith("Listening"), 15)
 
         # Corvanta is posted first and trickles; the WP dashboard gets the same pass's post
         # once the trickled one has been given up at its deadline, long before its body ends.
@@ -182,7 +177,7 @@ def test_trickled_reply_fails_at_the_deadline_other_target_posts_exit_is_bounded
         assert 8 <= held < 10 + BUSY_MACHINE, held
         assert b"DL1ABC" in first_wp["body"]
         session.wait_log(overran, message="the given-up post's line")
-        wait_until(lambda: last_post_labels(app) == ["Last post: FAILED", "Last post: OK"], 30,
+        wait_until(lambda: app.last_post_labels() == ["Last post: FAILED", "Last post: OK"], 30,
                    interval=0.2, message="FAILED for the trickled post, OK for the other")
         # The client closed the connection rather than read the body to its end.
         wait_until(lambda: corvanta.requests()[0]["closed"], 30, message="the connection's end")

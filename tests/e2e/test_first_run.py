@@ -7,17 +7,16 @@ import time
 from urllib.parse import unquote_plus
 
 from fake_hrd import Close, FakeHrd
-from harness import (BUSY_MACHINE_SECONDS, CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, EXIT,
+from harness import (BUSY_MACHINE_SECONDS, CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, Dashboard, EXIT,
                      HRD_ENABLE, HRD_HOST, HRD_INTERVAL, HRD_MYCALL, HRD_OPERATOR, HRD_PORT,
-                     IDYES, SERVICE_PORT, VERSION, WM_LBUTTONDBLCLK, WP_ENABLE, WP_ID,
-                     WP_INTERVAL, WP_KEY, WP_URL, Dashboard, base_settings, form_fields,
-                     free_port, send_udp, wait_until)
+                     HRD_STATE, IDYES, SERVICE_PORT, VERSION, WM_LBUTTONDBLCLK, WP_ENABLE, WP_ID,
+                     WP_INTERVAL, WP_KEY, WP_URL, base_settings, form_fields, free_port, send_udp,
+                     wait_until)
 
 # The defaults a first start listens on.
 DEFAULT_UDP_PORT = 12060
 DASHBOARD_TABS = {"corvanta": 0, "wp": 1}
 HRD_TAB = 4
-HRD_STATE = (24, 222)
 DASH = "\u2014"
 
 
@@ -36,16 +35,7 @@ class Service:
     of a first start both go there."""
 
     def __init__(self):
-        deadline = time.monotonic() + 120
-        while True:
-            try:
-                self.server = Dashboard(port=SERVICE_PORT, body=self._body)
-                break
-            except OSError:
-                # Another test run on this machine may hold the port for a moment.
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(1)
+        self.server = Dashboard(port=SERVICE_PORT, body=self._body)
 
     @staticmethod
     def _body(path):
@@ -130,7 +120,7 @@ def test_hrd_switched_on_in_the_form_starts_polling(session):
     try:
         app = first_start(session)
         app.tab(HRD_TAB)
-        assert app.label_at(*HRD_STATE) == "Disabled"
+        assert app.text(HRD_STATE) == "Disabled"
         assert fake.connection_count() == 0
         tick(app, HRD_ENABLE)
         app.set_text(HRD_HOST, "127.0.0.1")
@@ -159,7 +149,7 @@ def test_hrd_switched_on_in_the_form_starts_polling(session):
         gaps = poll_gaps()
         assert all(gap >= 0.95 for gap in gaps), gaps
         assert session.read_settings()["hrd"]["interval"] == "1"
-        app.wait_label_at(*HRD_STATE, f"Connected {DASH} IC-7300", timeout=30)
+        app.wait_text(HRD_STATE, f"Connected {DASH} IC-7300", timeout=30)
         values = wait_until(lambda: (v := app.live_status())["freq"] != "-" and v, 30,
                             message="the polled values on the Live Status page")
         assert (values["freq"], values["mycall"], values["opcall"]) == ("14.074", "QX7NEW", "QX7OPR")

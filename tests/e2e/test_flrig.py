@@ -9,17 +9,10 @@ import xmlrpc.client
 import pytest
 
 from fake_flrig import Close, CloseAfter, Delay, FakeFlrig, Raw
-from harness import Dashboard, base_settings, form_fields, free_port, wait_until
+from harness import HRD_STATE, base_settings, form_fields, free_port, wait_until
 
-RIG_STATE = (24, 222)  # the rig page's state label, which has no control id
+RIG_STATE = HRD_STATE  # the rig page's state label, whichever program it polls
 DASH = "\u2014"
-
-
-@pytest.fixture
-def dashboard():
-    server = Dashboard()
-    yield server
-    server.close()
 
 
 def start(session, port, dashboard, **overrides):
@@ -33,7 +26,7 @@ def start(session, port, dashboard, **overrides):
 
 
 def wait_state(app, expected, timeout=45):
-    return app.wait_label_at(*RIG_STATE, expected, timeout=timeout)
+    return app.wait_text(RIG_STATE, expected, timeout=timeout)
 
 
 def fields(post):

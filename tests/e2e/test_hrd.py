@@ -8,12 +8,11 @@ import time
 
 import pytest
 
-from fake_hrd import (FIRST_MARKER, SECOND_MARKER, Close, Delay, FakeHrd, Hold, Once, Raw,
-                      Trickle, Unreachable, Withhold, default_replies, frame)
-from harness import (EXIT, IDYES, HRD_ENABLE, HRD_OPERATOR, IDOK, SAVE, Dashboard, base_settings, form_fields, free_port,
-                     wait_until)
+from fake_hrd import (Close, Delay, FIRST_MARKER, FakeHrd, Hold, Once, Raw, SECOND_MARKER, Trickle,
+                      Unreachable, Withhold, default_replies, frame)
+from harness import (EXIT, HRD_ENABLE, HRD_OPERATOR, HRD_STATE, IDOK, IDYES, SAVE, base_settings,
+                     form_fields, free_port, wait_until)
 
-HRD_STATE = (24, 222)  # the HRD page's state label, which has no control id
 DASH = "\u2014"
 CONTROLS_FILE = "vantrel-hrd-controls.txt"
 # The least time from the fake's last reply before an unanswered command to the next connection:
@@ -36,7 +35,7 @@ def start(session, hrd_port, dashboard=None, **overrides):
 
 
 def state(app):
-    return app.label_at(*HRD_STATE)
+    return app.text(HRD_STATE)
 
 
 def live(app):
@@ -48,19 +47,12 @@ def live(app):
 # A label's next state can wait for a program start, a connect and four set-up exchanges, each
 # of which a busy machine may stretch: the default is a time-out, not a measure of speed.
 def wait_state(app, expected, timeout=45):
-    return app.wait_label_at(*HRD_STATE, expected, timeout=timeout)
+    return app.wait_text(HRD_STATE, expected, timeout=timeout)
 
 
 @pytest.fixture
 def fake():
     server = FakeHrd()
-    yield server
-    server.close()
-
-
-@pytest.fixture
-def dashboard():
-    server = Dashboard()
     yield server
     server.close()
 
@@ -259,7 +251,7 @@ def test_unanswered_connect_alternates_connecting_and_not_reachable(session):
         app = start(session, target.port)
         connecting, unreachable = "Connecting...", f"HRD not reachable {DASH} retrying"
         # Each text the label shows, sampled every 20 ms by one probe process.
-        changes = app.watch_label_at(*HRD_STATE, seconds=45, changes=8, bracketed=True)
+        changes = app.watch_text(HRD_STATE, seconds=45, changes=8, bracketed=True)
         # Drop whatever the label read before the first attempt was seen.
         while changes and changes[0][2] not in (connecting, unreachable):
             changes.pop(0)

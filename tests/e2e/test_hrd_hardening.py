@@ -9,11 +9,9 @@ import time
 import pytest
 
 from fake_hrd import FakeHrd, Trickle, frame
-from harness import (EXIT, HRD_OPERATOR, IDYES, Dashboard, base_settings, form_fields, free_port,
-                     send_udp, wait_until)
+from harness import (EXIT, HRD_OPERATOR, HRD_STATE, IDYES, UDP_STATE, base_settings, form_fields,
+                     free_port, send_udp, wait_until)
 
-HRD_STATE = (24, 222)  # the HRD page's state label, which has no control id
-UDP_STATE = (24, 180)
 DASH = "\u2014"
 FREQ = "[1] get frequency"
 LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  (.*)$")
@@ -22,13 +20,6 @@ LOG_LINE = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3}  (.*)$")
 @pytest.fixture
 def fake():
     server = FakeHrd()
-    yield server
-    server.close()
-
-
-@pytest.fixture
-def dashboard():
-    server = Dashboard()
     yield server
     server.close()
 
@@ -92,7 +83,7 @@ def test_fifty_saves_in_a_row_while_hrd_and_udp_work(session, fake):
     udp_port = free_port(socket.SOCK_DGRAM)
     app = start(session, fake.port, udp_port)
     fake.wait_command(FREQ, count=2, timeout=30)
-    app.wait_label_at(*HRD_STATE, f"Connected {DASH} IC-7300", timeout=45)
+    app.wait_text(HRD_STATE, f"Connected {DASH} IC-7300", timeout=45)
     app.set_text(HRD_OPERATOR, "QX7NEW")
 
     stream = DatagramStream(udp_port)
@@ -113,12 +104,12 @@ def test_fifty_saves_in_a_row_while_hrd_and_udp_work(session, fake):
                   message="HRD polled after the last Save")
     last = fake.connection_count() - 1
     assert fake.texts(last)[:4] == ["Get ID", "Get Context", "Get Radio", "[1] get mode"]
-    app.wait_label_at(*HRD_STATE, f"Connected {DASH} IC-7300", timeout=45)
+    app.wait_text(HRD_STATE, f"Connected {DASH} IC-7300", timeout=45)
     wait_until(lambda: app.live_status()["opcall"] == "QX7NEW", 15, message="the saved operator")
 
     # The receiver still takes datagrams: a new call reaches the screen and stays there,
     # whatever HRD polls in between.
-    app.wait_label_at(*UDP_STATE, f"Listening on 127.0.0.1:{udp_port}", timeout=45)
+    app.wait_text(UDP_STATE, f"Listening on 127.0.0.1:{udp_port}", timeout=45)
     send_udp(udp_port, contact("QX9END"))
     wait_until(lambda: app.live_status()["call"] == "QX9END", 15, message="the last datagram shown")
 
@@ -170,7 +161,7 @@ def test_reply_trickled_slower_than_the_limit_ends_the_exchange(session, fake):
 
     fake.wait_for(lambda s: s.texts(1).count(FREQ) >= 2, timeout=30, message="polling again")
     assert fake.texts(1)[:4] == ["Get ID", "Get Context", "Get Radio", "[1] get mode"]
-    app.wait_label_at(*HRD_STATE, f"Connected {DASH} IC-7300", timeout=45)
+    app.wait_text(HRD_STATE, f"Connected {DASH} IC-7300", timeout=45)
     events = log_events(session)
     assert any(e.startswith(f'HRD disconnected: no valid reply to "{FREQ}"') for e in events), events
 
@@ -178,7 +169,7 @@ def test_reply_trickled_slower_than_the_limit_ends_the_exchange(session, fake):
 def test_logged_calls_stay_in_the_posts_while_hrd_polls_every_second(session, fake, dashboard):
     udp_port = free_port(socket.SOCK_DGRAM)
     app = start(session, fake.port, udp_port, dashboard)
-    app.wait_label_at(*UDP_STATE, f"Listening on 127.0.0.1:{udp_port}", timeout=45)
+    app.wait_text(UDP_STATE, f"Listening on 127.0.0.1:{udp_port}", timeout=45)
     fake.wait_command(FREQ, count=2, timeout=30)
     dashboard.wait_posts(1, timeout=30)
 

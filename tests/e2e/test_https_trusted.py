@@ -4,8 +4,8 @@ import socket
 import ssl
 import subprocess
 
-from harness import (ADD_ROOT_CERT, Dashboard, base_settings, form_fields, free_port, send_udp,
-                     wait_until)
+from harness import (ADD_ROOT_CERT, UDP_STATE, WP_LAST_POST, Dashboard, base_settings, form_fields, free_port,
+                     send_udp, wait_until)
 
 RADIO = (b"<RadioInfo><app>N1MM</app><RadioNr>1</RadioNr><Freq>1407400</Freq><Mode>USB</Mode>"
          b"<MyCall>QX7KB</MyCall><OpCall>QX7KB</OpCall><IsRunning>False</IsRunning>"
@@ -41,15 +41,9 @@ def make_certificates(folder):
     return ca_der, cert, key
 
 
-def wp_label(app):
-    labels = [c["text"] for c in app.children() if c["text"].startswith("Last post:")]
-    assert len(labels) == 2, labels
-    return labels[1]
-
-
 def post_once(session, port):
     app = session.start()
-    wait_until(lambda: app.label_at(24, 180).startswith("Listening"), 15, message="listening")
+    app.wait_text(UDP_STATE, lambda text: text.startswith("Listening"), 15)
     send_udp(port, RADIO)
     return app
 
@@ -65,7 +59,7 @@ def test_https_dashboard_behind_a_trusted_test_ca(session, tmp_path):
                                              wp__id="wp-1", wp__api_key="WP KEY"))
         # The authority is not trusted yet: the post fails and nothing arrives.
         app = post_once(session, port)
-        wait_until(lambda: wp_label(app) == "Last post: FAILED", 20, message="the failed post")
+        wait_until(lambda: app.text(WP_LAST_POST) == "Last post: FAILED", 20, message="the failed post")
         assert wp.posts() == []
         assert app.exit() == 0
 
@@ -74,7 +68,7 @@ def test_https_dashboard_behind_a_trusted_test_ca(session, tmp_path):
         post = wp.wait_posts(1, timeout=20)[0]
         assert post["path"] == "/?station_update=wp-1"
         assert form_fields(post["body"]) == FORM
-        wait_until(lambda: wp_label(app) == "Last post: OK", 10, message="the OK")
+        wait_until(lambda: app.text(WP_LAST_POST) == "Last post: OK", 10, message="the OK")
         assert len(wp.posts()) == 1
         assert app.exit() == 0
     finally:
@@ -98,7 +92,7 @@ def test_ten_posts_to_a_dashboard_that_keeps_connections_make_one_tls_handshake(
                                              wp__id="wp-1", wp__api_key="WP KEY",
                                              wp__interval=300))
         app = session.start()
-        wait_until(lambda: app.label_at(24, 180).startswith("Listening"), 15, message="listening")
+        app.wait_text(UDP_STATE, lambda text: text.startswith("Listening"), 15)
         calls = [f"DL{i}ABC" for i in range(10)]
         for i, call in enumerate(calls):
             # Each new call is posted (at most one post a second): ten calls, ten posts.
@@ -106,7 +100,7 @@ def test_ten_posts_to_a_dashboard_that_keeps_connections_make_one_tls_handshake(
             wp.wait_posts(i + 1, timeout=30)
         posts = wp.posts()
         assert [dict(form_fields(p["body"]))["call"] for p in posts] == calls
-        wait_until(lambda: wp_label(app) == "Last post: OK", 10, message="the OK")
+        wait_until(lambda: app.text(WP_LAST_POST) == "Last post: OK", 10, message="the OK")
         assert wp.connections() == 1
         assert wp.handshakes() == 1
         assert app.exit() == 0

@@ -15,11 +15,10 @@ from pathlib import Path
 
 import pytest
 
-from harness import (BUILD_DIR, EXE, EXIT, HRD_HOST, HRD_PORT, IDYES, base_settings, free_port,
+from harness import (BUILD_DIR, EXE, EXIT, HRD_HOST, HRD_PORT, HRD_STATE, IDYES, base_settings, free_port,
                      wait_until)
 
 SKIP_CODE = 77
-RIG_STATE = (24, 222)  # the rig page's state label, which has no control id
 NAME_SERVER = "127.0.0.53"
 CLONE_NEWNS = 0x00020000
 MS_BIND, MS_REC, MS_PRIVATE = 0x1000, 0x4000, 0x40000
@@ -248,11 +247,11 @@ def test_a_name_not_found_is_found_at_a_later_attempt(session, name_server):
         app = session.start()
         failed = session.wait_log(f"rigctld cannot resolve {LATER}: ")
         assert not any("no answer" in m for _, m in failed), failed
-        app.wait_label_at(*RIG_STATE, f"Error: cannot resolve {LATER}", timeout=30)
+        app.wait_text(HRD_STATE, f"Error: cannot resolve {LATER}", timeout=30)
         with open("/etc/hosts", "a") as hosts:
             hosts.write(f"127.0.0.1 {LATER}\n")
         session.wait_log(f'rigctld connected to {LATER}:{port}, radio "Dummy"', timeout=60)
-        app.wait_label_at(*RIG_STATE, "Connected \u2014 Dummy", timeout=30)
+        app.wait_text(HRD_STATE, "Connected \u2014 Dummy", timeout=30)
         assert app.exit() == 0
     finally:
         rigctld.terminate()

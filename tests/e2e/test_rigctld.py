@@ -12,18 +12,11 @@ import pytest
 
 from fake_hrd import FakeHrd
 from fake_rigctld import CAPS, Close, Delay, FakeRigctld, Split, Withhold
-from harness import (HRD_PORT, RIG_PROGRAM, Dashboard, base_settings, form_fields, free_port,
+from harness import (HRD_PORT, HRD_STATE, RIG_PROGRAM, base_settings, form_fields, free_port,
                      wait_until)
 
-RIG_STATE = (24, 222)  # the rig page's state label, which has no control id
+RIG_STATE = HRD_STATE  # the rig page's state label, whichever program it polls
 DASH = "\u2014"
-
-
-@pytest.fixture
-def dashboard():
-    server = Dashboard()
-    yield server
-    server.close()
 
 
 def start(session, port, dashboard=None, **overrides):
@@ -38,7 +31,7 @@ def start(session, port, dashboard=None, **overrides):
 
 
 def wait_state(app, expected, timeout=45):
-    return app.wait_label_at(*RIG_STATE, expected, timeout=timeout)
+    return app.wait_text(RIG_STATE, expected, timeout=timeout)
 
 
 def fields(post):
@@ -131,7 +124,7 @@ def test_a_host_name_that_does_not_resolve_is_named_and_tried_again(session, pro
         # Tried again after each 3 s pause, and logged only the first time.
         time.sleep(7)
         assert len(session.wait_log(f"{name} cannot resolve")) == len(first) == 1
-        assert app.label_at(*RIG_STATE) == "Error: cannot resolve no-such-host.invalid"
+        assert app.text(RIG_STATE) == "Error: cannot resolve no-such-host.invalid"
         # Nothing connected anywhere meanwhile.
         server.settimeout(0.5)
         with pytest.raises(socket.timeout):

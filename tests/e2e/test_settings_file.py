@@ -3,19 +3,13 @@ protected elsewhere is asked for again, and a file that cannot be written is rep
 import shutil
 import socket
 
-from harness import (HRD_OPERATOR, IDOK, SAVE, UDP_PORT, WP_ID, WP_KEY, WSJTX_ENABLE, WSJTX_IP,
-                     WSJTX_PORT, base_settings, free_port, wait_until)
+from harness import (HRD_OPERATOR, IDOK, SAVE, UDP_PORT, UDP_STATE, WP_ID, WP_KEY, WSJTX_ENABLE,
+                     WSJTX_IP, WSJTX_PORT, base_settings, free_port, wait_until)
 
 # A protected key as another user's or PC's data protection would have written it: the blob
 # header, then data that does not unprotect here.
 FOREIGN_KEY = "AQAAAFdpbmUgQ3J5cHQzMiBvawABAAAAV2luZSBD" + "Q" * 48
 LOST = "API key must be entered again"
-
-
-def last_post_labels(app):
-    """The "Last post" label of the Corvanta and the WP page, in that order."""
-    return [c["text"] for c in app.children()
-            if c["text"].startswith("Last post:") or c["text"] == LOST]
 
 
 def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(session):
@@ -27,7 +21,7 @@ def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(sessio
     app = session.start()
     assert app.text(WP_ID) == "M\u00fcller"
     assert app.text(WP_KEY) == ""
-    assert last_post_labels(app) == ["Last post: -", LOST]
+    assert app.last_post_labels() == ["Last post: -", LOST]
     # Starting alone changes nothing in the file.
     assert session.settings_file.read_bytes() == raw
     # The file is from before the WSJT-X listener: it shows its defaults, off.
@@ -37,7 +31,7 @@ def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(sessio
     app.set_text(HRD_OPERATOR, "\u0141ukasz")
     app.set_text(WP_KEY, "NEW KEY")
     app.save()
-    assert last_post_labels(app) == ["Last post: -", "Last post: -"]
+    assert app.last_post_labels() == ["Last post: -", "Last post: -"]
     assert session.settings_file.read_bytes().startswith(b"\xff\xfe")
     saved = session.read_settings()
     assert saved["wp"]["id"] == "\u00c6r\u00f8-7 \u65e5\u672c"
@@ -55,7 +49,7 @@ def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(sessio
     assert app.text(WP_ID) == "\u00c6r\u00f8-7 \u65e5\u672c"
     assert app.text(HRD_OPERATOR) == "\u0141ukasz"
     assert app.text(WP_KEY) == "NEW KEY"
-    assert last_post_labels(app) == ["Last post: -", "Last post: -"]
+    assert app.last_post_labels() == ["Last post: -", "Last post: -"]
     assert app.exit() == 0
 
 
@@ -63,7 +57,7 @@ def test_unwritable_settings_file_is_reported_and_values_still_apply(session):
     port = free_port(socket.SOCK_DGRAM)
     session.write_settings(base_settings(port))
     app = session.start()
-    wait_until(lambda: app.label_at(24, 180).startswith("Listening"), 15, message="listening")
+    app.wait_text(UDP_STATE, lambda text: text.startswith("Listening"), 15)
 
     # A folder where the file should be: every profile write fails.
     session.settings_file.unlink()
@@ -79,8 +73,7 @@ def test_unwritable_settings_file_is_reported_and_values_still_apply(session):
     app.dialog_command(IDOK)
     wait_until(lambda: not app.dialogs(), 10, message="the box to close")
     # The new values are in use for this run.
-    wait_until(lambda: app.label_at(24, 180) == f"Listening on 127.0.0.1:{new_port}", 15,
-               message="listening on the new port")
+    app.wait_text(UDP_STATE, f"Listening on 127.0.0.1:{new_port}", 15)
 
     # Once the file can be written again, the next save says so.
     shutil.rmtree(session.settings_file)

@@ -10,12 +10,9 @@ from harness import (CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, CV_SHOW, HRD_ENABLE,
                      HRD_INTERVAL, HRD_MYCALL, HRD_OPERATOR, HRD_PORT, START_MINIMIZED,
                      START_WITH_WINDOWS, TEST_MODE, UDP_ENABLE, UDP_IP, UDP_PORT, UPDATE_CHECK,
                      WP_ENABLE, WP_ID, WP_INTERVAL, WP_KEY, WP_SHOW, WP_URL, WSJTX_OTHER_PCS,
-                     Dashboard,
-                     base_settings, free_port, send_udp, wait_until)
+                     Dashboard, HRD_STATE, LIVE_VALUE_FIRST, UDP_STATE, base_settings, free_port,
+                     send_udp, wait_until)
 
-UDP_STATE_AT = (24, 180)
-HRD_STATE_AT = (24, 222)
-LAST_POST_AT = (24, 196)  # the same place on the Corvanta, the WP and the Help page
 LIVE_CAPTIONS = ["Freq (MHz)", "Band", "Mode", "Operating", "Last worked", "Contest", "MyCall",
                  "OpCall", "Radio", "Locator", "Location"]
 EVERY_INTERVAL = [(1, "1 second"), (2, "2 seconds"), (5, "5 seconds"), (10, "10 seconds"),
@@ -41,26 +38,11 @@ def radio_datagram(radio_nr, freq, mode, radio, running, call="", extra=""):
 
 def live_values(app):
     """The eleven value labels of the Live Status page, top to bottom."""
-    by_row = {}
-    for c in app.children():
-        x, y = c["rect"][:2]
-        if c["cls"].lower() == "static" and x == 150 and (y - 46) % 24 == 0 and 46 <= y <= 286:
-            by_row[(y - 46) // 24] = c["text"]
-    return [by_row.get(row) for row in range(11)]
-
-
-def last_post_labels(app):
-    """The Corvanta and the WP page's last-post labels, in that order."""
-    return [c["text"] for c in app.children()
-            if c["cls"].lower() == "static" and c["rect"][:2] == LAST_POST_AT][:2]
-
-
-def udp_state(app):
-    return app.label_at(*UDP_STATE_AT)
+    return app.texts(*(LIVE_VALUE_FIRST + row for row in range(11)))
 
 
 def wait_udp_state(app, expected, timeout=15):
-    return app.wait_label_at(*UDP_STATE_AT, expected, timeout=timeout)
+    return app.wait_text(UDP_STATE, expected, timeout=timeout)
 
 
 def click_box(app, page, control_id, expected_state):
@@ -123,7 +105,7 @@ def test_start_values_come_from_the_settings_file(session, case):
     for control_id in (WP_INTERVAL, HRD_INTERVAL):
         assert app.combo(control_id) == (expected["combos"][control_id], EVERY_INTERVAL), control_id
 
-    assert app.label_at(*HRD_STATE_AT) == "Disabled"
+    assert app.text(HRD_STATE) == "Disabled"
     wait_udp_state(app, expected["udp_state"].format(port=port))
 
 
@@ -164,13 +146,13 @@ def test_last_post_label_of_the_posting_target_only(session):
             session.write_settings(base_settings(port, wp__enabled=1, wp__url=url, wp__id="WP-1",
                                                  wp__api_key="k", wp__interval=1))
             app = session.start()
-            assert last_post_labels(app) == ["Last post: -", "Last post: -"]
+            assert app.last_post_labels() == ["Last post: -", "Last post: -"]
             wait_udp_state(app, f"Listening on 127.0.0.1:{port}")
             send_udp(port, radio_datagram(1, 1407400, "CW", "IC-7300", "True", call="DL1ABC"))
-            wait_until(lambda: last_post_labels(app)[1] == expected, 30,
+            wait_until(lambda: app.last_post_labels()[1] == expected, 30,
                        message=expected)
             # The Corvanta page's label belongs to the other target and stays as it was.
-            assert last_post_labels(app)[0] == "Last post: -"
+            assert app.last_post_labels()[0] == "Last post: -"
             app.proc.kill()
             app.proc.wait(timeout=30)
             wait_until(lambda: app.probe_rc("find") != 0, 30, message="the window to go")
@@ -265,16 +247,16 @@ def test_save_with_hrd_switched_off_stops_the_poller_and_says_disabled(session):
                                          hrd__port=free_port(), hrd__interval=1))
     app = session.start()
     assert app.check(HRD_ENABLE) == 1
-    wait_until(lambda: app.label_at(*HRD_STATE_AT) not in ("Enabled", "Disabled"), 20,
+    wait_until(lambda: app.text(HRD_STATE) not in ("Enabled", "Disabled"), 20,
                message="the poller's own state text")
     click_box(app, 4, HRD_ENABLE, 0)
     app.save()
     assert session.read_settings()["hrd"]["enabled"] == "0"
-    app.wait_label_at(*HRD_STATE_AT, "Disabled")
+    app.wait_text(HRD_STATE, "Disabled")
     # A stopped poller no longer writes the label.
     time.sleep(3)
-    assert app.label_at(*HRD_STATE_AT) == "Disabled"
-    assert udp_state(app) == "Stopped"
+    assert app.text(HRD_STATE) == "Disabled"
+    assert app.text(UDP_STATE) == "Stopped"
 
 
 def test_enable_box_listens_on_the_typed_port_without_saving(session):

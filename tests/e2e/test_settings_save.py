@@ -48,11 +48,6 @@ def press_save(app):
     return text
 
 
-def last_post_labels(app):
-    return [c["text"] for c in app.children()
-            if c["text"].startswith("Last post:") or c["text"] == LOST]
-
-
 def file_signature(path):
     try:
         st = os.stat(path)
@@ -311,7 +306,7 @@ def test_keys_and_urls_of_any_length_survive_a_save_and_a_restart(session):
         assert app.text(CV_KEY) == cv_key, cv_length
         assert app.text(WP_KEY) == wp_key, wp_length
         assert app.text(WP_URL) == url, url_length
-        assert last_post_labels(app) == ["Last post: -", "Last post: -"]
+        assert app.last_post_labels() == ["Last post: -", "Last post: -"]
     assert app.exit() == 0
 
 
@@ -320,7 +315,7 @@ def test_a_key_that_must_be_entered_again_is_kept_until_a_new_one_is_typed(sessi
                                          wp__api_key=FOREIGN_KEY))
     app = session.start()
     assert app.text(WP_KEY) == ""
-    assert last_post_labels(app) == ["Last post: -", LOST]
+    assert app.last_post_labels() == ["Last post: -", LOST]
 
     new_port = str(udp_port())
     app.set_text(UDP_PORT, new_port)
@@ -329,14 +324,14 @@ def test_a_key_that_must_be_entered_again_is_kept_until_a_new_one_is_typed(sessi
     assert saved["udp"]["port"] == new_port
     assert saved["wp"]["api_key"] == FOREIGN_KEY
     assert saved["corvanta"]["api_key"] not in ("", "cv-plain")
-    assert last_post_labels(app) == ["Last post: -", LOST]
+    assert app.last_post_labels() == ["Last post: -", LOST]
 
     # Typing a key replaces the stored one.
     app.set_text(WP_KEY, "typed-key")
     assert "Settings saved." in press_save(app)
     saved = parse_whole(session.settings_file.read_bytes())
     assert saved["wp"]["api_key"] not in ("", FOREIGN_KEY, "typed-key")
-    assert last_post_labels(app) == ["Last post: -", "Last post: -"]
+    assert app.last_post_labels() == ["Last post: -", "Last post: -"]
     assert app.exit() == 0
 
     app = session.start()

@@ -2,8 +2,8 @@
 import socket
 import time
 
-from harness import (SERVICE_PORT, UDP_ENABLE, Dashboard, base_settings, form_fields, free_port,
-                     send_udp, wait_until)
+from harness import (SERVICE_PORT, UDP_ENABLE, UDP_STATE, Dashboard, base_settings, form_fields,
+                     free_port, send_udp, wait_until)
 import pytest
 
 RADIO_1 = (b'<?xml version="1.0" encoding="utf-8"?>\r\n'
@@ -41,23 +41,12 @@ def settings_for(udp_port, wp_url, **extra):
                          **extra)
 
 
-def last_post_labels(app):
-    labels = [c["text"] for c in app.children() if c["text"].startswith("Last post:")]
-    assert len(labels) == 2
-    return labels
-
-
-def udp_state(app):
-    """udpStateLabel, the label at (24, 180) on the UDP page."""
-    return app.label_at(24, 180)
-
-
 def test_datagrams_reach_both_dashboards(session, dashboards):
     corvanta, wp = dashboards
     port = free_port(socket.SOCK_DGRAM)
     session.write_settings(settings_for(port, wp.url))
     app = session.start()
-    wait_until(lambda: udp_state(app) == f"Listening on 127.0.0.1:{port}", 15, message="listening")
+    wait_until(lambda: app.text(UDP_STATE) == f"Listening on 127.0.0.1:{port}", 15, message="listening")
     assert corvanta.posts() == [] and wp.posts() == []
 
     send_udp(port, RADIO_1)
@@ -94,7 +83,7 @@ def test_datagrams_reach_both_dashboards(session, dashboards):
     contact = dict(form_fields(corvanta.wait_posts(3)[2]["body"]))
     assert (contact["call"], contact["contestname"], contact["freq"]) == ("W1AW", "ARRL-DX", "14.074")
     wp.wait_posts(3)
-    assert last_post_labels(app) == ["Last post: OK", "Last post: OK"]
+    assert app.last_post_labels() == ["Last post: OK", "Last post: OK"]
 
 
 def test_failed_replies_show_failed_and_empty_datagram_keeps_listening(session, dashboards):
@@ -103,23 +92,23 @@ def test_failed_replies_show_failed_and_empty_datagram_keeps_listening(session, 
     port = free_port(socket.SOCK_DGRAM)
     session.write_settings(settings_for(port, wp.url))
     app = session.start()
-    wait_until(lambda: udp_state(app).startswith("Listening"), 15, message="listening")
+    wait_until(lambda: app.text(UDP_STATE).startswith("Listening"), 15, message="listening")
 
     send_udp(port, RADIO_1)
     corvanta.wait_posts(1)
     wp.wait_posts(1)
-    wait_until(lambda: last_post_labels(app) == ["Last post: FAILED", "Last post: FAILED"], 10,
+    wait_until(lambda: app.last_post_labels() == ["Last post: FAILED", "Last post: FAILED"], 10,
                message="both posts reported as failed")
 
     # An empty datagram from anyone must not switch the receiver off.
     send_udp(port, b"")
     time.sleep(0.5)
-    assert udp_state(app) == f"Listening on 127.0.0.1:{port}"
+    assert app.text(UDP_STATE) == f"Listening on 127.0.0.1:{port}"
     corvanta.status, wp.status = 200, 204
     send_udp(port, RADIO_2)
     corvanta.wait_posts(2)
     wp.wait_posts(2)
-    wait_until(lambda: last_post_labels(app) == ["Last post: OK", "Last post: OK"], 10,
+    wait_until(lambda: app.last_post_labels() == ["Last post: OK", "Last post: OK"], 10,
                message="both posts reported as OK")
     wait_until(lambda: session.dump("vantrel-udp-last.xml") == RADIO_2, 10,
                message="the dump of the newest datagram")
@@ -132,7 +121,7 @@ def test_port_held_exclusively_then_bound_again(session):
     session.write_settings(base_settings(port))
     app = session.start()
     try:
-        wait_until(lambda: udp_state(app) == f"Error: cannot bind port {port}", 15, message="bind error")
+        wait_until(lambda: app.text(UDP_STATE) == f"Error: cannot bind port {port}", 15, message="bind error")
         assert app.check(UDP_ENABLE) == 1
     finally:
         holder.close()
@@ -140,7 +129,7 @@ def test_port_held_exclusively_then_bound_again(session):
     app.click(UDP_ENABLE)
     wait_until(lambda: app.check(UDP_ENABLE) == 0, 10, message="box unticked")
     app.click(UDP_ENABLE)
-    wait_until(lambda: udp_state(app) == f"Listening on 127.0.0.1:{port}", 15, message="bound again")
+    wait_until(lambda: app.text(UDP_STATE) == f"Listening on 127.0.0.1:{port}", 15, message="bound again")
     assert app.exit() == 0
 
 
@@ -148,11 +137,11 @@ def test_stop_while_waiting_returns_at_once(session):
     port = free_port(socket.SOCK_DGRAM)
     session.write_settings(base_settings(port))
     app = session.start()
-    wait_until(lambda: udp_state(app).startswith("Listening"), 15, message="listening")
+    wait_until(lambda: app.text(UDP_STATE).startswith("Listening"), 15, message="listening")
     # No datagram comes, so a receiver that waited for one would never stop; the bound is a
     # time-out a busy machine keeps.
     app.click(UDP_ENABLE)
-    wait_until(lambda: udp_state(app) == "Stopped", 30, interval=0.05, message="stopped")
+    wait_until(lambda: app.text(UDP_STATE) == "Stopped", 30, interval=0.05, message="stopped")
     session.wait_log("UDP receiver stopped", message="the receiver's end")
     # The port is free again: the socket was closed.
     probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)

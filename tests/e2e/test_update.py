@@ -11,8 +11,8 @@ from pathlib import Path
 
 import pytest
 
-from harness import (CHECK_UPDATES, SERVICE_PORT, SERVICE_URL, VERSION, Dashboard, base_settings,
-                     free_port, wait_until)
+from harness import (CHECK_UPDATES, SERVICE_PORT, SERVICE_URL, UPDATE_STATUS, VERSION, Dashboard,
+                     base_settings, free_port, wait_until)
 
 HELP_TAB = 7
 UPDATE_TITLE = "Update available"
@@ -39,18 +39,7 @@ class UpdateService:
         self.body = b""
         self.delay = 0.0
         self.hold = None  # an Event the reply waits for, when set
-        # The service address is built in, so another test run on this machine may hold the port
-        # for a moment; wait for it rather than fail.
-        deadline = time.monotonic() + 120
-        while True:
-            try:
-                self.server = Dashboard(port=SERVICE_PORT, status=self._status,
-                                        body=lambda path: self.body)
-                break
-            except OSError:
-                if time.monotonic() > deadline:
-                    raise
-                time.sleep(1)
+        self.server = Dashboard(port=SERVICE_PORT, status=self._status, body=lambda path: self.body)
 
     def _status(self, path):
         if self.delay:
@@ -64,8 +53,7 @@ class UpdateService:
         self.body = json.dumps(members).encode()
 
     def gets(self):
-        with self.server.lock:
-            return [r for r in self.server.requests if r["method"] == "GET"]
+        return self.server.received("GET")
 
 
 @pytest.fixture
@@ -101,7 +89,7 @@ def start(session, **overrides):
 
 
 def status_label(app):
-    return app.label_after("Check for updates now")
+    return app.text(UPDATE_STATUS)
 
 
 def wait_status(app, expected, timeout=20):

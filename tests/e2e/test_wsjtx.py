@@ -13,20 +13,13 @@ import time
 
 import pytest
 
-from harness import (WSJTX_ENABLE, WSJTX_OTHER_PCS, WSJTX_STATE, Dashboard, base_settings,
-                     form_fields, free_port, send_udp, wait_until)
 import wsjtx_messages as wsjtx
+from harness import (WSJTX_ENABLE, WSJTX_OTHER_PCS, WSJTX_STATE, base_settings, form_fields,
+                     free_port, send_udp, wait_until)
 
 GROUP = "239.255.0.1"
 RIG_STATE, WP_LAST_POST = 1076, 1066
 DASH = "\u2014"
-
-
-@pytest.fixture
-def dashboard():
-    board = Dashboard()
-    yield board
-    board.close()
 
 
 def settings_for(dashboard, wsjtx_port, address="127.0.0.1", enabled=1, **overrides):

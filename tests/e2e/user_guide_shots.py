@@ -7,8 +7,8 @@ import time
 from pathlib import Path
 
 import wsjtx_messages as wsjtx
-from harness import (CV_ID, CV_KEY, WP_KEY, WSJTX_STATE, WineSession, base_settings, send_udp,
-                     wait_until)
+from harness import (CV_ID, CV_KEY, CV_LAST_POST, WP_KEY, WSJTX_STATE, WineSession, base_settings,
+                     send_udp, wait_until)
 
 OUT = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "docs" / "images"
 UDP_PORT = 12060
@@ -78,9 +78,7 @@ def main():
             shoot(session, app, f"page-{index + 1}-{name}")
         # What a failed post looks like: the example dashboards cannot be reached from here.
         app.tab(0)
-        wait_until(lambda: "FAILED" in app.label_after("Update interval") or
-                   any("FAILED" in c["text"] for c in app.children()), 60,
-                   message="Last post: FAILED")
+        wait_until(lambda: "FAILED" in app.text(CV_LAST_POST), 60, message="Last post: FAILED")
         time.sleep(0.5)
         shoot(session, app, "last-post-failed")
     finally:
