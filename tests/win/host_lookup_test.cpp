@@ -40,6 +40,9 @@ struct NameServer {
     int asked = 0;
     int answered = 0;
     std::vector<std::wstring> names;
+    // The threads that asked, held open so that a test can wait for each one's end itself:
+    // the process's thread count also moves with threads that are none of the lookup's.
+    std::vector<HANDLE> threads;
 };
 NameServer& nameServer() {
     static NameServer* server = new NameServer;
@@ -51,6 +54,7 @@ int blockingResolver(const std::wstring& name, in_addr& address) {
     std::unique_lock<std::mutex> lock(server.mutex);
     ++server.asked;
     server.names.push_back(name);
+    server.threads.push_back(OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId()));
     server.changed.notify_all();
     server.changed.wait(lock, [&server] { return server.answering; });
     ++server.answered;
@@ -118,6 +122,8 @@ protected:
         server.answering = false;
         server.asked = server.answered = 0;
         server.names.clear();
+        for (HANDLE thread : server.threads) CloseHandle(thread);
+        server.threads.clear();
         stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         ASSERT_NE(stop, nullptr);
         threadsAtStart = threadsOfThisProcess();
@@ -216,8 +222,6 @@ TEST_F(BlockedLookup, AStopReturnsAtOnceAndTheNameNoLongerWantedIsLeftToEndByIts
 }
 
 TEST_F(BlockedLookup, AtMostFourAreOutstandingAndTheirThreadsEndOnceAnswered) {
-    const size_t before = threadsOfThisProcess();
-    ASSERT_GT(before, 0u);
     const std::wstring names[] = {L"rig-a", L"rig-b", L"rig-c", L"rig-d"};
     for (const auto& name : names) {
         const Lookup late = lookUp(name, stop, 50);
@@ -225,7 +229,17 @@ TEST_F(BlockedLookup, AtMostFourAreOutstandingAndTheirThreadsEndOnceAnswered) {
     }
     ASSERT_TRUE(within(10000, [] { return asked() == 4; }));
     EXPECT_EQ(outstandingHostLookups(), kMostHostLookups);
-    EXPECT_EQ(threadsOfThisProcess(), before + 4);
+    std::vector<HANDLE> threads;
+    {
+        std::lock_guard<std::mutex> lock(nameServer().mutex);
+        threads = nameServer().threads;
+    }
+    ASSERT_EQ(threads.size(), 4u);
+    for (HANDLE thread : threads) {
+        ASSERT_NE(thread, nullptr);
+        EXPECT_EQ(WaitForSingleObject(thread, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    }
+    const size_t withFour = threadsOfThisProcess();
 
     // A fifth name is refused at once, without a thread or a question to the name server.
     const ULONGLONG start = GetTickCount64();
@@ -236,12 +250,13 @@ TEST_F(BlockedLookup, AtMostFourAreOutstandingAndTheirThreadsEndOnceAnswered) {
     // A name among the four is still waited on.
     EXPECT_EQ(lookUp(L"rig-c", stop, 50).error, WSAETIMEDOUT);
     EXPECT_EQ(asked(), 4);
-    EXPECT_EQ(threadsOfThisProcess(), before + 4);
+    EXPECT_LE(threadsOfThisProcess(), withFour);
 
     answer(true, WSAHOST_NOT_FOUND);
     EXPECT_TRUE(within(30000, [] { return outstandingHostLookups() == 0; }));
-    EXPECT_TRUE(within(30000, [before] { return threadsOfThisProcess() == before; }))
-        << threadsOfThisProcess() << " threads, " << before << " before";
+    for (HANDLE thread : threads) {
+        EXPECT_EQ(WaitForSingleObject(thread, 30000), static_cast<DWORD>(WAIT_OBJECT_0));
+    }
     {
         std::lock_guard<std::mutex> lock(nameServer().mutex);
         EXPECT_EQ(nameServer().answered, 4);
