@@ -9,7 +9,8 @@ import xmlrpc.client
 import pytest
 
 from fake_flrig import Close, CloseAfter, Delay, FakeFlrig, Raw
-from harness import HRD_STATE, base_settings, form_fields, free_port, wait_until
+from harness import (BUSY_MACHINE_SECONDS, HRD_STATE, base_settings, form_fields, free_port,
+                     wait_until)
 
 RIG_STATE = HRD_STATE  # the rig page's state label, whichever program it polls
 DASH = "\u2014"
@@ -25,7 +26,7 @@ def start(session, port, dashboard, **overrides):
     return session.start()
 
 
-def wait_state(app, expected, timeout=45):
+def wait_state(app, expected, timeout=BUSY_MACHINE_SECONDS):
     return app.wait_text(RIG_STATE, expected, timeout=timeout)
 
 

@@ -10,8 +10,8 @@ import pytest
 
 from fake_hrd import (Close, Delay, FIRST_MARKER, FakeHrd, Hold, Once, Raw, SECOND_MARKER, Trickle,
                       Unreachable, Withhold, default_replies, frame)
-from harness import (EXIT, HRD_ENABLE, HRD_OPERATOR, HRD_STATE, IDOK, IDYES, SAVE, base_settings,
-                     form_fields, free_port, wait_until)
+from harness import (BUSY_MACHINE_SECONDS, EXIT, HRD_ENABLE, HRD_OPERATOR, HRD_STATE, IDOK, IDYES,
+                     SAVE, base_settings, form_fields, free_port, wait_until)
 
 DASH = "\u2014"
 CONTROLS_FILE = "vantrel-hrd-controls.txt"
@@ -46,7 +46,7 @@ def live(app):
 
 # A label's next state can wait for a program start, a connect and four set-up exchanges, each
 # of which a busy machine may stretch: the default is a time-out, not a measure of speed.
-def wait_state(app, expected, timeout=45):
+def wait_state(app, expected, timeout=BUSY_MACHINE_SECONDS):
     return app.wait_text(HRD_STATE, expected, timeout=timeout)
 
 

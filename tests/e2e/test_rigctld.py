@@ -12,8 +12,8 @@ import pytest
 
 from fake_hrd import FakeHrd
 from fake_rigctld import CAPS, Close, Delay, FakeRigctld, Split, Withhold
-from harness import (HRD_PORT, HRD_STATE, RIG_PROGRAM, base_settings, form_fields, free_port,
-                     wait_until)
+from harness import (BUSY_MACHINE_SECONDS, HRD_PORT, HRD_STATE, RIG_PROGRAM, base_settings,
+                     form_fields, free_port, wait_until)
 
 RIG_STATE = HRD_STATE  # the rig page's state label, whichever program it polls
 DASH = "\u2014"
@@ -30,7 +30,7 @@ def start(session, port, dashboard=None, **overrides):
     return session.start()
 
 
-def wait_state(app, expected, timeout=45):
+def wait_state(app, expected, timeout=BUSY_MACHINE_SECONDS):
     return app.wait_text(RIG_STATE, expected, timeout=timeout)
 
 

@@ -14,8 +14,8 @@ import time
 import pytest
 
 import wsjtx_messages as wsjtx
-from harness import (WSJTX_ENABLE, WSJTX_OTHER_PCS, WSJTX_STATE, base_settings, form_fields,
-                     free_port, send_udp, wait_until)
+from harness import (BUSY_MACHINE_SECONDS, WSJTX_ENABLE, WSJTX_OTHER_PCS, WSJTX_STATE,
+                     base_settings, form_fields, free_port, send_udp, wait_until)
 
 GROUP = "239.255.0.1"
 RIG_STATE, WP_LAST_POST = 1076, 1066
@@ -303,7 +303,7 @@ def test_a_sender_that_alternates_heartbeats_and_closes_fills_neither_log_nor_wi
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL)
     try:
-        app.wait_text(RIG_STATE, f"Connected {DASH} Dummy", 45)
+        app.wait_text(RIG_STATE, f"Connected {DASH} Dummy", BUSY_MACHINE_SECONDS)
     finally:
         rig.terminate()
         try:
