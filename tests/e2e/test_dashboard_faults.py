@@ -2,9 +2,9 @@
 second try one interval later, a prompt exit."""
 import select
 import socket
-import threading
 import time
 
+from fake_tcp_server import FakeTcpServer, Record
 from harness import (EXIT, IDYES, SERVICE_PORT, UDP_STATE, Dashboard, SilentServer, base_settings,
                      free_port, send_udp, wait_until)
 import pytest
@@ -72,80 +72,53 @@ TRICKLE_BYTES = 200  # about five minutes of body at that pace
 BUSY_MACHINE = 30
 
 
-class TricklingDashboard:
+class TricklingDashboard(FakeTcpServer):
     """Takes each request whole, sends its reply's headers at once and then its body a byte at
     a time: a dashboard behind a slow proxy. Records, per connection, when the request came,
     how many body bytes went out and when the client closed the connection."""
 
     def __init__(self, port):
-        self.sock = socket.create_server(("127.0.0.1", port))
-        self.sock.settimeout(0.2)
-        self.lock = threading.Lock()
-        self.records = []
-        self.stopped = False
-        self.threads = [threading.Thread(target=self._serve, daemon=True)]
-        self.threads[0].start()
+        super().__init__(port=port, name="the trickling dashboard")
 
-    def _serve(self):
-        while not self.stopped:
-            try:
-                conn, _ = self.sock.accept()
-            except (socket.timeout, OSError):
-                continue
-            worker = threading.Thread(target=self._answer, args=(conn,), daemon=True)
-            self.threads.append(worker)
-            worker.start()
-
-    def _answer(self, conn):
-        with conn:
-            conn.settimeout(10)
-            data = b""
-            try:
-                while b"\r\n\r\n" not in data:
-                    chunk = conn.recv(65536)
-                    if not chunk:
-                        return
-                    data += chunk
-                head, _, body = data.partition(b"\r\n\r\n")
-                length = int(next((line.split(b":", 1)[1] for line in head.split(b"\r\n")
-                                   if line.lower().startswith(b"content-length:")), b"0"))
-                while len(body) < length:
-                    chunk = conn.recv(65536)
-                    if not chunk:
-                        return
-                    body += chunk
-            except OSError:
+    def serve(self, conn, number):
+        conn.settimeout(10)
+        data = b""
+        while b"\r\n\r\n" not in data:
+            chunk = conn.recv(65536)
+            if not chunk:
                 return
-            record = dict(time=time.monotonic(), path=head.split(b" ")[1].decode(), sent=0,
-                          closed=None)
-            with self.lock:
-                self.records.append(record)
-            try:
-                conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
-                             b"Content-Length: %d\r\nConnection: close\r\n\r\n" % TRICKLE_BYTES)
-                for _ in range(TRICKLE_BYTES):
-                    # The pause ends early when the client closes the connection.
-                    if select.select([conn], [], [], TRICKLE_PAUSE)[0] and not conn.recv(1):
-                        break
-                    if self.stopped:
-                        return
-                    conn.sendall(b"x")
-                    with self.lock:
-                        record["sent"] += 1
-            except OSError:
-                pass
-            with self.lock:
-                record["closed"] = time.monotonic()
+            data += chunk
+        head, _, body = data.partition(b"\r\n\r\n")
+        length = int(next((line.split(b":", 1)[1] for line in head.split(b"\r\n")
+                           if line.lower().startswith(b"content-length:")), b"0"))
+        while len(body) < length:
+            chunk = conn.recv(65536)
+            if not chunk:
+                return
+            body += chunk
+        record = self.record(Record(number, head.split(b" ")[1].decode(), sent=0, closed=None))
+        try:
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n"
+                         b"Content-Length: %d\r\nConnection: close\r\n\r\n" % TRICKLE_BYTES)
+            for _ in range(TRICKLE_BYTES):
+                # The pause ends early when the client closes the connection.
+                if select.select([conn], [], [], TRICKLE_PAUSE)[0] and not conn.recv(1):
+                    break
+                if self.stopping:
+                    return
+                conn.sendall(b"x")
+                with self.lock:
+                    record.sent += 1
+        except OSError:
+            pass
+        with self.lock:
+            record.closed = time.monotonic()
 
     def requests(self):
+        """Each request as a dict: its path, when it came, body bytes sent, when it closed."""
         with self.lock:
-            return [dict(r) for r in self.records]
-
-    def close(self):
-        self.stopped = True
-        for thread in self.threads:
-            thread.join(timeout=5)
-        self.sock.close()
+            return [dict(path=r.text, time=r.time, sent=r.sent, closed=r.closed)
+                    for r in self.records]
 
 
 def overran(message):

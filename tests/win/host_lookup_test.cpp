@@ -18,16 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "sources/host_lookup_table.h"
+#include "tests/win/winsock_session.h"
 
 namespace {
-
-struct Winsock {
-    Winsock() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    ~Winsock() { WSACleanup(); }
-};
 
 // The name server the blocking resolver stands for; lives as long as the process, since a
 // lookup thread may still be on its way out of it when a test ends.

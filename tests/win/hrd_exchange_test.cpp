@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "sources/hrd_frame.h"
+#include "tests/win/loopback_peers.h"
 
 namespace {
 
@@ -48,20 +49,14 @@ std::string readExact(SOCKET s, int count) {
 // A connected pair: client is the poller's channel (connected through connectRigChannel), peer
 // a blocking socket that plays HRD.
 struct Connection {
+    Winsock winsock;
     RigChannel client;
     SOCKET peer = INVALID_SOCKET;
     HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 
     Connection() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
         SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-        sockaddr_in addr = {};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        int length = sizeof addr;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &length);
+        const sockaddr_in addr = bindLoopback(listener);
         listen(listener, 1);
         int error = 0;
         if (openRigChannel(client, stop, error)) {
@@ -78,7 +73,6 @@ struct Connection {
         closeRigChannel(client);
         if (peer != INVALID_SOCKET) closesocket(peer);
         CloseHandle(stop);
-        WSACleanup();
     }
 
     void peerSends(const std::string& bytes) {
@@ -160,13 +154,8 @@ struct Trickle {
     std::atomic<int> sent{0};
 
     Trickle(SOCKET peer, const std::string& bytes, DWORD gapMs, HANDLE end) {
-        thread = std::thread([this, peer, bytes, gapMs, end] {
-            for (char byte : bytes) {
-                if (WaitForSingleObject(end, gapMs) != WAIT_TIMEOUT) return;
-                if (send(peer, &byte, 1, 0) != 1) return;
-                ++sent;
-            }
-        });
+        thread = std::thread(
+            [this, peer, bytes, gapMs, end] { trickle(peer, bytes, gapMs, end, sent); });
     }
     ~Trickle() { thread.join(); }
 };
@@ -229,36 +218,8 @@ TEST(HrdExchange, StopEndsTheWaitForAReplyAtOnce) {
     EXPECT_LT(took, 20.0);
 }
 
-// A loopback listener whose one-slot backlog is filled at once: a further connect gets no answer.
-struct Unanswered {
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKET fillers[2] = {INVALID_SOCKET, INVALID_SOCKET};
-    sockaddr_in address = {};
-
-    Unanswered() {
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        int length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        listen(listener, 0);
-        for (SOCKET& filler : fillers) {
-            filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-            u_long nonBlocking = 1;
-            ioctlsocket(filler, FIONBIO, &nonBlocking);
-            connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        }
-        Sleep(200);
-    }
-    ~Unanswered() {
-        for (SOCKET filler : fillers) closesocket(filler);
-        closesocket(listener);
-    }
-};
-
 TEST(HrdExchange, StopEndsAConnectThatGetsNoAnswer) {
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
+    const Winsock winsock;
     {
         Unanswered target;
         HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -278,7 +239,6 @@ TEST(HrdExchange, StopEndsAConnectThatGetsNoAnswer) {
         EXPECT_EQ(static_cast<int>(outcome), static_cast<int>(RigWait::kStopped));
         EXPECT_LT(took, 20.0);
     }
-    WSACleanup();
 }
 
 }  // namespace

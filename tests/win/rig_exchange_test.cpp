@@ -21,6 +21,7 @@
 #include "sources/hrd_exchange_win.h"
 #include "sources/rig_link_win.h"
 #include "sources/rigctld_exchange_win.h"
+#include "tests/win/loopback_peers.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ void endConnection(SOCKET peer) { shutdown(peer, SD_BOTH); }
 struct Server {
     using Serve = std::function<void(SOCKET peer, int number, HANDLE end)>;
     SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
+    sockaddr_in address = bindLoopback(listener);
     HANDLE end = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::atomic<int> accepted{0};
     std::mutex mutex;
@@ -133,11 +134,6 @@ struct Server {
     std::thread thread;
 
     explicit Server(Serve serve) {
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        int length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
         listen(listener, 4);
         thread = std::thread([this, serve] {
             while (WaitForSingleObject(end, 0) == WAIT_TIMEOUT) {
@@ -168,15 +164,6 @@ struct Server {
         CloseHandle(end);
     }
 };
-
-// The bytes one at a time, gapMs apart, until they are all out or the row ends; sent counts them.
-void trickle(SOCKET peer, const std::string& bytes, DWORD gapMs, HANDLE end, std::atomic<int>& sent) {
-    for (const char byte : bytes) {
-        if (WaitForSingleObject(end, gapMs) != WAIT_TIMEOUT) return;
-        if (send(peer, &byte, 1, 0) != 1) return;
-        ++sent;
-    }
-}
 
 // A link connected to the server, as the poller's set-up leaves it; stop is the worker's event.
 struct Client {
@@ -210,14 +197,6 @@ struct Client {
 };
 
 double secondsSince(ULONGLONG start) { return (GetTickCount64() - start) / 1000.0; }
-
-struct Winsock {
-    Winsock() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    ~Winsock() { WSACleanup(); }
-};
 
 // Each program's exchange, whatever it speaks, keeps the same limits: the whole reply within the
 // limit, bytes coming now and then or not; a stop ends the wait at once.
@@ -278,46 +257,6 @@ TEST(RigExchange, TrickledRepliesAndAStopInEveryProgram) {
             }
         }
     }
-}
-
-// A loopback listener whose one-slot backlog is filled at once: a further connect gets no answer.
-struct Unanswered {
-    SOCKET listener = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    SOCKET fillers[2] = {INVALID_SOCKET, INVALID_SOCKET};
-    sockaddr_in address = {};
-
-    Unanswered() {
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        int length = sizeof address;
-        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-        listen(listener, 0);
-        for (SOCKET& filler : fillers) {
-            filler = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-            u_long nonBlocking = 1;
-            ioctlsocket(filler, FIONBIO, &nonBlocking);
-            connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        }
-        Sleep(200);
-    }
-    ~Unanswered() {
-        for (SOCKET filler : fillers) closesocket(filler);
-        closesocket(listener);
-    }
-};
-
-// A loopback port nothing listens on: a connect is refused.
-sockaddr_in refusedAddress() {
-    SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    int length = sizeof address;
-    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-    closesocket(s);
-    return address;
 }
 
 // A server that ends the connection after each answer makes every call connect afresh; that

@@ -17,16 +17,9 @@
 #include "status/station_status.h"
 #include "system/window_messages_win.h"
 #include "tests/win/message_windows.h"
+#include "tests/win/winsock_session.h"
 
 namespace {
-
-struct Winsock {
-    Winsock() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    ~Winsock() { WSACleanup(); }
-};
 
 // A window of this thread's, whose queue the worker posts to.
 struct MessageSink {

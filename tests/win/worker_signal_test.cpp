@@ -13,17 +13,11 @@
 #include <chrono>
 #include <thread>
 
+#include "tests/win/winsock_session.h"
+
 namespace {
 
 constexpr DWORD kGenerousMilliseconds = 30000;
-
-struct Winsock {
-    Winsock() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    ~Winsock() { WSACleanup(); }
-};
 
 // A UDP socket bound to a free loopback port, its arrivals setting wake's event.
 struct WatchedSocket {
