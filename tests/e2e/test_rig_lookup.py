@@ -5,6 +5,7 @@ Runs in a network and a mount namespace of the file's own (own_network.sh gives 
 the mount namespace is made here), where /etc/resolv.conf is a file of the test's, naming a
 loopback address whose port 53 takes queries and never answers. Where either cannot be made
 the file exits with the skip code, which ctest reports as skipped."""
+import collections
 import ctypes
 import os
 import socket
@@ -158,18 +159,32 @@ def thread_count(pid):
 
 
 class ThreadWatch:
-    """The most threads the process had, sampled until stopped."""
+    """The most threads the process kept, sampled until stopped. A count counts once it has held
+    for a few seconds: a Save's stopped poller on its way out, or a thread Wine starts for a
+    moment, come and go within that, while a lookup left behind waits minutes for the name
+    server."""
+
+    HELD = 3.0
 
     def __init__(self, pid):
         self.pid = pid
-        self.most = thread_count(pid)
+        self.most = 0
+        self.samples = collections.deque()
         self.stopped = threading.Event()
         self.thread = threading.Thread(target=self._watch, daemon=True)
         self.thread.start()
 
     def _watch(self):
-        while not self.stopped.wait(0.05):
-            self.most = max(self.most, thread_count(self.pid))
+        first = time.monotonic()
+        while True:
+            now = time.monotonic()
+            self.samples.append((now, thread_count(self.pid)))
+            while self.samples and self.samples[0][0] < now - self.HELD:
+                self.samples.popleft()
+            if now - first >= self.HELD:
+                self.most = max(self.most, min(count for _, count in self.samples))
+            if self.stopped.wait(0.05):
+                return
 
     def stop(self):
         self.stopped.set()
@@ -189,13 +204,12 @@ def test_a_name_server_that_never_answers_leaves_no_threads_behind(session, name
     app = session.start()
     session.wait_log(f"rigctld not reachable at 127.0.0.1:{port}")
     pid = program_pid(app)
-    # Where it starts: the most threads it has while a Save restarts the poller (the stopped
-    # poller's thread may still be on its way out as the new one starts) and shows its box.
+    # Where it starts: the threads it keeps across a Save that restarts the poller.
     watch = ThreadWatch(pid)
     app.set_text(HRD_PORT, str(port + 1 if port < 65535 else port - 1))
     app.save()
     session.wait_log(f"rigctld not reachable at 127.0.0.1:{port + 1 if port < 65535 else port - 1}")
-    time.sleep(2)
+    time.sleep(2 * ThreadWatch.HELD)
     start = watch.stop()
     assert start > 1
     watch = ThreadWatch(pid)
