@@ -2,6 +2,7 @@
 dropped, anything but a dotted IPv4 address binds nothing and says so, and only 0.0.0.0 opens
 the port on every interface. The bound socket is read from the kernel's table, as a port
 scanner on this machine would see it."""
+import os
 import socket
 
 import pytest
@@ -70,14 +71,35 @@ def test_addresses_read_from_the_settings_file(session, typed, bound, label):
     session.write_settings(base_settings(port, udp__ip=f'"{typed}"'))
     app = session.start()
     check_bound(app, port, bound, label)
+    # What the out-of-range rows below rely on: the prefix's sockets show the program's.
+    assert session_udp_sockets(session) == ([] if bound is None else [(bound, port)])
 
 
-def udp_table():
-    """Every bound UDP socket (address, port) in this network namespace."""
+def session_udp_sockets(session):
+    """The UDP sockets (address, port) that this test's Wine prefix holds: those open in any of
+    its processes, the program and its wineserver (which makes Wine's sockets). Other files' tests
+    bind and close sockets in the same network at the same time, so the whole table would be no
+    evidence."""
+    prefix = f"WINEPREFIX={session.prefix}".encode()
+    inodes = set()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/environ", "rb") as environ:
+                if prefix not in environ.read().split(b"\0"):
+                    continue
+            for fd in os.listdir(f"/proc/{entry}/fd"):
+                target = os.readlink(f"/proc/{entry}/fd/{fd}")
+                if target.startswith("socket:["):
+                    inodes.add(target[len("socket:["):-1])
+        except OSError:
+            continue
     with open("/proc/net/udp") as table:
         next(table)
-        rows = [line.split()[1].split(":") for line in table]
-    return sorted((socket.inet_ntoa(bytes.fromhex(a)[::-1]), int(p, 16)) for a, p in rows)
+        rows = [line.split() for line in table]
+    return sorted((socket.inet_ntoa(bytes.fromhex(row[1].split(":")[0])[::-1]),
+                   int(row[1].split(":")[1], 16)) for row in rows if row[9] in inodes)
 
 
 # A hand-edited port outside 1..65535: a socket call would take 70000 as 4464 (modulo 65536) and
@@ -86,12 +108,11 @@ def udp_table():
                          ids=["70000", "zero", "65536", "negative"])
 def test_port_out_of_range_binds_nothing(session, port, wrapped):
     session.write_settings(base_settings(port))
-    before = udp_table()
     app = session.start()
     app.wait_text(UDP_STATE, f"Error: port {port} is out of range", timeout=15)
     assert any(m.startswith(f"UDP receiver not started: port {port} is out of range")
                for _, m in session.log_events())
-    assert udp_table() == before
+    assert session_udp_sockets(session) == []
     if wrapped:
         assert bound_udp_addresses(wrapped) == []
     assert app.exit() == 0
