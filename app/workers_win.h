@@ -2,9 +2,9 @@
 #pragma once
 
 #include "settings/settings.h"
-#include "sources/rig_poller_win.h"
-#include "sources/udp_receiver_win.h"
-#include "sources/wsjtx_receiver_win.h"
+#include "sources/rig/rig_poller_win.h"
+#include "sources/logger/logger_receiver_win.h"
+#include "sources/wsjtx/wsjtx_receiver_win.h"
 #include "system/worker_restart.h"
 
 #include "system/window_messages_win.h"

@@ -1,6 +1,6 @@
 // Cost of reading one radio datagram into the status, next to the cost of one lower-casing pass
 // over the same bytes: the receiver's per-datagram work is meant to stay under eight such passes.
-#include "sources/datagram_parser.h"
+#include "sources/logger/datagram_parser.h"
 #include "tests/support/status_steps.h"
 #include "tests/support/tag_values.h"
 

@@ -7,6 +7,10 @@ A folder may include its own headers and those of any folder in a lower layer. F
 share a layer are peers and do not include each other. A file whose name ends in _win.cpp or
 _win.h is Win32 shell; every other source must build without Windows, so it includes neither a
 Windows header nor a _win.h one. README.md states the same order in its "Layer order:" line.
+
+Inside sources/, each subfolder is one family of sources (sources/rig/, sources/wsjtx/, ...): a
+family includes its own files and the files at the top of sources/, never another family's, so
+that a source can be read, changed or removed without touching the others.
 """
 import pathlib
 import re
@@ -21,6 +25,14 @@ WINDOWS_HEADERS = {
     "shlobj.h", "wincrypt.h", "dpapi.h", "shlwapi.h", "objbase.h", "winreg.h", "winuser.h",
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+
+
+SOURCES = "sources"
+
+
+def family_of(parts):
+    """The family folder under sources/ a path lies in, or None for a file at its top."""
+    return parts[1] if len(parts) > 2 else None
 
 
 def rank_of(folder):
@@ -69,6 +81,11 @@ def check(root):
                 problems.append(f"{where}: {folder}/ includes {name} from a higher layer")
             elif theirs == own and target != folder:
                 problems.append(f"{where}: {folder}/ includes {name} from its peer {target}/")
+            elif folder == SOURCES and target == SOURCES:
+                mine, theirs_family = family_of(rel.parts), family_of(pathlib.PurePosixPath(name).parts)
+                if theirs_family and theirs_family != mine:
+                    whose = f"family {mine}/" if mine else "the top of sources/"
+                    problems.append(f"{where}: {whose} includes {name} from the family {theirs_family}/")
     readme = root / "README.md"
     if readme.is_file() and readme_order_line() not in readme.read_text(encoding="utf-8"):
         problems.append(f"README.md: no line \"{readme_order_line()}\"")

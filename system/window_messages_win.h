@@ -19,11 +19,11 @@ constexpr UINT WM_UPDATE_RESULT = WM_APP + 13;
 // A worker stopped after an internal failure; wParam: FailedWorker. (The UDP receiver says so
 // with WM_UDP_STATE and kUdpFailed.)
 constexpr UINT WM_WORKER_FAILED = WM_APP + 14;
-// wParam: RigState (sources/rig_state.h); lParam: the poller's run that sent it, so that the
+// wParam: RigState (sources/rig/rig_state.h); lParam: the poller's run that sent it, so that the
 // window drops what a poller stopped since still had on its way.
 constexpr UINT WM_RIG_STATE = WM_APP + 15;
 
-// wParam: WsjtxState (sources/wsjtx_line.h); lParam: the WSJT-X listener's run that sent it. The
+// wParam: WsjtxState (sources/wsjtx/wsjtx_line.h); lParam: the WSJT-X listener's run that sent it. The
 // line to show, and the run that wrote it, are read from the listener's WsjtxStatusLine; one
 // message stands for every change until the window reads them. (The listener says so with
 // kFailed when it stopped after an internal failure.)

@@ -3,7 +3,7 @@
 #include "posting/clear_text_url.h"
 #include "settings/listen_address.h"
 #include "settings/rig_program.h"
-#include "sources/rig_host.h"
+#include "sources/rig/rig_host.h"
 
 namespace {
 

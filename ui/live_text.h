@@ -4,8 +4,8 @@
 #include <string>
 
 #include "settings/rig_program.h"
-#include "sources/rig_state.h"
-#include "sources/wsjtx_line.h"
+#include "sources/rig/rig_state.h"
+#include "sources/wsjtx/wsjtx_line.h"
 #include "status/station_status.h"
 #include "system/worker_states.h"
 

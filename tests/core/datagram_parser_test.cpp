@@ -1,4 +1,4 @@
-#include "sources/datagram_parser.h"
+#include "sources/logger/datagram_parser.h"
 #include "tests/support/status_steps.h"
 #include "tests/support/tag_values.h"
 

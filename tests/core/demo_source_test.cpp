@@ -1,4 +1,4 @@
-#include "sources/demo_source.h"
+#include "sources/demo/demo_source.h"
 #include "tests/support/status_steps.h"
 
 #include <gtest/gtest.h>

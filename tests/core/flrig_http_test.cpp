@@ -1,12 +1,12 @@
 // The HTTP around FLRig's calls: the request, and a response read from the front of a stream
 // whether its server keeps the connection or closes it after each answer.
-#include "sources/flrig_http.h"
+#include "sources/rig/flrig/flrig_http.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "sources/flrig_reply.h"
+#include "sources/rig/flrig/flrig_reply.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "sources/flrig_reply.h"
+#include "sources/rig/flrig/flrig_reply.h"
 
 #include <gtest/gtest.h>
 

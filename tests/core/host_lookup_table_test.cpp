@@ -1,5 +1,5 @@
 // Which host-name lookups run, which are shared and which are refused.
-#include "sources/host_lookup_table.h"
+#include "sources/rig/host_lookup_table.h"
 
 #include <gtest/gtest.h>
 

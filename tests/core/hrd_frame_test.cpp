@@ -1,4 +1,4 @@
-#include "sources/hrd_frame.h"
+#include "sources/rig/hrd/hrd_frame.h"
 #include "tests/support/hrd_stream.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "sources/hrd_replies.h"
+#include "sources/rig/hrd/hrd_replies.h"
 #include "base/trim.h"
-#include "sources/hrd_frame.h"
+#include "sources/rig/hrd/hrd_frame.h"
 #include "status/field_limit.h"
 
 #include <gtest/gtest.h>

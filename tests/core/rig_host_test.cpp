@@ -1,5 +1,5 @@
 // The rig page's host field as the poller reads it.
-#include "sources/rig_host.h"
+#include "sources/rig/rig_host.h"
 
 #include <gtest/gtest.h>
 

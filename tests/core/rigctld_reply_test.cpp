@@ -1,4 +1,4 @@
-#include "sources/rigctld_reply.h"
+#include "sources/rig/rigctld/rigctld_reply.h"
 
 #include <gtest/gtest.h>
 

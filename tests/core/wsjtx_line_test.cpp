@@ -1,5 +1,5 @@
 // The WSJT-X listener's status line and its memory of senders, message by message.
-#include "sources/wsjtx_line.h"
+#include "sources/wsjtx/wsjtx_line.h"
 
 #include <gtest/gtest.h>
 

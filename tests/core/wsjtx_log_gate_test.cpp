@@ -1,6 +1,6 @@
 // How often one WSJT-X sender's Heartbeats, versions and Close reach the log: one line a minute
 // per sender, then a count of what was left out.
-#include "sources/wsjtx_log_gate.h"
+#include "sources/wsjtx/wsjtx_log_gate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "sources/wsjtx_message.h"
+#include "sources/wsjtx/wsjtx_message.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Which senders a WSJT-X group listener counts as this PC, and which ignored senders the log names.
-#include "sources/wsjtx_origin.h"
+#include "sources/wsjtx/wsjtx_origin.h"
 
 #include <gtest/gtest.h>
 

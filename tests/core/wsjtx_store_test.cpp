@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "sources/wsjtx_update.h"
+#include "sources/wsjtx/wsjtx_update.h"
 #include "status/station_status.h"
 #include "tests/support/qt_stream.h"
 #include "tests/support/status_steps.h"

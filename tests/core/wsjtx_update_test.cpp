@@ -1,4 +1,4 @@
-#include "sources/wsjtx_update.h"
+#include "sources/wsjtx/wsjtx_update.h"
 
 #include <gtest/gtest.h>
 

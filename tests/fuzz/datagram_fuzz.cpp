@@ -1,6 +1,6 @@
 // Arbitrary bytes as a logger datagram: the parse must never fault, and its one-walk element
 // lookup must agree with the plain rule of lower-casing the text and searching it per element.
-#include "sources/datagram_parser.h"
+#include "sources/logger/datagram_parser.h"
 #include "tests/support/status_steps.h"
 #include "tests/support/tag_values.h"
 

@@ -1,7 +1,7 @@
 // Arbitrary bytes as an HTTP response from an XML-RPC server: the reader never points past what
 // it was given, and a response it called whole reads the same from exactly its own bytes.
-#include "sources/flrig_http.h"
-#include "sources/flrig_reply.h"
+#include "sources/rig/flrig/flrig_http.h"
+#include "sources/rig/flrig/flrig_reply.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Arbitrary bytes as the body of an FLRig reply: the reader either refuses them or gives one
 // value or fault whose texts stay within the field limit.
-#include "sources/flrig_reply.h"
+#include "sources/rig/flrig/flrig_reply.h"
 #include "status/field_limit.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 // Arbitrary bytes as the stream HRD answers with: size check, then the body decode and the
 // texts kept of it.
-#include "sources/hrd_frame.h"
-#include "sources/hrd_replies.h"
+#include "sources/rig/hrd/hrd_frame.h"
+#include "sources/rig/hrd/hrd_replies.h"
 #include "status/field_limit.h"
 #include "tests/support/hrd_stream.h"
 

@@ -1,7 +1,7 @@
 // Arbitrary bytes as what rigctld sends: each reader takes a reply from the front or says it
 // needs more, never reads past what it was given, and a longer stream never changes a reply
 // that was already whole.
-#include "sources/rigctld_reply.h"
+#include "sources/rig/rigctld/rigctld_reply.h"
 #include "status/field_limit.h"
 
 #include <cstddef>

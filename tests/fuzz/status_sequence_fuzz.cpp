@@ -6,7 +6,7 @@
 // replaced by a new one, radios silent for more than 90 s dropped, the live record composed
 // from the two lowest numbers, and no text longer than 1,024 UTF-16 units, cut between
 // characters.
-#include "sources/datagram_parser.h"
+#include "sources/logger/datagram_parser.h"
 #include "tests/support/status_steps.h"
 
 #include <algorithm>

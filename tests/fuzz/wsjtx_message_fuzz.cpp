@@ -1,6 +1,6 @@
 // Arbitrary bytes as a WSJT-X datagram: the reader, then what the message would change.
-#include "sources/wsjtx_message.h"
-#include "sources/wsjtx_update.h"
+#include "sources/wsjtx/wsjtx_message.h"
+#include "sources/wsjtx/wsjtx_update.h"
 #include "status/field_limit.h"
 #include "tests/support/qt_stream.h"
 

@@ -25,6 +25,8 @@ GOOD = {
     "status/record.h": '#include "base/text.h"\n',
     "sources/reader_win.cpp": '#include "status/record.h"\n#include "system/log_win.h"\n',
     "app/main_win.cpp": '#include "sources/reader_win.h"\n#include "ui/window_win.h"\n',
+    "sources/rig/poller_win.cpp": '#include "sources/rig/link_win.h"\n#include "sources/rig/hrd/frame.h"\n'
+                                  '#include "sources/dump_win.h"\n',
     "tests/core/record_test.cpp": '#include "app/anything.h"\n#include <windows.h>\n',
 }
 
@@ -40,6 +42,12 @@ GOOD = {
         ("settings/rules.cpp", '#include "base/socket_win.h"\n', "platform-free file includes base/socket_win.h"),
         ("ui/form.cpp", '#include "tests/support/x.h"\n', "program code includes tests/support/x.h"),
         ("gadgets/thing.cpp", "", "folder 'gadgets' has no place in the layer order"),
+        ("sources/wsjtx/listener_win.cpp", '#include "sources/rig/rig_state.h"\n',
+         "family wsjtx/ includes sources/rig/rig_state.h from the family rig/"),
+        ("sources/rig/hrd/frame.cpp", '#include "sources/logger/tags.h"\n',
+         "family rig/ includes sources/logger/tags.h from the family logger/"),
+        ("sources/udp_win.cpp", '#include "sources/logger/tags.h"\n',
+         "the top of sources/ includes sources/logger/tags.h from the family logger/"),
     ],
 )
 def test_each_wrong_include_is_named(tmp_path, name, text, expected):

@@ -1,6 +1,6 @@
 #include "tests/support/hrd_stream.h"
 
-#include "sources/hrd_frame.h"
+#include "sources/rig/hrd/hrd_frame.h"
 
 bool parseHrdReply(const char* stream, size_t streamLength, std::wstring& reply) {
     if (streamLength < 4) return false;

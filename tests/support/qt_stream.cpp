@@ -1,7 +1,7 @@
 #include "tests/support/qt_stream.h"
 
 #include "base/text_convert.h"
-#include "sources/wsjtx_message.h"
+#include "sources/wsjtx/wsjtx_message.h"
 
 QtStream& QtStream::u8(uint8_t value) {
     bytes.push_back(static_cast<char>(value));

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "sources/datagram_parser.h"
+#include "sources/logger/datagram_parser.h"
 #include "status/field_limit.h"
 
 void applyRadioUpdate(StatusStore& state, int32_t radioNumber, const StationRecord& record,

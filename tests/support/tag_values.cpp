@@ -1,6 +1,6 @@
 #include "tests/support/tag_values.h"
 
-#include "sources/tag_scanner.h"
+#include "sources/logger/tag_scanner.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // wait before any lookup starts, and, with a resolver that blocks until the test lets it go
 // (a name server that does not answer), what stays outstanding: one lookup per name, shared by
 // later asks, at most four in the process, and every thread gone once the resolver returns.
-#include "sources/host_lookup_win.h"
+#include "sources/rig/host_lookup_win.h"
 
 #include <winsock2.h>
 #include <windows.h>
@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sources/host_lookup_table.h"
+#include "sources/rig/host_lookup_table.h"
 #include "tests/win/winsock_session.h"
 
 namespace {

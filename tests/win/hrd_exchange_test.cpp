@@ -1,6 +1,6 @@
 // The HRD frame exchange on a real loopback TCP connection inside this process: the peer's
 // bytes are queued before each exchange, so no second thread is needed.
-#include "sources/hrd_exchange_win.h"
+#include "sources/rig/hrd/hrd_exchange_win.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <thread>
 
-#include "sources/hrd_frame.h"
+#include "sources/rig/hrd/hrd_frame.h"
 #include "tests/win/loopback_peers.h"
 
 namespace {

@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "sources/flrig_exchange_win.h"
-#include "sources/hrd_exchange_win.h"
-#include "sources/rig_link_win.h"
-#include "sources/rigctld_exchange_win.h"
+#include "sources/rig/flrig/flrig_exchange_win.h"
+#include "sources/rig/hrd/hrd_exchange_win.h"
+#include "sources/rig/rig_link_win.h"
+#include "sources/rig/rigctld/rigctld_exchange_win.h"
 #include "tests/win/loopback_peers.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "base/worker_signal_win.h"
-#include "sources/rig_poller_win.h"
-#include "sources/wsjtx_receiver_win.h"
+#include "sources/rig/rig_poller_win.h"
+#include "sources/wsjtx/wsjtx_receiver_win.h"
 #include "status/station_status.h"
 #include "system/window_messages_win.h"
 #include "tests/win/message_windows.h"

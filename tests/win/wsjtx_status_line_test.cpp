@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "sources/wsjtx_receiver_win.h"
+#include "sources/wsjtx/wsjtx_receiver_win.h"
 #include "system/window_messages_win.h"
 
 namespace {

@@ -1,0 +1,273 @@
+#include "sources/rig/rig_poller_win.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <chrono>
+#include <string>
+
+#include "base/endpoint_text.h"
+#include "base/error_text_win.h"
+#include "base/text_convert.h"
+#include "sources/rig/flrig/flrig_exchange_win.h"
+#include "sources/rig/host_lookup_table.h"
+#include "sources/rig/host_lookup_win.h"
+#include "sources/rig/hrd/hrd_exchange_win.h"
+#include "sources/rig/hrd/hrd_replies.h"
+#include "sources/rig/rig_host.h"
+#include "sources/rig/rig_link_win.h"
+#include "sources/rig/rigctld/rigctld_exchange_win.h"
+#include "system/log_win.h"
+#include "system/window_messages_win.h"
+
+namespace {
+
+// The pause after any failed attempt.
+constexpr std::chrono::milliseconds kRetryPause{3000};
+
+const RigSteps& stepsOf(int32_t program) {
+    switch (rigProgramOf(program)) {
+        case kRigProgramRigctld:
+            return kRigctldSteps;
+        case kRigProgramFlrig:
+            return kFlrigSteps;
+        case kRigProgramHrd:
+            break;
+    }
+    return kHrdSteps;
+}
+
+// What one run of the poller reports with and logs through.
+struct PollerRun {
+    const RigPollerContext& ctx;
+    WorkerSignal& worker;
+    uint32_t run;  // sent with every state, so that a stopped run's last reports are dropped
+    const RigSteps& steps;
+    std::string name;  // the program, as the log names it
+    // Retries come every few seconds; only the first of a run of equal failures is logged.
+    std::string lastFailure;
+    // A connection whose set-up works and whose polls all fail is such a failure too: while the
+    // same connected line and the same end come back, neither is logged again. These are the
+    // connected line of the last such connection, and this connection's while it is held back.
+    std::string quietConnected = {};
+    std::string heldConnected = {};
+
+    void report(RigState state) const {
+        postToWindow(ctx.window, WM_RIG_STATE, static_cast<WPARAM>(state), static_cast<LPARAM>(run));
+    }
+    void logFailure(const std::string& text) {
+        if (text != lastFailure) logEvent(text);
+        lastFailure = text;
+    }
+    // The connected line held back, when something new is to follow it in the log.
+    void logHeldConnected() {
+        if (!heldConnected.empty()) logEvent(heldConnected);
+        heldConnected.clear();
+    }
+};
+
+std::string endpointText(const RigPollerSettings& settings) {
+    return ::endpointText(wideToUtf8(settings.host), settings.port);
+}
+
+// How a connection ended, which decides the label during the pause before the next attempt
+// and the log line.
+enum class ConnectionEnd { kNoAnswer, kSetUpFailed, kFailed };
+
+// Tells the window and the log that a set-up worked; the log line is held back while the same
+// connection failed the same way at its first poll last time.
+void reportConnected(PollerRun& p, const RigSession& session) {
+    const RigPollerContext& ctx = p.ctx;
+    if (p.steps.connected) p.steps.connected(session, ctx.settingsFilePath);
+    if (ctx.radioName) {
+        std::lock_guard<std::mutex> lock(ctx.radioName->mutex);
+        ctx.radioName->text = session.radio;
+    }
+    p.report(RigState::kConnected);
+    const std::string line = p.name + " connected to " + endpointText(ctx.settings) + ", radio \"" +
+                             wideToUtf8(session.radio) + "\"";
+    if (!p.quietConnected.empty() && line == p.quietConnected) {
+        p.heldConnected = line;
+    } else {
+        logEvent(line);
+    }
+    p.quietConnected = line;
+}
+
+// How a connection that was set up ended, in the log: a connection that polled is logged each
+// time it ends; one whose first poll failed is one more failure of a run, logged when it differs
+// from the last.
+void logDisconnected(PollerRun& p, bool polled, const std::string& why) {
+    const std::string line = p.name + " disconnected: " + why;
+    if (polled) {
+        logEvent(line);
+        p.lastFailure.clear();
+        p.quietConnected.clear();
+        return;
+    }
+    if (line != p.lastFailure) p.logHeldConnected();
+    p.heldConnected.clear();
+    p.logFailure(line);
+}
+
+// One connection from set-up to the failed exchange or the stop that ends it; the caller
+// closes the socket. Once a command has gone unanswered, its reply may still arrive and would
+// be read as the answer to the next command, so every failed exchange ends the connection: a
+// fresh set-up is the only way to be in step again. The poll that failed writes nothing.
+ConnectionEnd pollConnection(PollerRun& p, RigLink& link, std::string& why, bool& polled) {
+    const RigPollerSettings& settings = p.ctx.settings;
+    RigSession session;
+    RigSetUpEnd setUpEnd = RigSetUpEnd::kFailed;
+    if (!p.steps.setUp(link, session, setUpEnd, why)) {
+        return setUpEnd == RigSetUpEnd::kNoAnswer ? ConnectionEnd::kNoAnswer
+                                                  : ConnectionEnd::kSetUpFailed;
+    }
+    reportConnected(p, session);
+
+    const std::chrono::milliseconds interval(static_cast<int64_t>(settings.interval) * 1000);
+    const wchar_t* app = rigProgramApp(settings.program);
+    for (;;) {
+        RigReading reading;
+        if (!p.steps.poll(link, session, reading, why)) break;
+        if (!polled) {
+            // Working again: the held-back line says so, and the run of failures has ended.
+            p.logHeldConnected();
+            p.lastFailure.clear();
+            polled = true;
+        }
+        // Only what rig control knows: the logger's call and contest stay as it last set them.
+        applyRigUpdate(*p.ctx.status, buildRigStatus(reading.hertz, reading.mode, settings.mycall,
+                                                     settings.opcall, session.radio, app));
+        if (waitFor(p.worker, interval)) break;
+    }
+    return ConnectionEnd::kFailed;
+}
+
+// The address to connect to: the host field's address, or its name looked up now (a name's
+// address may change between attempts, and one not found may be found later; a lookup of it
+// still outstanding from an earlier attempt or run is waited on instead of starting another). False, logged and reported, when there is none; also
+// false, quietly, on a stop.
+bool addressOf(PollerRun& p, sockaddr_in& address) {
+    const RigPollerSettings& settings = p.ctx.settings;
+    address = {};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(settings.port));
+    const RigHost host = rigHostOf(settings.host);
+    if (host.kind == RigHostKind::kAddress) {
+        address.sin_addr.s_addr = htonl(host.address);
+        return true;
+    }
+    std::string why = "names under \"invalid\" resolve nowhere";
+    if (host.kind == RigHostKind::kName) {
+        int error = 0;
+        switch (lookUpIpv4(host.name, p.worker.stopEvent, kHostLookupMilliseconds, address.sin_addr,
+                           error)) {
+            case HostLookup::kFound:
+                return true;
+            case HostLookup::kStopped:
+                return false;
+            case HostLookup::kNotFound:
+                why = error == WSAETIMEDOUT
+                          ? "no answer from the name server within " +
+                                std::to_string(kHostLookupMilliseconds / 1000) + " s"
+                          : describeSystemError(static_cast<unsigned long>(error));
+                break;
+            case HostLookup::kTooMany:
+                why = "the name server has not yet answered " + std::to_string(kMostHostLookups) +
+                      " earlier lookups, so no more are started";
+                break;
+        }
+    }
+    p.logFailure(p.name + " cannot resolve " + wideToUtf8(host.name) + ": " + why);
+    p.report(RigState::kCannotResolve);
+    return false;
+}
+
+// One attempt: the address, a socket, a connect and, when it is taken, the connection polled
+// until it ends. Logs and reports how it ended; the caller pauses before the next attempt
+// unless stopped.
+void connectAndPoll(PollerRun& p) {
+    const RigPollerSettings& settings = p.ctx.settings;
+    p.report(RigState::kConnecting);
+
+    RigLink link;
+    // What is connected to, never the blank field: a blank host is this machine's address.
+    link.host = wideToUtf8(rigHostOf(settings.host).name);
+    link.port = settings.port;
+    if (!addressOf(p, link.address)) return;
+
+    // Closed on every way out of this attempt, a failure thrown from inside included.
+    const struct ChannelCloser {
+        RigChannel& channel;
+        ~ChannelCloser() { closeRigChannel(channel); }
+    } closer{link.channel};
+    int openError = 0;
+    if (!openRigChannel(link.channel, p.worker.stopEvent, openError)) {
+        p.logFailure(p.name + " poller cannot create a socket: " +
+                     describeSystemError(static_cast<unsigned long>(openError)));
+        return;
+    }
+
+    int connectError = 0;
+    const RigWait connected =
+        connectRigChannel(link.channel, link.address, kRigConnectMilliseconds, connectError);
+    if (connected != RigWait::kDone) {
+        if (!p.worker.running.load()) return;
+        p.logFailure(p.name + " not reachable at " + endpointText(settings) + ": " +
+                     (connected == RigWait::kFailed
+                          ? describeSystemError(static_cast<unsigned long>(connectError))
+                          : std::string("no answer within 3 s")));
+        p.report(RigState::kNotReachable);
+        return;
+    }
+
+    std::string why;
+    bool polled = false;
+    const ConnectionEnd end = pollConnection(p, link, why, polled);
+    closeRigChannel(link.channel);
+    if (!p.worker.running.load()) {
+        if (end == ConnectionEnd::kFailed) {
+            p.logHeldConnected();
+            // Saving the settings restarts the poller to connect with the new ones; that is no
+            // failure of the program's.
+            logEvent(p.worker.restarting.load()
+                         ? p.name + " connection closed to connect again with the saved settings"
+                         : p.name + " disconnected: the poller was stopped");
+        }
+        return;
+    }
+    if (end == ConnectionEnd::kNoAnswer) {
+        p.logFailure(p.name + " at " + endpointText(settings) +
+                     " took the connection but did not answer " + why);
+    } else if (end == ConnectionEnd::kSetUpFailed) {
+        p.logFailure(p.name + " set-up at " + endpointText(settings) + " failed: " + why);
+    } else {
+        logDisconnected(p, polled, why);
+    }
+    p.report(end == ConnectionEnd::kNoAnswer ? RigState::kNotReachable : RigState::kReconnecting);
+}
+
+}  // namespace
+
+void rigPollerThread(RigPollerContext ctx) {
+    PollerRun p{ctx, *ctx.signal, ctx.run, stepsOf(ctx.settings.program),
+                wideToUtf8(rigProgramName(ctx.settings.program)), {}};
+    if (!p.worker.stopEvent) {
+        // Without it no wait could be ended by a stop; better not to run than to hang a Save.
+        logEvent(p.name + " poller not started: Windows gave it no stop event");
+        p.worker.running.store(false);
+        p.report(RigState::kStopped);
+        return;
+    }
+    // This thread opens every socket it uses and is the only one that closes it; a stop from
+    // outside only sets the stop event, which every wait here watches beside the socket.
+    // A server that accepts and fails at once must not be hammered with connections: every
+    // attempt is followed by a pause.
+    do {
+        connectAndPoll(p);
+    } while (!waitFor(p.worker, kRetryPause));
+    // A restart's new poller says "Connecting..." at once; its stopped predecessor says nothing.
+    if (p.worker.restarting.load()) return;
+    p.report(RigState::kStopped);
+    logEvent(p.name + " poller stopped");
+}

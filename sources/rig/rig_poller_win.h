@@ -1,0 +1,54 @@
+// The RigPoller worker: the rig control program the rig page names (Ham Radio Deluxe, Hamlib's
+// rigctld or FLRig) over TCP into the station status. Win32 only.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "base/worker_signal_win.h"
+#include "settings/rig_program.h"
+#include "sources/rig/rig_state.h"
+#include "status/station_status.h"
+
+// What the poller is started with, a copy of its own; a change means a new poller.
+struct RigPollerSettings {
+    int32_t program = kRigProgramHrd;  // RigProgram
+    std::wstring host;
+    int32_t port = 0;
+    int32_t interval = 0;  // seconds between polls
+    std::wstring mycall;
+    std::wstring opcall;
+};
+
+inline bool operator==(const RigPollerSettings& a, const RigPollerSettings& b) {
+    return a.program == b.program && a.host == b.host && a.port == b.port &&
+           a.interval == b.interval && a.mycall == b.mycall && a.opcall == b.opcall;
+}
+inline bool operator!=(const RigPollerSettings& a, const RigPollerSettings& b) {
+    return !(a == b);
+}
+
+// The radio the program named at the newest set-up, for the window's "Connected" text: the
+// message says the state and the window reads the name here, so a message that is never read
+// (the window already gone) leaves nothing behind.
+struct RigRadioName {
+    std::mutex mutex;
+    std::wstring text;
+};
+
+// WM_RIG_STATE: wParam a RigState, lParam the run (ctx.run) that sent it.
+struct RigPollerContext {
+    RigPollerSettings settings;
+    WorkerSignal* signal = nullptr;
+    uint32_t run = 0;  // what beginWorkerRun gave this start; sent with every report
+    StatusStore* status = nullptr;
+    HWND window = nullptr;  // told the poller's state with WM_RIG_STATE
+    RigRadioName* radioName = nullptr;
+    std::wstring settingsFilePath;  // HRD's controls report is dumped beside it
+};
+
+// Body of the RigPoller worker thread; runs until the signal's stop.
+void rigPollerThread(RigPollerContext ctx);
