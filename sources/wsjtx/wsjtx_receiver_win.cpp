@@ -1,21 +1,19 @@
 #include "sources/wsjtx/wsjtx_receiver_win.h"
 
 #include <winsock2.h>
-#include <ws2tcpip.h>
-#include <iphlpapi.h>
-#include <netioapi.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "base/endpoint_text.h"
 #include "base/error_text_win.h"
+#include "base/owned_socket_win.h"
 #include "base/text_convert.h"
 #include "settings/listen_address.h"
+#include "sources/udp_listener_win.h"
 #include "sources/wsjtx/wsjtx_log_gate.h"
 #include "sources/wsjtx/wsjtx_message.h"
 #include "sources/wsjtx/wsjtx_origin.h"
@@ -25,24 +23,6 @@
 #include "system/window_messages_win.h"
 
 namespace {
-
-// As the logger receiver: room for a burst while the loop is held up, and a batch ends after
-// this many datagrams so that the window and the Poster hear of the newest state during a
-// flood that never pauses.
-constexpr int kReceiveBufferBytes = 4 << 20;
-constexpr int kMaxBatchDatagrams = 256;
-
-bool isTransientReceiveError(int error) {
-    return error == WSAECONNRESET || error == WSAEMSGSIZE;
-}
-
-std::string addressText(uint32_t hostOrder) {
-    in_addr address = {};
-    address.s_addr = htonl(hostOrder);
-    char text[INET_ADDRSTRLEN] = "?";
-    inet_ntop(AF_INET, &address, text, sizeof text);
-    return text;
-}
 
 // What one run of the listener reports with.
 struct ListenerRun {
@@ -61,154 +41,6 @@ struct ListenerRun {
         show(WsjtxLine{WsjtxState::kError, wsjtxDetail(utf8ToWide(why))});
     }
 };
-
-void enlargeReceiveBuffer(SOCKET sock) {
-    const int wanted = kReceiveBufferBytes;
-    setsockopt(sock, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&wanted), sizeof(wanted));
-    int granted = 0;
-    int length = sizeof(granted);
-    if (getsockopt(sock, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &length) ==
-            SOCKET_ERROR ||
-        granted < wanted) {
-        logEvent("WSJT-X listener receive buffer: " + std::to_string(granted) + " bytes granted of " +
-                 std::to_string(wanted) + " asked for");
-    }
-}
-
-bool joinGroup(SOCKET sock, uint32_t group, uint32_t interfaceAddress, int& error) {
-    ip_mreq request = {};
-    request.imr_multiaddr.s_addr = htonl(group);
-    request.imr_interface.s_addr = htonl(interfaceAddress);
-    if (setsockopt(sock, IPPROTO_IP, IP_ADD_MEMBERSHIP, reinterpret_cast<const char*>(&request),
-                   sizeof request) == 0) {
-        return true;
-    }
-    error = WSAGetLastError();
-    return false;
-}
-
-// The IPv4 address of every interface that is up, loopback ones left out (loopback is joined
-// on its own), each with the interface's name for the log.
-struct InterfaceAddress {
-    uint32_t hostOrder;
-    std::string name;
-};
-
-std::vector<InterfaceAddress> interfaceAddresses() {
-    std::vector<InterfaceAddress> found;
-    const ULONG flags = GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER;
-    ULONG size = 16 * 1024;
-    std::vector<unsigned char> buffer;
-    ULONG result = ERROR_BUFFER_OVERFLOW;
-    // The list may grow between asking its size and reading it; a few tries are plenty.
-    for (int attempt = 0; attempt < 3 && result == ERROR_BUFFER_OVERFLOW; ++attempt) {
-        buffer.resize(size);
-        result = GetAdaptersAddresses(AF_INET, flags, nullptr,
-                                      reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()), &size);
-    }
-    if (result != NO_ERROR) {
-        logEvent("WSJT-X listener cannot list the network interfaces: " + describeSystemError(result));
-        return found;
-    }
-    for (auto* adapter = reinterpret_cast<IP_ADAPTER_ADDRESSES*>(buffer.data()); adapter;
-         adapter = adapter->Next) {
-        if (adapter->OperStatus != IfOperStatusUp) continue;
-        for (auto* unicast = adapter->FirstUnicastAddress; unicast; unicast = unicast->Next) {
-            const sockaddr* address = unicast->Address.lpSockaddr;
-            if (!address || address->sa_family != AF_INET) continue;
-            const uint32_t hostOrder =
-                ntohl(reinterpret_cast<const sockaddr_in*>(address)->sin_addr.s_addr);
-            if ((hostOrder >> 24) == 127) continue;
-            found.push_back(InterfaceAddress{
-                hostOrder, adapter->FriendlyName ? wideToUtf8(adapter->FriendlyName) : std::string()});
-        }
-    }
-    return found;
-}
-
-// What a group listener keeps of the PC's network: the interface addresses it joined the
-// group on, and this PC's own addresses, whose datagrams it takes.
-struct GroupMembership {
-    uint32_t group = 0;
-    std::vector<uint32_t> joined;
-    std::vector<uint32_t> own;
-};
-
-std::string whereText(const InterfaceAddress& target) {
-    return addressText(target.hostOrder) + (target.name.empty() ? std::string() : " (" + target.name + ")");
-}
-
-// Loopback and every interface: where a group is joined, and this PC's own addresses.
-std::vector<InterfaceAddress> groupTargets() {
-    std::vector<InterfaceAddress> targets = {{INADDR_LOOPBACK, "loopback"}};
-    for (InterfaceAddress& other : interfaceAddresses()) targets.push_back(std::move(other));
-    return targets;
-}
-
-// Joins the group on each of targets not joined yet, so that WSJT-X reaches the listener
-// whichever interface it sends the group's datagrams out of, and forgets interfaces gone (joined
-// again when they come back); targets become this PC's own addresses. An interface that refuses
-// is logged and skipped; false when the group is joined nowhere.
-bool joinEverywhere(SOCKET sock, GroupMembership& membership,
-                    const std::vector<InterfaceAddress>& targets, std::string& failure) {
-    const std::string groupText = addressText(membership.group);
-    std::vector<uint32_t> present;
-    for (const InterfaceAddress& target : targets) present.push_back(target.hostOrder);
-    membership.own = present;
-    std::vector<uint32_t> joined;
-    for (uint32_t address : membership.joined) {
-        if (std::find(present.begin(), present.end(), address) != present.end()) joined.push_back(address);
-    }
-    for (const InterfaceAddress& target : targets) {
-        if (std::find(joined.begin(), joined.end(), target.hostOrder) != joined.end()) continue;
-        int error = 0;
-        // Already a member there (the address came back on an interface that kept it): joined.
-        if (joinGroup(sock, membership.group, target.hostOrder, error) || error == WSAEADDRINUSE) {
-            joined.push_back(target.hostOrder);
-            logEvent("WSJT-X listener joined group " + groupText + " on " + whereText(target));
-        } else {
-            logEvent("WSJT-X listener cannot join group " + groupText + " on " + whereText(target) +
-                     ": " + describeSystemError(static_cast<unsigned long>(error)));
-        }
-    }
-    membership.joined = std::move(joined);
-    if (membership.joined.empty()) failure = "cannot join group " + groupText + " on any interface";
-    return !membership.joined.empty();
-}
-
-// Tells the listener that the PC's addresses changed (sleep, a VPN, a cable): the IP Helper
-// calls from a thread of its own, which marks the change and wakes the listener's wait through
-// its socket's event. Cancelled, and any call in progress finished, before it goes.
-struct AddressWatch {
-    std::atomic<bool> changed{false};
-    HANDLE wake = nullptr;
-    HANDLE handle = nullptr;
-
-    AddressWatch() = default;
-    AddressWatch(const AddressWatch&) = delete;
-    AddressWatch& operator=(const AddressWatch&) = delete;
-    ~AddressWatch() {
-        if (handle) CancelMibChangeNotify2(handle);
-    }
-};
-
-void CALLBACK onAddressChange(PVOID context, PMIB_UNICASTIPADDRESS_ROW, MIB_NOTIFICATION_TYPE type) {
-    if (type == MibInitialNotification) return;
-    auto* watch = static_cast<AddressWatch*>(context);
-    watch->changed.store(true);
-    SetEvent(watch->wake);
-}
-
-void watchAddresses(AddressWatch& watch, HANDLE wake) {
-    watch.wake = wake;
-    const DWORD result =
-        NotifyUnicastIpAddressChange(AF_INET, onAddressChange, &watch, FALSE, &watch.handle);
-    if (result != NO_ERROR) {
-        watch.handle = nullptr;
-        logEvent("WSJT-X listener is not told of changes of this PC's addresses (it looks at them "
-                 "every 30 s instead): " + describeSystemError(result));
-    }
-}
 
 // Why the listener could not start: a short text for the status line, and the system's own
 // words for the log.
@@ -233,83 +65,59 @@ SOCKET openListenSocket(const WsjtxReceiverContext& ctx, const SocketWake& wake,
         return INVALID_SOCKET;
     }
     const bool group = isMulticastGroup(address);
-
-    SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (sock == INVALID_SOCKET) {
-        failure = {"cannot create a socket", describeSystemError(WSAGetLastError())};
-        return INVALID_SOCKET;
-    }
-    if (group) {
-        // Other programs (GridTracker, JTAlert, ...) listen on the same group and port; the
-        // port is shared only when every listener asks for it before binding.
-        BOOL reuse = TRUE;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
-                   sizeof(reuse));
-    }
-    sockaddr_in local = {};
-    local.sin_family = AF_INET;
-    local.sin_port = htons(static_cast<u_short>(port));
+    membership.who = "WSJT-X listener";
+    membership.group = address;
+    UdpSocketPlan plan;
     // A group's datagrams arrive addressed to the group, on whichever interface: the port is
     // bound on every interface and the joins decide what arrives.
-    local.sin_addr.s_addr = htonl(group ? INADDR_ANY : address);
-    if (bind(sock, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == SOCKET_ERROR) {
-        failure = {group ? "cannot bind port " + std::to_string(port) : "cannot bind " + endpointText(typed, port),
-                   describeSystemError(WSAGetLastError())};
-        closesocket(sock);
-        return INVALID_SOCKET;
+    plan.address = group ? INADDR_ANY : address;
+    plan.port = port;
+    // Other programs (GridTracker, JTAlert, ...) listen on the same group and port; the port is
+    // shared only when every listener asks for it before binding.
+    plan.reuseAddress = group;
+    plan.bufferLog = "WSJT-X listener receive buffer";
+    plan.group = group ? &membership : nullptr;
+    UdpOpenFailure failed;
+    const SOCKET sock = openUdpSocket(plan, wake, failed);
+    if (sock != INVALID_SOCKET) return sock;
+    const std::string why = describeSystemError(static_cast<unsigned long>(failed.error));
+    switch (failed.step) {
+        case UdpOpenStep::kCreate:
+            failure = {"cannot create a socket", why};
+            break;
+        case UdpOpenStep::kBind:
+            failure = {group ? "cannot bind port " + std::to_string(port)
+                             : "cannot bind " + endpointText(typed, port),
+                       why};
+            break;
+        case UdpOpenStep::kJoin:
+            failure.what = failed.join;
+            break;
+        case UdpOpenStep::kWatch:
+            failure = {"cannot watch its socket", why};
+            break;
     }
-    membership.group = address;
-    if (group && !joinEverywhere(sock, membership, groupTargets(), failure.what)) {
-        closesocket(sock);
-        return INVALID_SOCKET;
-    }
-    enlargeReceiveBuffer(sock);
-    int error = 0;
-    if (!watchSocket(wake, sock, FD_READ, error)) {
-        failure = {"cannot watch its socket", describeSystemError(static_cast<unsigned long>(error))};
-        closesocket(sock);
-        return INVALID_SOCKET;
-    }
-    return sock;
-}
-
-// Closed however the listener ends: only the thread that opened it closes it.
-struct OwnedSocket {
-    SOCKET sock;
-    ~OwnedSocket() { close(); }
-    void close() {
-        if (sock != INVALID_SOCKET) closesocket(sock);
-        sock = INVALID_SOCKET;
-    }
-};
-
-std::string senderText(const sockaddr_in& from) {
-    char sender[INET_ADDRSTRLEN] = "?";
-    inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
-    return endpointText(sender, ntohs(from.sin_port));
+    return INVALID_SOCKET;
 }
 
 // What the receive loop keeps from one batch to the next.
 struct ReceiveLoop {
-    ReceiveLoop(ListenerRun& listener, SOCKET socket, GroupMembership& groupMembership)
-        : run(listener), sock(socket), membership(groupMembership) {}
+    ReceiveLoop(ListenerRun& listener, GroupMembership& groupMembership)
+        : run(listener), membership(groupMembership) {}
 
     ListenerRun& run;
-    SOCKET sock;
     GroupMembership& membership;
     // A group listener that takes only this PC's own datagrams.
     bool onlyOwn = false;
     IgnoredOrigins ignoredOrigins;
     // One line a minute per sender about its Heartbeats, versions and Close.
     WsjtxLogGate senderLog;
-    std::vector<char> buffer = std::vector<char>(65536);
     WsjtxMessage message;
     StationRecord scratch;
     WsjtxSenders senders;
     // Anyone may send anything to the port: one line for the first datagram that is no
     // message, and again only after a quiet minute.
     DatagramLogGate unreadLog;
-    int error = 0;  // the Winsock or system error that ended the loop
 };
 
 // The log hears of news only: a sender heard for the first time, a version it had not given,
@@ -367,12 +175,17 @@ bool ignoredAsOtherPc(ReceiveLoop& loop, const sockaddr_in& from) {
 }
 
 // One datagram: decoded, its fields stored, the line and the log told what is new. True when
-// the station status changed.
-bool takeDatagram(ReceiveLoop& loop, int size, const sockaddr_in& from) {
-    if (!decodeWsjtxMessage(loop.buffer.data(), static_cast<size_t>(size), loop.message)) {
+// the station status changed. Dropped while test mode is on, and a group's from another PC
+// unless those are taken.
+bool takeDatagram(ReceiveLoop& loop, const UdpDatagram& datagram) {
+    const WsjtxReceiverContext& ctx = loop.run.ctx;
+    if (ctx.testModeOn && ctx.testModeOn->load()) return false;
+    if (ignoredAsOtherPc(loop, datagram.from)) return false;
+    const size_t size = static_cast<size_t>(datagram.size);
+    if (!decodeWsjtxMessage(datagram.bytes, size, loop.message)) {
         if (shouldLogDatagram(loop.unreadLog, static_cast<int64_t>(GetTickCount64()))) {
             logEvent("WSJT-X listener ignored a datagram that is no WSJT-X message, " +
-                     std::to_string(size) + " bytes from " + senderText(from) +
+                     std::to_string(size) + " bytes from " + senderText(datagram.from) +
                      " (first after start or a quiet minute)");
         }
         return false;
@@ -380,94 +193,9 @@ bool takeDatagram(ReceiveLoop& loop, int size, const sockaddr_in& from) {
     const WsjtxLine before = loop.run.shown;
     WsjtxNews news;
     const WsjtxLine after = wsjtxLineAfter(before, loop.message, loop.senders, news);
-    logNews(loop, before, after, news, from);
+    logNews(loop, before, after, news, datagram.from);
     loop.run.show(after);
-    return storeWsjtxUpdate(*loop.run.ctx.status, wsjtxUpdateFor(loop.message), loop.scratch);
-}
-
-enum class BatchEnd { kDrained, kFull, kFailed };
-
-// Takes what is queued, up to one batch, every message in order; one notice for the batch
-// tells the window and the Poster, which read the final state.
-BatchEnd receiveBatch(ReceiveLoop& loop) {
-    const WsjtxReceiverContext& ctx = loop.run.ctx;
-    bool applied = false;
-    BatchEnd end = BatchEnd::kFull;
-    for (int taken = 0; taken < kMaxBatchDatagrams; ++taken) {
-        sockaddr_in from = {};
-        int fromLength = sizeof from;
-        const int size = recvfrom(loop.sock, loop.buffer.data(), static_cast<int>(loop.buffer.size()),
-                                  0, reinterpret_cast<sockaddr*>(&from), &fromLength);
-        if (size == SOCKET_ERROR) {
-            loop.error = WSAGetLastError();
-            if (loop.error == WSAEWOULDBLOCK) {
-                end = BatchEnd::kDrained;
-                break;
-            }
-            if (isTransientReceiveError(loop.error)) continue;
-            end = BatchEnd::kFailed;
-            break;
-        }
-        if (size == 0) continue;
-        if (ctx.testModeOn && ctx.testModeOn->load()) continue;
-        if (ignoredAsOtherPc(loop, from)) continue;
-        applied = takeDatagram(loop, size, from) || applied;
-    }
-    if (applied) notifyStatusChanged(*ctx.status);
-    return end;
-}
-
-// A group's interfaces are also looked at this often, for a change the IP Helper did not tell
-// (some systems never call back).
-constexpr int64_t kAddressCheckMilliseconds = 30'000;
-
-// After a change of the PC's addresses, or when it is time to look: a group is joined on the
-// interfaces new to it, and the list of this PC's own addresses follows.
-void followAddresses(ReceiveLoop& loop, AddressWatch& addresses, int64_t& nextCheck) {
-    const int64_t now = static_cast<int64_t>(GetTickCount64());
-    const bool told = addresses.changed.exchange(false);
-    if (!told && now < nextCheck) return;
-    nextCheck = now + kAddressCheckMilliseconds;
-    const std::vector<InterfaceAddress> targets = groupTargets();
-    std::vector<uint32_t> present;
-    for (const InterfaceAddress& target : targets) present.push_back(target.hostOrder);
-    if (present == loop.membership.own) return;
-    std::string failure;
-    if (!joinEverywhere(loop.sock, loop.membership, targets, failure)) logEvent("WSJT-X listener " + failure);
-}
-
-// Receives until the stop or a failed socket; false after a failure (loop.error says why). The
-// wait ends for a datagram, for the end of a sender's minute in the log, or, for a group, for a
-// change of the PC's addresses or the next look at them.
-bool receiveUntilStopped(ReceiveLoop& loop, const SocketWake& wake, AddressWatch& addresses) {
-    const WorkerSignal& worker = *loop.run.ctx.signal;
-    const bool group = isMulticastGroup(loop.membership.group);
-    int64_t nextAddressCheck = static_cast<int64_t>(GetTickCount64()) + kAddressCheckMilliseconds;
-    for (;;) {
-        if (group) followAddresses(loop, addresses, nextAddressCheck);
-        const BatchEnd end = receiveBatch(loop);
-        DWORD untilCount = logSenderCounts(loop);
-        if (group) {
-            const int64_t untilCheck =
-                std::max<int64_t>(nextAddressCheck - static_cast<int64_t>(GetTickCount64()), 0);
-            untilCount = std::min<DWORD>(untilCount, static_cast<DWORD>(untilCheck));
-        }
-        if (end == BatchEnd::kFailed) return false;
-        if (end == BatchEnd::kFull) {
-            if (!worker.running.load()) return true;
-            continue;
-        }
-        switch (waitForStopOr(worker, wake.event, untilCount)) {
-            case WorkerWake::kEvent:
-            case WorkerWake::kTimedOut:
-                continue;
-            case WorkerWake::kFailed:
-                loop.error = static_cast<int>(GetLastError());
-                return false;
-            case WorkerWake::kStop:
-                return true;
-        }
-    }
+    return storeWsjtxUpdate(*ctx.status, wsjtxUpdateFor(loop.message), loop.scratch);
 }
 
 std::wstring whereText(const WsjtxReceiverSettings& settings) {
@@ -488,7 +216,7 @@ void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
     StartFailure failure;
     GroupMembership membership;
     OwnedSocket owned{openListenSocket(ctx, wake, membership, failure)};
-    if (owned.sock == INVALID_SOCKET) {
+    if (!owned.valid()) {
         logEvent("WSJT-X listener on " + where + " not started: " + failure.what +
                  (failure.why.empty() ? std::string() : ", " + failure.why));
         worker.running.store(false);
@@ -498,17 +226,27 @@ void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
     run.show(WsjtxLine{WsjtxState::kListening, whereText(ctx.settings)});
     logEvent("WSJT-X listener listening on " + where);
 
-    ReceiveLoop loop(run, owned.sock, membership);
+    ReceiveLoop loop(run, membership);
     const bool group = isMulticastGroup(membership.group);
     loop.onlyOwn = group && !ctx.settings.otherPcs;
     // Made after the socket's event and so cancelled before it goes; a change joins the group
     // again on interfaces new to it.
     AddressWatch addresses;
-    if (group) watchAddresses(addresses, wake.event);
-    const bool failed = !receiveUntilStopped(loop, wake, addresses);
+    if (group) watchAddresses(addresses, wake.event, membership.who);
+    int64_t nextAddressCheck = static_cast<int64_t>(GetTickCount64()) + kAddressCheckMilliseconds;
+    UdpDrain drain(owned.sock, worker, wake.event, *ctx.status);
+    // The wait ends for a datagram, for the end of a sender's minute in the log, or, for a group,
+    // for a change of the PC's addresses or the next look at them.
+    const bool failed = !receiveUdpUntilStopped(
+        drain, [&loop](const UdpDatagram& datagram) { return takeDatagram(loop, datagram); },
+        [&] {
+            const DWORD untilCheck =
+                group ? followAddresses(owned.sock, membership, addresses, nextAddressCheck) : INFINITE;
+            return std::min(logSenderCounts(loop), untilCheck);
+        });
     owned.close();
     if (failed) {
-        const std::string why = describeSystemError(static_cast<unsigned long>(loop.error));
+        const std::string why = describeSystemError(static_cast<unsigned long>(drain.error));
         worker.running.store(false);  // ended by itself: a later start may begin afresh
         run.showError("receive failed");
         logEvent("WSJT-X listener stopped: receive failed, " + why);
