@@ -20,4 +20,10 @@ struct OwnedSocket {
         sock = INVALID_SOCKET;
     }
     bool valid() const { return sock != INVALID_SOCKET; }
+    // Hands the socket on, open, to a caller that owns it from then on.
+    SOCKET release() {
+        const SOCKET handed = sock;
+        sock = INVALID_SOCKET;
+        return handed;
+    }
 };

@@ -12,6 +12,7 @@
 
 #include "base/endpoint_text.h"
 #include "base/error_text_win.h"
+#include "base/owned_socket_win.h"
 #include "base/text_convert.h"
 #include "system/log_win.h"
 
@@ -153,43 +154,41 @@ void CALLBACK onAddressChange(PVOID context, PMIB_UNICASTIPADDRESS_ROW, MIB_NOTI
 }  // namespace
 
 SOCKET openUdpSocket(const UdpSocketPlan& plan, const SocketWake& wake, UdpOpenFailure& failure) {
-    SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    if (sock == INVALID_SOCKET) {
+    // Closed at each failed step; handed to the caller once every step worked.
+    OwnedSocket owned(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!owned.valid()) {
         failure = {UdpOpenStep::kCreate, WSAGetLastError(), std::string()};
         return INVALID_SOCKET;
     }
     if (plan.reuseAddress) {
         BOOL reuse = TRUE;
-        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
+        setsockopt(owned.sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<const char*>(&reuse),
                    sizeof(reuse));
     }
     sockaddr_in local = {};
     local.sin_family = AF_INET;
     local.sin_port = htons(static_cast<u_short>(plan.port));
     local.sin_addr.s_addr = htonl(plan.address);
-    if (bind(sock, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == SOCKET_ERROR) {
+    if (bind(owned.sock, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == SOCKET_ERROR) {
         failure = {UdpOpenStep::kBind, WSAGetLastError(), std::string()};
-        closesocket(sock);
         return INVALID_SOCKET;
     }
     if (plan.group &&
-        !joinEverywhere(sock, *plan.group, groupTargets(plan.group->who), failure.join)) {
+        !joinEverywhere(owned.sock, *plan.group, groupTargets(plan.group->who), failure.join)) {
         failure.step = UdpOpenStep::kJoin;
         failure.error = 0;
-        closesocket(sock);
         return INVALID_SOCKET;
     }
-    enlargeReceiveBuffer(sock, plan.bufferLog);
+    enlargeReceiveBuffer(owned.sock, plan.bufferLog);
     // Also makes the socket non-blocking, so that an empty queue ends a batch without asking the
     // system how much is queued after every datagram: under Wine each such question is another
     // round trip to its server and costs as much as the receive itself.
     int error = 0;
-    if (!watchSocket(wake, sock, FD_READ, error)) {
+    if (!watchSocket(wake, owned.sock, FD_READ, error)) {
         failure = {UdpOpenStep::kWatch, error, std::string()};
-        closesocket(sock);
         return INVALID_SOCKET;
     }
-    return sock;
+    return owned.release();
 }
 
 AddressWatch::~AddressWatch() {
