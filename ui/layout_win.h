@@ -4,9 +4,9 @@
 
 #include <windows.h>
 
-#include <string>
 
 #include "settings/settings.h"
+#include "ui/control_text_win.h"
 #include "ui/window_controls_win.h"
 
 int scaleForDpi(const UiLook& look, int value);
@@ -33,5 +33,3 @@ HWND createEdit(const UiLook& look, HWND parent, int id, int x, int y, int w, in
                 DWORD extraStyle);
 HWND createIntervalCombo(const UiLook& look, HWND parent, int id, int x, int y,
                          int currentSeconds, int minimumSeconds);
-// Sets the text of a control that may be missing.
-void setControlText(HWND control, const std::wstring& text);
