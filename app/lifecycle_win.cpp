@@ -118,7 +118,7 @@ HWND startUp(HINSTANCE instance, const std::wstring& settingsPath, WNDPROC windo
 void confirmExit(HWND owner) {
     const int answer = MessageBoxW(
         owner,
-        L"This will fully close the Vantrel and stop posting your station.\n\nDo you want to "
+        L"This will fully close Vantrel and stop posting your station.\n\nDo you want to "
         L"continue?",
         L"Exit Vantrel", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     if (answer != IDYES) return;
