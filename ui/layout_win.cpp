@@ -7,7 +7,6 @@
 
 #include "settings/settings.h"
 #include "ui/control_ids.h"
-#include "ui/control_text_win.h"
 #include "ui/form_table.h"
 #include "ui/layout_table.h"
 #include "ui/layout_win.h"

@@ -6,7 +6,6 @@
 
 
 #include "settings/settings.h"
-#include "ui/control_text_win.h"
 #include "ui/window_controls_win.h"
 
 int scaleForDpi(const UiLook& look, int value);
