@@ -6,7 +6,6 @@
 
 #include "app/app_state_win.h"
 #include "app/tray_win.h"
-#include "app/window_proc_win.h"
 #include "app/workers_win.h"
 #include "base/error_text_win.h"
 #include "settings/settings_store_win.h"
@@ -37,10 +36,10 @@ void measureScreenDpi() {
     }
 }
 
-HWND createMainWindow(HINSTANCE instance) {
+HWND createMainWindow(HINSTANCE instance, WNDPROC windowProc) {
     WNDCLASSEXW windowClass = {};
     windowClass.cbSize = sizeof(windowClass);
-    windowClass.lpfnWndProc = mainWindowProc;
+    windowClass.lpfnWndProc = windowProc;
     windowClass.hInstance = instance;
     windowClass.hIcon = appState.appIcon;
     windowClass.hIconSm = appState.appIcon;
@@ -68,7 +67,7 @@ void showOtherInstance() {
     SetForegroundWindow(other);
 }
 
-HWND startUp(HINSTANCE instance, const std::wstring& settingsPath) {
+HWND startUp(HINSTANCE instance, const std::wstring& settingsPath, WNDPROC windowProc) {
     WSADATA wsaData;
     WSAStartup(MAKEWORD(2, 2), &wsaData);
 
@@ -95,7 +94,7 @@ HWND startUp(HINSTANCE instance, const std::wstring& settingsPath) {
     appState.appIcon = static_cast<HICON>(
         LoadImageW(instance, MAKEINTRESOURCEW(101), IMAGE_ICON, 0, 0, LR_SHARED | LR_DEFAULTSIZE));
 
-    HWND window = createMainWindow(instance);
+    HWND window = createMainWindow(instance, windowProc);
     if (!window) {
         logEvent("Vantrel cannot create its main window: " + describeSystemError(GetLastError()));
         // WM_CREATE may already have started workers; end them before leaving.
@@ -119,7 +118,7 @@ HWND startUp(HINSTANCE instance, const std::wstring& settingsPath) {
 void confirmExit(HWND owner) {
     const int answer = MessageBoxW(
         owner,
-        L"This will fully close the Vantrel and stop posting your station.\n\nDo you want to "
+        L"This will fully close Vantrel and stop posting your station.\n\nDo you want to "
         L"continue?",
         L"Exit Vantrel", MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
     if (answer != IDYES) return;

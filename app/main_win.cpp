@@ -5,6 +5,7 @@
 
 #include "app/app_state_win.h"
 #include "app/lifecycle_win.h"
+#include "app/window_proc_win.h"
 #include "base/path_text.h"
 #include "base/win_handles_win.h"
 #include "settings/settings_store_win.h"
@@ -47,7 +48,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
     const std::wstring settingsPath = settingsFilePath();
     LogSession log(settingsPath);
-    HWND window = startUp(instance, settingsPath);
+    HWND window = startUp(instance, settingsPath, mainWindowProc);
     if (!window) return 1;
 
     MSG message;

@@ -1,3 +1,4 @@
+// The tray icon: adding it (again after the shell restarts), its menu and its clicks. Win32 only.
 #pragma once
 
 #include <windows.h>

@@ -1,3 +1,4 @@
+// The main window's procedure, which hands each message to what handles it. Win32 only.
 #pragma once
 
 #include <windows.h>

@@ -1,3 +1,5 @@
+// One form POST of the station status to one dashboard, on a session kept between posts.
+// Win32 only.
 #pragma once
 
 #include <string>

@@ -11,6 +11,9 @@ Windows header nor a _win.h one. README.md states the same order in its "Layer o
 Inside sources/, each subfolder is one family of sources (sources/rig/, sources/wsjtx/, ...): a
 family includes its own files and the files at the top of sources/, never another family's, so
 that a source can be read, changed or removed without touching the others.
+
+Inside one folder, a file (its .h and .cpp taken together) includes no file that includes it
+back, however long the way round: a circle leaves no order to read or test the files in.
 """
 import pathlib
 import re
@@ -46,8 +49,34 @@ def readme_order_line():
     return "Layer order: " + " → ".join(" | ".join(f"`{f}/`" for f in layer) for layer in LAYERS)
 
 
+def circle_problems(includes):
+    """One problem for each include that closes a circle between the files of one folder.
+
+    includes: {(folder, stem): [(target stem, where), ...]} in a stable order."""
+    problems = []
+    done, path = set(), []
+
+    def visit(node):
+        path.append(node)
+        for target, where in includes.get(node, []):
+            nxt = (node[0], target)
+            if nxt in path:
+                way = [n[1] for n in path[path.index(nxt):]] + [target]
+                problems.append(f"{where}: include circle in {node[0]}/: {' → '.join(way)}")
+            elif nxt not in done:
+                visit(nxt)
+        path.pop()
+        done.add(node)
+
+    for node in sorted(includes):
+        if node not in done:
+            visit(node)
+    return problems
+
+
 def check(root):
     problems = []
+    includes = {}
     root = pathlib.Path(root)
     for path in sorted(root.rglob("*")):
         if path.suffix not in (".h", ".cpp") or not path.is_file():
@@ -71,6 +100,9 @@ def check(root):
                 problems.append(f"{where}: platform-free file includes {name}")
             if not quoted or "/" not in name:
                 continue
+            name_path = pathlib.PurePosixPath(name)
+            if name_path.parent == pathlib.PurePosixPath(rel.parent.as_posix()) and name_path.stem != path.stem:
+                includes.setdefault((rel.parent.as_posix(), path.stem), []).append((name_path.stem, where))
             target = name.split("/", 1)[0]
             theirs = rank_of(target)
             if theirs is None:
@@ -86,6 +118,7 @@ def check(root):
                 if theirs_family and theirs_family != mine:
                     whose = f"family {mine}/" if mine else "the top of sources/"
                     problems.append(f"{where}: {whose} includes {name} from the family {theirs_family}/")
+    problems += circle_problems(includes)
     readme = root / "README.md"
     if readme.is_file() and readme_order_line() not in readme.read_text(encoding="utf-8"):
         problems.append(f"README.md: no line \"{readme_order_line()}\"")

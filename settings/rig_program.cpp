@@ -1,7 +1,6 @@
 #include "settings/rig_program.h"
 
 #include "base/trim.h"
-#include "settings/settings.h"
 
 const wchar_t* const kRigProgramKeys[] = {L"hrd", L"rigctld", L"flrig", nullptr};
 

@@ -9,6 +9,9 @@
 enum RigProgram : int32_t { kRigProgramHrd = 0, kRigProgramRigctld = 1, kRigProgramFlrig = 2 };
 constexpr int32_t kRigProgramCount = 3;
 
+// Ham Radio Deluxe's port, which is also the rig page's default.
+constexpr int32_t kDefaultHrdPort = 7809;
+
 // The key values of [hrd] program, in RigProgram order, ended by a null.
 extern const wchar_t* const kRigProgramKeys[];
 

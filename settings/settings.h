@@ -16,9 +16,9 @@
 extern const wchar_t* const kCorvantaServiceUrl;
 extern const wchar_t* const kDefaultWpUrl;
 
-// The ports' defaults, named for the Settings initialisers below.
+// The ports' defaults, named for the Settings initialisers below (the rig page's,
+// kDefaultHrdPort, is its first program's, in rig_program.h).
 constexpr int32_t kDefaultUdpPort = 12060;
-constexpr int32_t kDefaultHrdPort = 7809;
 // What WSJT-X and JTDX send their UDP messages to unless told otherwise.
 constexpr int32_t kDefaultWsjtxPort = 2237;
 

@@ -1,3 +1,5 @@
+// A file a source leaves for the operator beside the settings file (the last datagram, HRD's
+// controls report), replaced whole each time. Win32 only.
 #pragma once
 
 #include <string>

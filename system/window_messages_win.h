@@ -10,7 +10,7 @@
 constexpr UINT WM_TRAYICON = WM_APP + 1;
 // The station status changed; no parameters.
 constexpr UINT WM_STATUS_CHANGED = WM_APP + 10;
-// wParam: UdpState (status/worker_states.h); lParam: the port.
+// wParam: UdpState (system/worker_states.h); lParam: the port.
 constexpr UINT WM_UDP_STATE = WM_APP + 11;
 // wParam: PostTarget; lParam: PostOutcome.
 constexpr UINT WM_POST_RESULT = WM_APP + 12;

@@ -28,7 +28,7 @@ std::wstring hrdHostOrDefault(const std::wstring& typed) {
 
 struct LayoutBuilder {
     std::vector<ControlEntry> controls;
-    int page = -1;
+    int page = kNoPage;
 
     ControlEntry& add(ControlKind kind, const std::wstring& text, int id, int x, int y, int w,
                      int h) {
@@ -105,7 +105,7 @@ void addDashboardRows(LayoutBuilder& b, const DashboardRows& rows) {
 }
 
 void addCorvantaPage(LayoutBuilder& b, const std::wstring& serviceUrl) {
-    b.page = 0;
+    b.page = kCorvantaPage;
     shows(b.checkbox(kIdCorvantaEnable, L"Enable posting to " + serviceHostName(serviceUrl), 24,
                      48, 320),
           VANTREL_MEMBER(corvanta.enabled));
@@ -118,7 +118,7 @@ void addCorvantaPage(LayoutBuilder& b, const std::wstring& serviceUrl) {
 }
 
 void addWpPage(LayoutBuilder& b) {
-    b.page = 1;
+    b.page = kWpPage;
     shows(b.checkbox(kIdWpEnable, L"Enable posting to custom WP dashboard", 24, 48, 350),
           VANTREL_MEMBER(wp.enabled));
     b.label(L"Dashboard URL", 24, 78, 110, 18);
@@ -131,7 +131,7 @@ void addWpPage(LayoutBuilder& b) {
 }
 
 void addUdpPage(LayoutBuilder& b) {
-    b.page = 2;
+    b.page = kLoggerPage;
     shows(b.checkbox(kIdUdpEnable, L"Enable UDP receiver (N1MM / Tallow / Brindle / Log4OM)", 24,
                      48, 420),
           VANTREL_MEMBER(udpEnabled));
@@ -148,7 +148,7 @@ void addUdpPage(LayoutBuilder& b) {
 
 // The WSJT-X / JTDX listener, a second UDP source, on a page of its own.
 void addWsjtxPage(LayoutBuilder& b) {
-    b.page = 3;
+    b.page = kWsjtxPage;
     shows(b.checkbox(kIdWsjtxEnable, L"Enable WSJT-X / JTDX listener", 24, 48, 420),
           VANTREL_MEMBER(wsjtxEnabled));
     b.label(L"WSJT-X IP", 24, 78, 110, 18);
@@ -165,7 +165,7 @@ void addWsjtxPage(LayoutBuilder& b) {
 // The rig control page: one program at a time, chosen here, read over TCP. Its state label keeps
 // its place whichever program runs.
 void addHrdPage(LayoutBuilder& b) {
-    b.page = 4;
+    b.page = kRigPage;
     shows(b.checkbox(kIdHrdEnable, L"Enable rig control over TCP", 24, 48, 360),
           VANTREL_MEMBER(hrdEnabled));
     b.label(L"Program", 24, 78, 110, 18);
@@ -195,7 +195,7 @@ void addLivePage(LayoutBuilder& b) {
 }
 
 void addApplicationPage(LayoutBuilder& b) {
-    b.page = 6;
+    b.page = kApplicationPage;
     shows(b.checkbox(kIdStartMinimized, L"Start minimized to system tray", 24, 48, 320),
           VANTREL_MEMBER(startMinimized));
     // Start with Windows is kept in the registry, not in the settings file, and test mode is
@@ -209,7 +209,7 @@ void addApplicationPage(LayoutBuilder& b) {
 }
 
 void addHelpPage(LayoutBuilder& b, const std::wstring& serviceUrl) {
-    b.page = 7;
+    b.page = kHelpPage;
     b.label(L"Vantrel  v" VANTREL_VERSION_WIDE, 24, 48, 380, 18);
     b.label(L"by QX7KB", 24, 70, 380, 18);
     b.button(kIdOpenService, L"Open " + serviceHostName(serviceUrl), 24, 100, 200, 24);
@@ -231,7 +231,7 @@ std::vector<ControlEntry> mainWindowLayout(const std::wstring& serviceUrl) {
     addLivePage(b);
     addApplicationPage(b);
     addHelpPage(b, serviceUrl);
-    b.page = -1;
+    b.page = kNoPage;
     b.button(kIdSave, L"Save settings", 250, 378, 110, 26);
     b.button(kIdExit, L"Exit", 372, 378, 80, 26);
     return b.controls;

@@ -10,8 +10,20 @@
 
 constexpr int kClientWidth = 460;
 constexpr int kClientHeight = 414;
-constexpr int kTabTitleCount = 8;
-constexpr int kLivePage = 5;
+// The tab pages in tab order; a page's number is its tab's index and its slot in the page lists.
+enum TabPage : int {
+    kCorvantaPage,
+    kWpPage,
+    kLoggerPage,  // the UDP Receiver tab
+    kWsjtxPage,
+    kRigPage,
+    kLivePage,
+    kApplicationPage,
+    kHelpPage,
+    kPageCount,
+};
+constexpr int kNoPage = -1;
+constexpr int kTabTitleCount = kPageCount;
 
 enum class ControlKind { TabControl, Label, Button, Checkbox, Edit, IntervalCombo, ChoiceCombo };
 
@@ -39,7 +51,7 @@ struct ControlEntry {
     int y = 0;
     int width = 0;
     int height = 0;
-    int page = -1;  // -1: the tab control and the two buttons below it
+    int page = kNoPage;  // kNoPage: the tab control and the two buttons below it
     EditStyle editStyle = EditStyle::Plain;
     int intervalMinimum = 0;  // interval combos only
     // Choice combos only: the items' texts in the order of the setting's values, ended by a null.

@@ -1,18 +1,15 @@
-// Builds every control of the main window from the layout table and fills it from Settings.
+// Builds every control of the main window from the layout table, then has the form filled.
 #include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
 
-#include <cwchar>
 #include <string>
 
 #include "settings/settings.h"
 #include "ui/control_ids.h"
 #include "ui/form_table.h"
 #include "ui/layout_table.h"
-#include "ui/live_text.h"
 #include "ui/layout_win.h"
-#include "ui/live_status_win.h"
 #include "ui/settings_form_win.h"
 
 int scaleForDpi(const UiLook& look, int value) { return MulDiv(value, look.dpi, 96); }
@@ -187,50 +184,7 @@ HWND createFromEntry(const UiLook& look, HWND parent, const ControlEntry& entry,
     return nullptr;
 }
 
-void setChecked(HWND box, bool checked) {
-    if (box != nullptr && checked) SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
-}
-
-std::wstring portText(int port) {
-    wchar_t buffer[16];
-    swprintf(buffer, 16, L"%d", port);
-    return buffer;
-}
-
-void fillFromSettings(HWND window, const Settings& s, bool startWithWindowsOn) {
-    for (const FormRow& row : formRows()) {
-        const HWND control = GetDlgItem(window, row.id);
-        switch (row.kind) {
-            case FormKind::CheckBox:
-                setChecked(control, row.member.flag(s));
-                break;
-            case FormKind::Edit:
-                setControlText(control, row.member.text(s));
-                break;
-            case FormKind::Number:
-                setControlText(control, portText(row.member.number(s)));
-                break;
-            case FormKind::IntervalCombo:  // selected when created
-            case FormKind::ChoiceCombo:
-                break;
-        }
-    }
-    if (s.corvanta.apiKeyLost) {
-        setControlText(GetDlgItem(window, kIdCorvantaLastPost), lastPostText(false, true));
-    }
-    if (s.wp.apiKeyLost) {
-        setControlText(GetDlgItem(window, kIdWpLastPost), lastPostText(false, true));
-    }
-    setControlText(GetDlgItem(window, kIdHrdState), s.hrdEnabled ? L"Enabled" : L"Disabled");
-    setChecked(GetDlgItem(window, kIdStartWithWindows), startWithWindowsOn);
-    // Test mode is not a setting: it starts unchecked on every run.
-}
-
 }  // namespace
-
-void setControlText(HWND control, const std::wstring& text) {
-    if (control != nullptr) SetWindowTextW(control, text.c_str());
-}
 
 void buildMainWindowControls(HWND window, WindowControls& controls, const Settings& settings,
                              bool startWithWindowsOn) {
@@ -242,10 +196,8 @@ void buildMainWindowControls(HWND window, WindowControls& controls, const Settin
             controls.pageControls[entry.page].push_back(control);
         }
     }
-    fillFromSettings(window, settings, startWithWindowsOn);
-    controls.rigProgramShown = readChoiceCombo(GetDlgItem(window, kIdRigProgram));
-    showClearTextWarning(controls);
-    showTabPage(controls, 0);
+    fillSettingsForm(controls, settings, startWithWindowsOn);
+    showTabPage(controls, kCorvantaPage);
 }
 
 void showTabPage(const WindowControls& controls, int index) {

@@ -4,7 +4,6 @@
 
 #include <windows.h>
 
-#include <string>
 
 #include "settings/settings.h"
 #include "ui/window_controls_win.h"
@@ -33,5 +32,3 @@ HWND createEdit(const UiLook& look, HWND parent, int id, int x, int y, int w, in
                 DWORD extraStyle);
 HWND createIntervalCombo(const UiLook& look, HWND parent, int id, int x, int y,
                          int currentSeconds, int minimumSeconds);
-// Sets the text of a control that may be missing.
-void setControlText(HWND control, const std::wstring& text);

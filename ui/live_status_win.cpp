@@ -6,7 +6,7 @@
 
 #include "status/station_status.h"
 #include "ui/live_text.h"
-#include "ui/layout_win.h"
+#include "ui/control_text_win.h"
 #include "ui/live_status_win.h"
 #include "ui/settings_form_win.h"
 

@@ -1,43 +1,21 @@
-// The pages as a settings form: reading the fields and the buttons that only change the form.
+// The pages as a settings form: filling the fields from settings, reading them back, and the
+// buttons that only change the form.
 #include <winsock2.h>
 #include <windows.h>
 #include <shellapi.h>
 
+#include <cwchar>
 #include <string>
-#include <vector>
 
 #include "settings/dashboards.h"
 #include "settings/listen_address.h"
 #include "settings/rig_program.h"
 #include "settings/settings.h"
 #include "ui/control_ids.h"
+#include "ui/control_text_win.h"
 #include "ui/form_table.h"
 #include "ui/live_text.h"
-#include "ui/layout_win.h"
-#include "ui/live_status_win.h"
 #include "ui/settings_form_win.h"
-
-std::wstring readWindowText(HWND control) {
-    const int length = GetWindowTextLengthW(control);
-    if (length <= 0) return std::wstring();
-    std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(control, buffer.data(), length + 1);
-    return std::wstring(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
-}
-
-bool isChecked(HWND box) { return SendMessageW(box, BM_GETCHECK, 0, 0) == BST_CHECKED; }
-
-int readIntervalCombo(HWND combo) {
-    const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    if (index < 0) return kFallbackInterval;
-    const LRESULT seconds = SendMessageW(combo, CB_GETITEMDATA, index, 0);
-    return seconds > 0 ? static_cast<int>(seconds) : kFallbackInterval;
-}
-
-int readChoiceCombo(HWND combo) {
-    const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    return index > 0 ? static_cast<int>(index) : 0;
-}
 
 namespace {
 
@@ -62,7 +40,49 @@ int32_t readNumberField(HWND window, const FormRow& row) {
                          row.member.number(defaultSettings()));
 }
 
+std::wstring portText(int port) {
+    wchar_t buffer[16];
+    swprintf(buffer, 16, L"%d", port);
+    return buffer;
+}
+
+void fillFormFields(HWND window, const Settings& s, bool startWithWindowsOn) {
+    for (const FormRow& row : formRows()) {
+        const HWND control = GetDlgItem(window, row.id);
+        switch (row.kind) {
+            case FormKind::CheckBox:
+                setChecked(control, row.member.flag(s));
+                break;
+            case FormKind::Edit:
+                setControlText(control, row.member.text(s));
+                break;
+            case FormKind::Number:
+                setControlText(control, portText(row.member.number(s)));
+                break;
+            case FormKind::IntervalCombo:  // selected when created
+            case FormKind::ChoiceCombo:
+                break;
+        }
+    }
+    if (s.corvanta.apiKeyLost) {
+        setControlText(GetDlgItem(window, kIdCorvantaLastPost), lastPostText(false, true));
+    }
+    if (s.wp.apiKeyLost) {
+        setControlText(GetDlgItem(window, kIdWpLastPost), lastPostText(false, true));
+    }
+    setControlText(GetDlgItem(window, kIdHrdState), s.hrdEnabled ? L"Enabled" : L"Disabled");
+    setChecked(GetDlgItem(window, kIdStartWithWindows), startWithWindowsOn);
+    // Test mode is not a setting: it starts unchecked on every run.
+}
+
 }  // namespace
+
+void fillSettingsForm(WindowControls& controls, const Settings& settings,
+                      bool startWithWindowsOn) {
+    fillFormFields(controls.window, settings, startWithWindowsOn);
+    controls.rigProgramShown = readChoiceCombo(GetDlgItem(controls.window, kIdRigProgram));
+    showClearTextWarning(controls);
+}
 
 std::wstring formUdpAddress(const WindowControls& controls) {
     return readWindowText(GetDlgItem(controls.window, kIdUdpIp));

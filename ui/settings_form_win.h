@@ -1,4 +1,5 @@
-// The pages as a settings form: reading the fields and the buttons that only change the form.
+// The pages as a settings form: filling the fields, reading them back, and the buttons that
+// only change the form.
 // Win32 only.
 #pragma once
 
@@ -7,16 +8,12 @@
 #include <string>
 
 #include "settings/settings.h"
+#include "ui/control_text_win.h"
 #include "ui/window_controls_win.h"
 
-std::wstring readWindowText(HWND control);
-bool isChecked(HWND box);
-// The selected item's seconds; kFallbackInterval when nothing usable is selected.
-int readIntervalCombo(HWND combo);
-
-// The selected item's index; 0 (the first item, every choice's default) when none is.
-int readChoiceCombo(HWND combo);
-
+// Fills the fields from settings (the combos were selected when made) and the labels that
+// follow them; the form then knows the program its rig choice shows.
+void fillSettingsForm(WindowControls& controls, const Settings& settings, bool startWithWindowsOn);
 // Applies the form's fields to settings (the rest of them stays as it is).
 void readSettingsForm(const WindowControls& controls, Settings& settings);
 // The UDP page's address and port as typed; the port's default when it is not a port.

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ui/control_ids.h"
+#include "ui/layout_table.h"
 
-constexpr int kPageCount = 8;
 constexpr int kLiveRowCount = 11;
 
 // How the window's controls are drawn: the screen's dots per inch that every size is scaled by

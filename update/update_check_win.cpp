@@ -75,7 +75,7 @@ void askAboutUpdate(HWND owner, const std::wstring& version, int& button, bool& 
     config.dwCommonButtons = 0;
     config.pszWindowTitle = L"Update available";
     config.pszMainIcon = TD_INFORMATION_ICON;
-    config.pszMainInstruction = L"A new version of the Vantrel is available.";
+    config.pszMainInstruction = L"A new version of Vantrel is available.";
     config.pszContent = content.c_str();
     config.cButtons = sizeof buttons / sizeof buttons[0];
     config.pButtons = buttons;

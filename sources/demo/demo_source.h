@@ -1,3 +1,4 @@
+// The demo source: made-up station records in turn, for trying the dashboards. Platform-free.
 #pragma once
 
 #include <chrono>

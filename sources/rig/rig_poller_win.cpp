@@ -9,14 +9,12 @@
 #include "base/endpoint_text.h"
 #include "base/error_text_win.h"
 #include "base/text_convert.h"
-#include "sources/rig/flrig/flrig_exchange_win.h"
 #include "sources/rig/host_lookup_table.h"
 #include "sources/rig/host_lookup_win.h"
-#include "sources/rig/hrd/hrd_exchange_win.h"
-#include "sources/rig/hrd/hrd_replies.h"
 #include "sources/rig/rig_host.h"
 #include "sources/rig/rig_link_win.h"
-#include "sources/rig/rigctld/rigctld_exchange_win.h"
+#include "sources/rig/rig_programs_win.h"
+#include "sources/rig/rig_status.h"
 #include "system/log_win.h"
 #include "system/window_messages_win.h"
 
@@ -24,18 +22,6 @@ namespace {
 
 // The pause after any failed attempt.
 constexpr std::chrono::milliseconds kRetryPause{3000};
-
-const RigSteps& stepsOf(int32_t program) {
-    switch (rigProgramOf(program)) {
-        case kRigProgramRigctld:
-            return kRigctldSteps;
-        case kRigProgramFlrig:
-            return kFlrigSteps;
-        case kRigProgramHrd:
-            break;
-    }
-    return kHrdSteps;
-}
 
 // What one run of the poller reports with and logs through.
 struct PollerRun {
@@ -250,7 +236,7 @@ void connectAndPoll(PollerRun& p) {
 }  // namespace
 
 void rigPollerThread(RigPollerContext ctx) {
-    PollerRun p{ctx, *ctx.signal, ctx.run, stepsOf(ctx.settings.program),
+    PollerRun p{ctx, *ctx.signal, ctx.run, *rigProgramRow(ctx.settings.program).steps,
                 wideToUtf8(rigProgramName(ctx.settings.program)), {}};
     if (!p.worker.stopEvent) {
         // Without it no wait could be ended by a stop; better not to run than to hang a Save.

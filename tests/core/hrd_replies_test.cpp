@@ -1,6 +1,7 @@
 #include "sources/rig/hrd/hrd_replies.h"
 #include "base/trim.h"
 #include "sources/rig/hrd/hrd_frame.h"
+#include "sources/rig/rig_status.h"
 #include "status/field_limit.h"
 
 #include <gtest/gtest.h>

@@ -69,7 +69,7 @@ def test_close_and_minimize_hide_and_exit_asks_first(session):
     # No keeps everything as it was.
     app.click(EXIT)
     box = app.wait_dialog("Exit Vantrel")
-    assert "This will fully close the Vantrel and stop posting your station." in app.dialog_text(box)
+    assert "This will fully close Vantrel and stop posting your station." in app.dialog_text(box)
     app.dialog_command(IDNO)
     wait_until(lambda: not app.dialogs(), 10, message="the question to close")
     assert app.proc.poll() is None

@@ -171,7 +171,7 @@ def test_newer_version_answered_later(session, service, browser):
     app = start(session, app__update_skip=OTHER_SKIPPED)
     check_now(app)
     box, texts = task_dialog(app)
-    assert "A new version of the Vantrel is available." in texts
+    assert "A new version of Vantrel is available." in texts
     assert f"Installed:  v{VERSION}\nNewest:   v{NEWER}" in texts
     assert "Download now" in texts and "Later" in texts
     assert status_label(app) == f"New version available: v{NEWER}"

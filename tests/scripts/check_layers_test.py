@@ -28,6 +28,8 @@ GOOD = {
     "sources/rig/poller_win.cpp": '#include "sources/rig/link_win.h"\n#include "sources/rig/hrd/frame.h"\n'
                                   '#include "sources/dump_win.h"\n',
     "tests/core/record_test.cpp": '#include "app/anything.h"\n#include <windows.h>\n',
+    "ui/board_win.cpp": '#include "ui/board_win.h"\n#include "ui/window_win.h"\n',
+    "ui/window_win.h": '#include "ui/text_win.h"\n',
 }
 
 
@@ -48,6 +50,8 @@ GOOD = {
          "family rig/ includes sources/logger/tags.h from the family logger/"),
         ("sources/udp_win.cpp", '#include "sources/logger/tags.h"\n',
          "the top of sources/ includes sources/logger/tags.h from the family logger/"),
+        ("ui/text_win.cpp", '#include "ui/text_win.h"\n#include "ui/board_win.h"\n',
+         "text_win.cpp:2: include circle in ui/: board_win → window_win → text_win → board_win"),
     ],
 )
 def test_each_wrong_include_is_named(tmp_path, name, text, expected):

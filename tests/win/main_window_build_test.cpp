@@ -97,7 +97,7 @@ TEST_F(MainWindowBuild, PageListsHoldEveryCreatedControlOfTheirPage) {
     for (int page = 0; page < kPageCount; ++page) {
         EXPECT_EQ(controls.pageControls[page].size(), expected[page]) << page;
         for (HWND control : controls.pageControls[page]) {
-            EXPECT_EQ(visible(control), page == 0) << page;
+            EXPECT_EQ(visible(control), page == kCorvantaPage) << page;
         }
     }
 }
@@ -126,7 +126,7 @@ TEST_F(MainWindowBuild, FieldsAreFilledFromSettings) {
 
 TEST_F(MainWindowBuild, WpWarningLineFollowsTheUrlInItsField) {
     ASSERT_NE(control(kIdWpClearText), nullptr);
-    EXPECT_EQ(controls.pageControls[1].back(), control(kIdWpClearText));
+    EXPECT_EQ(controls.pageControls[kWpPage].back(), control(kIdWpClearText));
     EXPECT_EQ(text(control(kIdWpClearText)), L"");  // https in the settings
     const struct {
         const wchar_t* url;

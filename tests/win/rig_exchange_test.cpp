@@ -2,7 +2,7 @@
 // HTTP) on a real loopback connection, in one table: a reply trickled within the limit, one
 // trickled past it, a stop while the reply is awaited; and FLRig's fresh connection per call
 // when it is refused, never answered or stopped, and its one more try on a kept connection that
-// the server closed while it stood idle.
+// the server closed while it stood idle; and the rig-program table that picks each program.
 #include <winsock2.h>
 #include <ws2tcpip.h>
 #include <windows.h>
@@ -20,6 +20,7 @@
 #include "sources/rig/flrig/flrig_exchange_win.h"
 #include "sources/rig/hrd/hrd_exchange_win.h"
 #include "sources/rig/rig_link_win.h"
+#include "sources/rig/rig_programs_win.h"
 #include "sources/rig/rigctld/rigctld_exchange_win.h"
 #include "tests/win/loopback_peers.h"
 
@@ -359,6 +360,32 @@ TEST(RigExchange, FlrigCallOnAConnectionClosedWhileIdleGoesOnceMoreOnAFreshOne) 
         EXPECT_EQ(server.accepted.load(), row.connections);
         CloseHandle(idle);
     }
+}
+
+// Each stored program value finds its own program's steps; any other value finds HRD's, as the
+// settings read it.
+TEST(RigExchange, EveryProgramIsARowOfTheTable) {
+    const struct {
+        int32_t stored;
+        RigProgram program;
+        const RigSteps* steps;
+    } rows[] = {
+        {kRigProgramHrd, kRigProgramHrd, &kHrdSteps},
+        {kRigProgramRigctld, kRigProgramRigctld, &kRigctldSteps},
+        {kRigProgramFlrig, kRigProgramFlrig, &kFlrigSteps},
+        {-1, kRigProgramHrd, &kHrdSteps},
+        {kRigProgramCount, kRigProgramHrd, &kHrdSteps},
+    };
+    for (const auto& row : rows) {
+        const RigProgramRow& found = rigProgramRow(row.stored);
+        EXPECT_EQ(found.program, row.program) << row.stored;
+        EXPECT_EQ(found.steps, row.steps) << row.stored;
+        ASSERT_NE(found.steps, nullptr);
+        EXPECT_NE(found.steps->setUp, nullptr) << row.stored;
+        EXPECT_NE(found.steps->poll, nullptr) << row.stored;
+    }
+    for (int32_t program = 0; program < kRigProgramCount; ++program)
+        EXPECT_EQ(kRigProgramRows[program].program, program);
 }
 
 }  // namespace

@@ -63,24 +63,29 @@ std::string flrigHttpRequest(std::string_view host, int port, std::string_view b
 
 namespace {
 
-// The headers, from the status line to the line break before the blank line; false when they
-// are no answer this reader takes.
-bool readHeaders(std::string_view headers, FlrigHttpScan& scan) {
-    // "HTTP/1.x 200 OK"
-    const size_t statusEnd = headers.find("\r\n");
-    const std::string_view statusLine = headers.substr(0, statusEnd);
-    headers.remove_prefix(statusEnd + 2);
+// "HTTP/1.x 200 OK": false for any other status or a line that is none.
+bool readStatusLine(std::string_view statusLine, int& status, bool& http11) {
     if (statusLine.size() < 12 || statusLine.compare(0, 7, "HTTP/1.") != 0 || statusLine[8] != ' ')
         return false;
-    const bool http11 = statusLine[7] == '1';
+    http11 = statusLine[7] == '1';
     if (!http11 && statusLine[7] != '0') return false;
-    int status = 0;
+    status = 0;
     for (size_t i = 9; i < 12; ++i) {
         if (statusLine[i] < '0' || statusLine[i] > '9') return false;
         status = status * 10 + (statusLine[i] - '0');
     }
     if (statusLine.size() > 12 && statusLine[12] != ' ') return false;
-    if (status != 200) return false;
+    return status == 200;
+}
+
+// The headers, from the status line to the line break before the blank line; false when they
+// are no answer this reader takes.
+bool readHeaders(std::string_view headers, FlrigHttpScan& scan) {
+    const size_t statusEnd = headers.find("\r\n");
+    int status = 0;
+    bool http11 = false;
+    if (!readStatusLine(headers.substr(0, statusEnd), status, http11)) return false;
+    headers.remove_prefix(statusEnd + 2);
 
     bool haveLength = false;
     bool close = false;

@@ -2,7 +2,7 @@
 
 #include "base/number_text.h"
 #include "base/trim.h"
-#include "status/band_plan.h"
+#include "sources/rig/rig_status.h"
 #include "status/field_limit.h"
 
 int64_t parseHrdFrequency(const std::wstring& reply) { return readLeadingInteger(reply); }
@@ -31,23 +31,6 @@ std::wstring hrdCommandPrefix(const std::wstring& trimmedContext) {
 
 std::wstring hrdModeCommand(const std::wstring& prefix, const std::wstring& trimmedProbeReply) {
     return prefix + (trimmedProbeReply.empty() ? L"get dropdown-text {Main~Mode}" : L"get mode");
-}
-
-StationRecord buildRigStatus(int64_t hertz, const std::wstring& mode, const std::wstring& mycall,
-                             const std::wstring& opcall, const std::wstring& radio,
-                             const wchar_t* app) {
-    StationRecord record;
-    if (hertz > 0) {
-        formatMegahertz(hertz, record.freq);
-        record.band = bandFromFrequency(hertz);
-    }
-    record.mode = mode;
-    record.mycall = mycall;
-    record.opcall = opcall;
-    record.radio = radio;
-    record.app = app;
-    record.radios = 1;
-    return record;
 }
 
 StationRecord buildHrdStatus(int64_t hertz, const std::wstring& mode, const std::wstring& mycall,

@@ -26,12 +26,6 @@ std::wstring hrdCommandPrefix(const std::wstring& trimmedContext);
 // the drop-down read-out.
 std::wstring hrdModeCommand(const std::wstring& prefix, const std::wstring& trimmedProbeReply);
 
-// The whole live record of one poll of any rig control program; app names the program
-// ("HRD", "Hamlib", "FLRig").
-StationRecord buildRigStatus(int64_t hertz, const std::wstring& mode, const std::wstring& mycall,
-                             const std::wstring& opcall, const std::wstring& radio,
-                             const wchar_t* app);
-
 // The whole live record of one HRD poll.
 StationRecord buildHrdStatus(int64_t hertz, const std::wstring& mode, const std::wstring& mycall,
                              const std::wstring& opcall, const std::wstring& radio);
