@@ -91,8 +91,9 @@ constexpr int kDemoFailed = 1;
 
 void demoBody(const SourceSettings&, const SourceRunContext& run) {
     WorkerSignal* signal = run.signal;
-    runDemoSource(*run.status,
-                  [signal](std::chrono::milliseconds duration) { return waitFor(*signal, duration); });
+    runDemoSource(*run.status, [signal](std::chrono::milliseconds duration) {
+        return waitFor(*signal, duration);
+    });
 }
 
 // Test mode is off: the logger's label shows the receiver again, with the port in the field.

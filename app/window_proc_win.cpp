@@ -60,8 +60,9 @@ void dispatchCommand(int id) {
 // The Poster stopped after an internal failure (it has logged why); both "Last post" labels say
 // so until Vantrel is started again.
 void showPosterFailed() {
+    HWND window = appState.controls.window;
     for (PostTarget t : kPostTargets)
-        setControlText(GetDlgItem(appState.controls.window, kLastPostLabelIds[t]), kPosterFailedText);
+        setControlText(GetDlgItem(window, kLastPostLabelIds[t]), kPosterFailedText);
 }
 
 // Keeps a changed key in the settings in use and in the file, through the settings store.
