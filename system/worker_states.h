@@ -1,4 +1,5 @@
-// The states the workers report and the names of the two dashboard targets, as values the
+// The states the workers report (the one record every source reports in, the text of a source
+// stopped by an internal failure) and the names of the two dashboard targets, as values the
 // platform-free rules (label texts, the Poster, the settings' dashboards) and the window's
 // messages share. Platform-free.
 #pragma once
