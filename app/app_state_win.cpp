@@ -9,6 +9,5 @@ UpdateCheckContext updateCheckContext() {
     ctx.settings.skippedVersion = appState.settings.updateSkip;
     ctx.state = appState.updateCheck;
     ctx.window = appState.mainWindow.load();
-    ctx.statusLabel = GetDlgItem(appState.controls.window, kIdUpdateStatus);
     return ctx;
 }

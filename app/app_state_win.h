@@ -11,13 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "app/source_table_win.h"
+#include "app/workers_win.h"
 #include "base/win_handles_win.h"
-#include "base/worker_signal_win.h"
 #include "posting/poster.h"
 #include "settings/settings.h"
-#include "sources/rig/rig_poller_win.h"
-#include "sources/logger/logger_receiver_win.h"
-#include "sources/wsjtx/wsjtx_receiver_win.h"
 #include "status/station_status.h"
 #include "system/log_win.h"
 #include "ui/layout_win.h"
@@ -25,14 +23,12 @@
 #include "ui/settings_form_win.h"
 #include "update/update_check_win.h"
 
-struct WorkerThread : WorkerSignal {
-    std::thread thread;
-};
-
 struct AppState {
     std::atomic<HWND> mainWindow{nullptr};  // read by the status callback on worker threads
     WindowControls controls;
 
+    // Read and written on the UI thread only: every worker is handed a copy of what it needs
+    // (its settings value, the Poster's targets), so no lock guards it.
     Settings settings;
     std::wstring settingsFilePath;
 
@@ -43,17 +39,8 @@ struct AppState {
 
     std::shared_ptr<UpdateCheckState> updateCheck = std::make_shared<UpdateCheckState>();
 
-    WorkerThread udpReceiver;
-    WorkerThread rigPoller;
-    // The copies of their settings the receiver and the poller were last started with.
-    UdpReceiverSettings udpReceiverSettings;
-    RigPollerSettings rigPollerSettings;
-    RigRadioName rigRadioName;
-
-    WorkerThread wsjtxReceiver;
-    // The copy of its settings the WSJT-X listener was last started with, and its status line.
-    WsjtxReceiverSettings wsjtxReceiverSettings;
-    WsjtxStatusLine wsjtxStatusLine;
+    // One per row of the source table (app/source_table_win.h).
+    SourceWorker sources[kSourceCount];
 
     StatusStore statusStore;
     // A WM_STATUS_CHANGED is on its way and the window has not read the status since: further
@@ -69,9 +56,6 @@ struct AppState {
     // Exit gave up waiting for the Poster: its thread still runs and uses this state, so the
     // process ends without tearing the state down.
     std::atomic<bool> posterLeftRunning{false};
-    std::mutex settingsMutex;
-
-    WorkerThread demoSource;
 
     // Lives as long as the process, as the log's last lines may come from a thread that ends
     // after the message loop.

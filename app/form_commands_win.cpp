@@ -2,16 +2,15 @@
 
 #include <windows.h>
 
-#include <mutex>
 #include <string>
 
 #include "app/app_state_win.h"
+#include "app/source_table_win.h"
 #include "app/workers_win.h"
 #include "posting/clear_text_url.h"
 #include "settings/settings_store_win.h"
 #include "system/log_win.h"
 #include "system/window_messages_win.h"
-#include "ui/live_text.h"
 #include "ui/layout_win.h"
 #include "ui/live_status_win.h"
 #include "ui/settings_form_win.h"
@@ -37,36 +36,22 @@ void showSaveOutcome(bool saved) {
 void saveSettingsCommand() {
     const WindowControls& c = appState.controls;
 
-    // Only the UI thread writes Settings, so reading it here needs no lock.
     Settings next = appState.settings;
     readSettingsForm(c, next);
-    {
-        std::lock_guard<std::mutex> lock(appState.settingsMutex);
-        appState.settings = next;
-    }
+    appState.settings = next;
     handPosterTargets();
     const bool saved = saveSettings(appState.settingsFilePath, next);
     noteWpUrlInUse();
-
-    if (followUdpReceiverSettings(next.udpEnabled, udpReceiverSettingsFrom(next)) ==
-        WorkerStep::kStart) {
-        // Shown until the new receiver says how its start went.
-        setControlText(GetDlgItem(c.window, kIdUdpState), L"Starting...");
-    }
-    // A running poller is stopped and a new one connects with the saved settings at once,
-    // without the pause that follows a failure.
-    followRigPollerSettings(next.hrdEnabled, rigPollerSettingsFrom(next));
-    if (!next.hrdEnabled) setControlText(GetDlgItem(c.window, kIdHrdState), L"Disabled");
-    // Whatever the step, the listener's next report replaces this; a stopped one sends none.
-    followWsjtxReceiverSettings(next.wsjtxEnabled, wsjtxReceiverSettingsFrom(next));
-    setControlText(GetDlgItem(c.window, kIdWsjtxState), next.wsjtxEnabled ? L"Starting..." : L"Disabled");
+    // A running receiver or poller is stopped and a new one starts with the saved settings at
+    // once, without the pause that follows a failure.
+    followSourcesAfterSave(next);
 
     showSaveOutcome(saved);
 }
 
 void startUdpReceiverFromForm() {
     const WindowControls& c = appState.controls;
-    startUdpReceiver(UdpReceiverSettings{formUdpAddress(c), formUdpPort(c)});
+    startSource(kSourceLogger, UdpReceiverSettings{formUdpAddress(c), formUdpPort(c)});
 }
 
 void noteWpUrlInUse() {
@@ -83,21 +68,19 @@ void noteWpUrlInUse() {
 void udpEnableCommand() {
     HWND window = appState.controls.window;
     if (isChecked(GetDlgItem(window, kIdUdpEnable))) {
-        setControlText(GetDlgItem(window, kIdUdpState), L"Starting...");
         startUdpReceiverFromForm();
     } else {
-        stopUdpReceiver();
+        stopSource(kSourceLogger);
+        kSourceTable[kSourceLogger].showOff();
     }
 }
 
 void testModeCommand() {
     const WindowControls& c = appState.controls;
     if (isChecked(GetDlgItem(c.window, kIdTestMode))) {
-        startDemoSource();
-        setControlText(GetDlgItem(c.window, kIdUdpState), kTestModeUdpText);
+        startSource(kSourceDemo, std::monostate{});
     } else {
-        stopDemoSource();
-        setUdpStateLabel(c, appState.udpReceiver.running.load() ? kUdpListening : kUdpStopped,
-                         formUdpPort(c));
+        stopSource(kSourceDemo);
+        kSourceTable[kSourceDemo].showOff();
     }
 }

@@ -1,25 +1,20 @@
 #include "app/workers_win.h"
 
-#include <chrono>
-#include <cstdint>
-#include <functional>
-#include <mutex>
 #include <string>
 #include <utility>
 
 #include "app/app_state_win.h"
+#include "app/source_table_win.h"
 #include "posting/logged_post_win.h"
 #include "posting/post_attempt.h"
 #include "posting/poster.h"
 #include "settings/dashboards.h"
-#include "settings/settings.h"
-#include "sources/demo/demo_source.h"
-#include "sources/rig/rig_poller_win.h"
-#include "sources/logger/logger_receiver_win.h"
-#include "sources/wsjtx/wsjtx_receiver_win.h"
 #include "system/log_win.h"
-#include "system/window_messages_win.h"
 #include "system/worker_start_win.h"
+#include "ui/control_ids.h"
+#include "ui/layout_win.h"
+#include "update/update_rules.h"
+#include "update/version.h"
 
 namespace {
 
@@ -27,47 +22,6 @@ namespace {
 // thread joinable; a new start must not replace a joinable thread object.
 void joinIfJoinable(WorkerThread& worker) {
     if (worker.thread.joinable()) worker.thread.join();
-}
-
-void reportWorkerNotStarted(const wchar_t* worker) {
-    const std::wstring text = std::wstring(L"Windows could not start the ") + worker +
-                              L" (no new thread). It stays stopped until Vantrel is started "
-                              L"again.";
-    MessageBoxW(nullptr, text.c_str(), L"Vantrel", MB_OK | MB_ICONERROR);
-}
-
-// The name is what the user is told when Windows cannot make the thread. A worker that
-// fails inside is stopped like one that ended by itself, and shown lets the window say so.
-// Both are handed the run this start begins: a stop may come before the new thread's first
-// instruction, and a run read there would be the stop's, which the window takes as current.
-void startWorker(WorkerThread& worker, const wchar_t* name, std::function<void(uint32_t)> body,
-                 std::function<void(uint32_t)> shown) {
-    if (worker.running.load()) return;
-    joinIfJoinable(worker);
-    const uint32_t run = beginWorkerRun(worker);
-    auto failed = [&worker, run, shown = std::move(shown)] {
-        worker.running.store(false);
-        shown(run);
-    };
-    if (startWorkerThread(worker.thread, name, [run, body = std::move(body)] { body(run); },
-                          failed)) {
-        return;
-    }
-    worker.running.store(false);
-    reportWorkerNotStarted(name);
-}
-
-// How a stopped worker is shown: the window writes its labels from a posted message.
-std::function<void(uint32_t)> postFailure(FailedWorker which) {
-    HWND window = appState.mainWindow.load();
-    return [window, which](uint32_t) { postToWindow(window, WM_WORKER_FAILED, which, 0); };
-}
-
-// The stop event ends at once every wait of a worker (a pause, or a wait on its socket beside
-// the event). Each worker closes its own sockets.
-void stopWorker(WorkerThread& worker) {
-    requestWorkerStop(worker);
-    joinIfJoinable(worker);
 }
 
 // How long a stop waits for the Poster: the post under way ends by its own deadline, and the
@@ -82,30 +36,69 @@ struct EndedMark {
     }
 };
 
-// The Poster, waiting on its condition, is woken. Exit must not hang on a post that outlives
-// its own deadline (a call that WinHTTP does not bound as asked): after the limit the thread
-// is left to the end of the process.
+// The Poster waits on its condition, not on its stop event: a stop wakes it. Exit must not hang
+// on a post that outlives its own deadline (a call that WinHTTP does not bound as asked).
 void stopPoster() {
-    WorkerThread& worker = appState.poster;
-    if (requestWorkerStop(worker)) notifyPoster(appState.posterState);
-    if (!worker.thread.joinable()) return;
-    HANDLE ended = appState.posterEnded.handle;
-    if (ended != nullptr && WaitForSingleObject(ended, kPosterStopLimitMs) == WAIT_TIMEOUT) {
-        logEvent("The dashboard poster did not stop within " +
-                 std::to_string(kPosterStopLimitMs / 1000) +
-                 " s; Vantrel ends without waiting for its post");
-        appState.posterLeftRunning.store(true);
-        worker.thread.detach();
+    if (stopWorker(appState.poster, [] { notifyPoster(appState.posterState); },
+                   appState.posterEnded.handle, kPosterStopLimitMs)) {
         return;
     }
-    worker.thread.join();
+    logEvent("The dashboard poster did not stop within " +
+             std::to_string(kPosterStopLimitMs / 1000) +
+             " s; Vantrel ends without waiting for its post");
+    appState.posterLeftRunning.store(true);
 }
 
-// Takes the step a worker's new settings call for; stop and start are the worker's own.
-template <typename Start, typename Stop>
-WorkerStep follow(WorkerThread& worker, bool enabled, bool changed, Start start, Stop stop) {
-    const WorkerStep step =
-        workerStepFor(worker.running.load(), enabled, changed, UnchangedSettings::kRestart);
+void setUpdateLabel(const std::wstring& text) {
+    setControlText(GetDlgItem(appState.controls.window, kIdUpdateStatus), text);
+}
+
+}  // namespace
+
+void reportWorkerNotStarted(const wchar_t* worker) {
+    const std::wstring text = std::wstring(L"Windows could not start the ") + worker +
+                              L" (no new thread). It stays stopped until Vantrel is started "
+                              L"again.";
+    MessageBoxW(nullptr, text.c_str(), L"Vantrel", MB_OK | MB_ICONERROR);
+}
+
+// Both the body and the failure are handed the run this start begins: a stop may come before
+// the new thread's first instruction, and a run read there would be the stop's, which the
+// window takes as current.
+bool startWorker(WorkerThread& worker, const wchar_t* name, std::function<void(uint32_t)> body,
+                 std::function<void(uint32_t)> failed) {
+    if (worker.running.load()) return true;
+    joinIfJoinable(worker);
+    const uint32_t run = beginWorkerRun(worker);
+    auto onFailure = [&worker, run, failed = std::move(failed)] {
+        worker.running.store(false);
+        if (failed) failed(run);
+    };
+    if (startWorkerThread(worker.thread, name, [run, body = std::move(body)] { body(run); },
+                          onFailure)) {
+        return true;
+    }
+    worker.running.store(false);
+    reportWorkerNotStarted(name);
+    return false;
+}
+
+bool stopWorker(WorkerThread& worker, const std::function<void()>& wake, HANDLE ended,
+                DWORD limitMs) {
+    if (requestWorkerStop(worker) && wake) wake();
+    if (!worker.thread.joinable()) return true;
+    if (ended != nullptr && WaitForSingleObject(ended, limitMs) == WAIT_TIMEOUT) {
+        worker.thread.detach();
+        return false;
+    }
+    worker.thread.join();
+    return true;
+}
+
+WorkerStep followWorker(WorkerThread& worker, bool enabled, bool changed,
+                        UnchangedSettings unchanged, const std::function<void()>& start,
+                        const std::function<void()>& stop) {
+    const WorkerStep step = workerStepFor(worker.running.load(), enabled, changed, unchanged);
     switch (step) {
         case WorkerStep::kStop:
             stop();
@@ -123,94 +116,6 @@ WorkerStep follow(WorkerThread& worker, bool enabled, bool changed, Start start,
             break;
     }
     return step;
-}
-
-}  // namespace
-
-UdpReceiverSettings udpReceiverSettingsFrom(const Settings& s) { return {s.udpIp, s.udpPort}; }
-
-RigPollerSettings rigPollerSettingsFrom(const Settings& s) {
-    return {s.rigProgram, s.hrdHost, s.hrdPort, s.hrdInterval, s.hrdMycall, s.hrdOperator};
-}
-
-void startUdpReceiver(const UdpReceiverSettings& settings) {
-    appState.udpReceiverSettings = settings;
-    UdpReceiverContext ctx;
-    ctx.settings = settings;
-    ctx.signal = &appState.udpReceiver;
-    ctx.status = &appState.statusStore;
-    ctx.window = appState.mainWindow.load();
-    ctx.settingsFilePath = appState.settingsFilePath;
-    ctx.testModeOn = &appState.demoSource.running;
-    const int port = settings.port;
-    startWorker(appState.udpReceiver, L"UDP receiver", [ctx](uint32_t) { udpReceiverThread(ctx); },
-                [window = ctx.window, port](uint32_t) {
-                    postToWindow(window, WM_UDP_STATE, kUdpFailed, port);
-                });
-}
-
-void stopUdpReceiver() { stopWorker(appState.udpReceiver); }
-
-WorkerStep followUdpReceiverSettings(bool enabled, const UdpReceiverSettings& next) {
-    return follow(appState.udpReceiver, enabled, next != appState.udpReceiverSettings,
-                  [&next] { startUdpReceiver(next); }, stopUdpReceiver);
-}
-
-void startRigPoller(const RigPollerSettings& settings) {
-    appState.rigPollerSettings = settings;
-    RigPollerContext ctx;
-    ctx.settings = settings;
-    ctx.signal = &appState.rigPoller;
-    ctx.status = &appState.statusStore;
-    ctx.window = appState.mainWindow.load();
-    ctx.radioName = &appState.rigRadioName;
-    ctx.settingsFilePath = appState.settingsFilePath;
-    startWorker(appState.rigPoller, L"rig control poller",
-                [ctx](uint32_t run) mutable {
-                    ctx.run = run;
-                    rigPollerThread(ctx);
-                },
-                postFailure(kFailedRigPoller));
-}
-
-void stopRigPoller() { stopWorker(appState.rigPoller); }
-
-WorkerStep followRigPollerSettings(bool enabled, const RigPollerSettings& next) {
-    return follow(appState.rigPoller, enabled, next != appState.rigPollerSettings,
-                  [&next] { startRigPoller(next); }, stopRigPoller);
-}
-
-WsjtxReceiverSettings wsjtxReceiverSettingsFrom(const Settings& s) {
-    return {s.wsjtxIp, s.wsjtxPort, s.wsjtxOtherPcs};
-}
-
-void startWsjtxReceiver(const WsjtxReceiverSettings& settings) {
-    appState.wsjtxReceiverSettings = settings;
-    WsjtxReceiverContext ctx;
-    ctx.settings = settings;
-    ctx.signal = &appState.wsjtxReceiver;
-    ctx.status = &appState.statusStore;
-    ctx.window = appState.mainWindow.load();
-    ctx.line = &appState.wsjtxStatusLine;
-    ctx.testModeOn = &appState.demoSource.running;
-    WsjtxStatusLine* line = ctx.line;
-    startWorker(appState.wsjtxReceiver, L"WSJT-X listener",
-                [ctx](uint32_t run) mutable {
-                    ctx.run = run;
-                    wsjtxReceiverThread(ctx);
-                },
-                [window = ctx.window, line](uint32_t run) {
-                    // Told as the run that failed; nothing else of it follows.
-                    tellWsjtxLine(*line, window, WsjtxLine{WsjtxState::kFailed, std::wstring()},
-                                  run);
-                });
-}
-
-void stopWsjtxReceiver() { stopWorker(appState.wsjtxReceiver); }
-
-WorkerStep followWsjtxReceiverSettings(bool enabled, const WsjtxReceiverSettings& next) {
-    return follow(appState.wsjtxReceiver, enabled, next != appState.wsjtxReceiverSettings,
-                  [&next] { startWsjtxReceiver(next); }, stopWsjtxReceiver);
 }
 
 void startPoster() {
@@ -233,36 +138,32 @@ void startPoster() {
                     const EndedMark mark{ended};
                     runDashboardPoster(ctx);
                 },
-                postFailure(kFailedPoster));
+                [window](uint32_t) { postToWindow(window, WM_POSTER_FAILED, 0, 0); });
 }
 
 void handPosterTargets() {
-    // Only the UI thread writes Settings, so reading it here needs no lock.
+    // Settings are the UI thread's alone, as is this call.
     updatePosterTargets(appState.posterState, dashboardTargets(appState.settings));
 }
 
-void startDemoSource() {
-    startWorker(appState.demoSource, L"test mode",
-                [](uint32_t) {
-                    runDemoSource(appState.statusStore, [](std::chrono::milliseconds duration) {
-                        return waitFor(appState.demoSource, duration);
-                    });
-                },
-                postFailure(kFailedDemoSource));
-}
-
-void stopDemoSource() { stopWorker(appState.demoSource); }
-
 void stopAllWorkers() {
-    stopWorker(appState.demoSource);
-    stopWorker(appState.rigPoller);
-    stopWorker(appState.wsjtxReceiver);
-    stopWorker(appState.udpReceiver);
+    // The Poster last: the sources' last changes may still wake it.
+    stopAllSources();
     stopPoster();
 }
 
 void wakePoster() { notifyPoster(appState.posterState); }
 
 void startUpdateCheckOrSay(UpdateTrigger trigger) {
-    if (!startUpdateCheck(updateCheckContext(), trigger)) reportWorkerNotStarted(L"update check");
+    switch (startUpdateCheck(updateCheckContext(), trigger)) {
+        case UpdateCheckStart::kStarted:
+            if (trigger == kUpdateManual) setUpdateLabel(L"Checking...");
+            break;
+        case UpdateCheckStart::kAlreadyRunning:
+            break;
+        case UpdateCheckStart::kNoThread:
+            setUpdateLabel(updateStatusText(kUpdateFailed, L""));
+            reportWorkerNotStarted(L"update check");
+            break;
+    }
 }

@@ -1,39 +1,48 @@
-// Start and stop of every worker; all called on the UI thread only.
+// The one shape every worker is started, followed and stopped in, and the two workers that are
+// no source: the dashboard Poster and the update check. All called on the UI thread only.
 #pragma once
 
-#include "settings/settings.h"
-#include "sources/rig/rig_poller_win.h"
-#include "sources/logger/logger_receiver_win.h"
-#include "sources/wsjtx/wsjtx_receiver_win.h"
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <thread>
+
+#include "base/worker_signal_win.h"
+#include "system/window_messages_win.h"
 #include "system/worker_restart.h"
 
-#include "system/window_messages_win.h"
+struct WorkerThread : WorkerSignal {
+    std::thread thread;
+};
 
-// The copy of its settings each worker is started with, built from the settings in use.
-UdpReceiverSettings udpReceiverSettingsFrom(const Settings& settings);
-RigPollerSettings rigPollerSettingsFrom(const Settings& settings);
+// Starts a worker that is not running. The name is what the log and the user are told when
+// Windows cannot make the thread. body is handed the run this start begins; failed runs on the
+// worker's thread, with that run, after a failure inside it (the worker is then stopped like one
+// that ended by itself). False when no thread could be made.
+bool startWorker(WorkerThread& worker, const wchar_t* name, std::function<void(uint32_t)> body,
+                 std::function<void(uint32_t)> failed);
 
-void startUdpReceiver(const UdpReceiverSettings& settings);
-void stopUdpReceiver();
-void startRigPoller(const RigPollerSettings& settings);
-void stopRigPoller();
-// After a Save: the worker stops, starts or starts afresh with its new copy as workerStepFor
-// says; gives the step taken. A Save starts a running receiver and poller afresh even when
-// their settings did not change: pressing it is the operator's way to reconnect.
-WorkerStep followUdpReceiverSettings(bool enabled, const UdpReceiverSettings& next);
-WorkerStep followRigPollerSettings(bool enabled, const RigPollerSettings& next);
-// The WSJT-X listener: started after load when enabled, followed after each Save like the
-// logger receiver (a running one starts afresh), stopped with every worker.
-WsjtxReceiverSettings wsjtxReceiverSettingsFrom(const Settings& settings);
-void startWsjtxReceiver(const WsjtxReceiverSettings& settings);
-void stopWsjtxReceiver();
-WorkerStep followWsjtxReceiverSettings(bool enabled, const WsjtxReceiverSettings& next);
+// Stops a worker and waits for its thread: at once, as every wait of a worker ends on its stop
+// event; wake, when given, wakes a worker that waits on something else. With a limit and an
+// ended event (set by the thread as its last act) the wait gives up after limitMs and the thread
+// is left to the end of the process: false then.
+bool stopWorker(WorkerThread& worker, const std::function<void()>& wake = nullptr,
+                HANDLE ended = nullptr, DWORD limitMs = INFINITE);
+
+// Takes the step workerStepFor gives for a worker's new settings; start and stop are the
+// worker's own. A restart marks the worker as restarting, so that the stopped run says nothing.
+WorkerStep followWorker(WorkerThread& worker, bool enabled, bool changed,
+                        UnchangedSettings unchanged, const std::function<void()>& start,
+                        const std::function<void()>& stop);
+
+// The user is told that a worker stays stopped as Windows gave it no thread.
+void reportWorkerNotStarted(const wchar_t* worker);
+
 void startPoster();
 // Hands the Poster a copy of the dashboard targets in Settings; after load and after each save.
 void handPosterTargets();
-void startDemoSource();
-void stopDemoSource();
-// Ends every worker and waits for each; used by every way out of the program.
+// Ends every source, then the Poster, and waits for each; used by every way out of the program.
 void stopAllWorkers();
 void wakePoster();
 // Starts an update check; when Windows gives it no thread, the user is told.

@@ -1,5 +1,7 @@
 #include "base/worker_signal_win.h"
 
+#include <algorithm>
+
 WorkerSignal::WorkerSignal() : stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 WorkerSignal::~WorkerSignal() {
@@ -42,6 +44,47 @@ bool waitFor(const WorkerSignal& signal, std::chrono::milliseconds duration) {
         return !signal.running.load();
     }
     return WaitForSingleObject(signal.stopEvent, waitMilliseconds(duration)) != WAIT_TIMEOUT;
+}
+
+namespace {
+
+void takeMessages(const std::function<void(const MSG&)>& onThreadMessage) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        if (msg.hwnd == nullptr) {
+            if (onThreadMessage) onThreadMessage(msg);
+            continue;
+        }
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+}  // namespace
+
+bool waitForStopOrMessages(const WorkerSignal& signal, std::chrono::milliseconds duration,
+                           const std::function<void(const MSG&)>& onThreadMessage) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + duration;
+    // Messages already queued are taken first: the wait below only wakes for new ones.
+    takeMessages(onThreadMessage);
+    while (signal.running.load()) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        const DWORD handleCount = signal.stopEvent ? 1 : 0;
+        const DWORD woke = MsgWaitForMultipleObjectsEx(
+            handleCount, handleCount ? &signal.stopEvent : nullptr, waitMilliseconds(left),
+            QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+        if (handleCount && woke == WAIT_OBJECT_0) return true;
+        if (woke == WAIT_TIMEOUT) return !signal.running.load();
+        if (woke == WAIT_FAILED) {
+            // Nothing to wait on any more; the pause still ends on time, messages and all.
+            Sleep(waitMilliseconds(std::min(left, std::chrono::milliseconds(50))));
+        }
+        takeMessages(onThreadMessage);
+    }
+    return true;
 }
 
 WorkerWake waitForStopOr(HANDLE stopEvent, HANDLE event, DWORD milliseconds) {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 struct WorkerSignal {
     WorkerSignal();
@@ -42,6 +43,14 @@ bool requestWorkerStop(WorkerSignal& signal);
 // Waits until the worker is stopped or the time has passed: true when it is to stop (at once
 // when it already is), false when the time passed. The worker's only way to pause.
 bool waitFor(const WorkerSignal& signal, std::chrono::milliseconds duration);
+
+// For a thread that must pump messages (a COM client's): waits until the worker is stopped or
+// the time has passed, and meanwhile takes every message sent or posted to this thread. A
+// message posted to the thread itself (no window) goes to onThreadMessage when given; a window's
+// message is dispatched to it. True when it is to stop (at once when it already is), false when
+// the time passed.
+bool waitForStopOrMessages(const WorkerSignal& signal, std::chrono::milliseconds duration,
+                           const std::function<void(const MSG&)>& onThreadMessage = nullptr);
 
 // What ended a wait for the stop signal and one more event.
 enum class WorkerWake { kStop, kEvent, kTimedOut, kFailed };

@@ -10,26 +10,18 @@
 constexpr UINT WM_TRAYICON = WM_APP + 1;
 // The station status changed; no parameters.
 constexpr UINT WM_STATUS_CHANGED = WM_APP + 10;
-// wParam: UdpState (system/worker_states.h); lParam: the port.
-constexpr UINT WM_UDP_STATE = WM_APP + 11;
-// wParam: PostTarget; lParam: PostOutcome.
+// A source's state changed. wParam: the source's row in the window's source table
+// (app/source_table_win.h); lParam: the run that sent it. The record itself (its state, its
+// detail and the run that wrote it) is read from the row's SourceStateSlot
+// (system/source_state_win.h); one message stands for every change until the window reads it.
+// A source that stopped after an internal failure says so here too, with its failed state.
+constexpr UINT WM_SOURCE_STATE = WM_APP + 11;
+// wParam: PostTarget; lParam: PostOutcome (both system/worker_states.h).
 constexpr UINT WM_POST_RESULT = WM_APP + 12;
 // wParam: UpdateTrigger; lParam: UpdateResult (update/version.h, which the receiver includes).
 constexpr UINT WM_UPDATE_RESULT = WM_APP + 13;
-// A worker stopped after an internal failure; wParam: FailedWorker. (The UDP receiver says so
-// with WM_UDP_STATE and kUdpFailed.)
-constexpr UINT WM_WORKER_FAILED = WM_APP + 14;
-// wParam: RigState (sources/rig/rig_state.h); lParam: the poller's run that sent it, so that the
-// window drops what a poller stopped since still had on its way.
-constexpr UINT WM_RIG_STATE = WM_APP + 15;
-
-// wParam: WsjtxState (sources/wsjtx/wsjtx_line.h); lParam: the WSJT-X listener's run that sent it. The
-// line to show, and the run that wrote it, are read from the listener's WsjtxStatusLine; one
-// message stands for every change until the window reads them. (The listener says so with
-// kFailed when it stopped after an internal failure.)
-constexpr UINT WM_WSJTX_STATE = WM_APP + 20;
-
-enum FailedWorker : int { kFailedRigPoller = 0, kFailedDemoSource = 1, kFailedPoster = 2 };
+// The dashboard Poster stopped after an internal failure; no parameters.
+constexpr UINT WM_POSTER_FAILED = WM_APP + 14;
 
 enum UpdateTrigger : int { kUpdateAutomatic = 0, kUpdateManual = 1 };
 

@@ -1,10 +1,35 @@
-// The states the workers report and the names of the two dashboard targets, as values the
+// The states the workers report (the one record every source reports in, the text of a source
+// stopped by an internal failure) and the names of the two dashboard targets, as values the
 // platform-free rules (label texts, the Poster, the settings' dashboards) and the window's
 // messages share. Platform-free.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
 // A UDP receiver's state, as the UDP state label shows it.
 enum UdpState : int { kUdpStopped = 0, kUdpListening = 1, kUdpBindFailed = 2, kUdpFailed = 3 };
+
+// What every source reports to the window: its own state value (UdpState, RigState, WsjtxState,
+// ...), the text its label names beside the state (a radio, an address, a sender), and the run
+// of the source that wrote it, so that a report of a run stopped since is dropped.
+struct SourceState {
+    int state = 0;
+    std::wstring detail;
+    uint32_t run = 0;
+};
+
+// Longest state label text including its terminator; longer texts are cut to fit.
+constexpr size_t kStateTextCapacity = 128;
+
+inline std::wstring fittedStateText(std::wstring text) {
+    if (text.size() > kStateTextCapacity - 1) text.resize(kStateTextCapacity - 1);
+    return text;
+}
+
+// A state label (UDP, rig control, WSJT-X) once its worker stopped after an internal failure.
+inline constexpr wchar_t kWorkerFailedText[] = L"Error: stopped after an internal failure";
 
 // The two dashboards a station state is posted to, also their index wherever both are kept.
 enum PostTarget : int { kPostCorvanta = 0, kPostWp = 1 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "status/station_status.h"
+#include "sources/logger/logger_state_text.h"
 #include "ui/live_text.h"
 #include "ui/control_text_win.h"
 #include "ui/live_status_win.h"

@@ -107,11 +107,9 @@ std::wstring todayStamp() {
     return dateStamp(now.wYear, now.wMonth, now.wDay);
 }
 
-bool startUpdateCheck(const UpdateCheckContext& ctx, UpdateTrigger trigger) {
+UpdateCheckStart startUpdateCheck(const UpdateCheckContext& ctx, UpdateTrigger trigger) {
     const std::shared_ptr<UpdateCheckState>& state = ctx.state;
-    if (state->running.exchange(true)) return true;
-    if (trigger == kUpdateManual && ctx.statusLabel)
-        SetWindowTextW(ctx.statusLabel, L"Checking...");
+    if (state->running.exchange(true)) return UpdateCheckStart::kAlreadyRunning;
     std::thread checker;
     HWND window = ctx.window;
     // A check that failed inside ends like one whose request failed.
@@ -123,12 +121,10 @@ bool startUpdateCheck(const UpdateCheckContext& ctx, UpdateTrigger trigger) {
                           [state, window, trigger] { runUpdateChecker(state, window, trigger); },
                           failed)) {
         checker.detach();
-        return true;
+        return UpdateCheckStart::kStarted;
     }
     state->running = false;
-    if (ctx.statusLabel)
-        SetWindowTextW(ctx.statusLabel, updateStatusText(kUpdateFailed, L"").c_str());
-    return false;
+    return UpdateCheckStart::kNoThread;
 }
 
 bool updateServiceAnswered(LPARAM result) {
@@ -145,13 +141,11 @@ void latestRelease(const UpdateCheckContext& ctx, std::wstring& version, std::ws
 
 }  // namespace
 
-void showUpdateResult(const UpdateCheckContext& ctx, LPARAM result) {
+std::wstring updateResultText(const UpdateCheckContext& ctx, LPARAM result) {
     std::wstring version;
     std::wstring url;
     latestRelease(ctx, version, url);
-    if (ctx.statusLabel)
-        SetWindowTextW(ctx.statusLabel,
-                       updateStatusText(static_cast<int>(result), version).c_str());
+    return updateStatusText(static_cast<int>(result), version);
 }
 
 bool askAboutNewerVersion(const UpdateCheckContext& ctx, WPARAM trigger, LPARAM result,

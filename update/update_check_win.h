@@ -27,23 +27,27 @@ struct UpdateCheckSettings {
 };
 
 // Used on the UI thread only; the check's own thread gets the state, the window and the trigger.
+// The check writes no control: its result reaches the window as WM_UPDATE_RESULT, and the window
+// writes its label.
 struct UpdateCheckContext {
     UpdateCheckSettings settings;
     std::shared_ptr<UpdateCheckState> state;
-    HWND window = nullptr;       // told the result with WM_UPDATE_RESULT; owns the dialog
-    HWND statusLabel = nullptr;  // the Help page's update label
+    HWND window = nullptr;  // told the result with WM_UPDATE_RESULT; owns the dialog
 };
 
+// How a start went.
+enum class UpdateCheckStart { kStarted, kAlreadyRunning, kNoThread };
+
 std::wstring todayStamp();
-// Starts one check unless one is running; a manual check says "Checking..." first. False
-// when Windows gave the check no thread (the caller tells the user).
-bool startUpdateCheck(const UpdateCheckContext& ctx, UpdateTrigger trigger);
+// Starts one check unless one is running; kNoThread when Windows gave the check no thread (the
+// caller tells the user).
+UpdateCheckStart startUpdateCheck(const UpdateCheckContext& ctx, UpdateTrigger trigger);
 // The update-result message (wParam an UpdateTrigger, lParam an UpdateResult) in three steps,
 // between which the program keeps what changed through the settings store:
 // true when the service answered, so that update_last becomes today;
 bool updateServiceAnswered(LPARAM result);
-// the answer on the Help page's label;
-void showUpdateResult(const UpdateCheckContext& ctx, LPARAM result);
+// the answer, for the Help page's label;
+std::wstring updateResultText(const UpdateCheckContext& ctx, LPARAM result);
 // for a newer version not skipped, the question whether to download it (the download opens
 // when so answered): true when it was asked, with update_skip's new value in skippedVersion.
 bool askAboutNewerVersion(const UpdateCheckContext& ctx, WPARAM trigger, LPARAM result,

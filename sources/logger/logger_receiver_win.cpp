@@ -126,10 +126,10 @@ void udpReceiverThread(UdpReceiverContext ctx) {
     if (!owned.valid()) {
         logEvent(failure);
         worker.running.store(false);
-        postToWindow(ctx.window, WM_UDP_STATE, kUdpBindFailed, port);
+        reportSourceState(ctx.state, kUdpBindFailed);
         return;
     }
-    postToWindow(ctx.window, WM_UDP_STATE, kUdpListening, port);
+    reportSourceState(ctx.state, kUdpListening);
     logEvent("UDP receiver listening on " + endpointText(wideToUtf8(ctx.settings.address), port));
 
     // The receiver keeps its socket to itself and waits on it together with its stop signal, so
@@ -148,6 +148,6 @@ void udpReceiverThread(UdpReceiverContext ctx) {
     }
 
     owned.close();
-    postToWindow(ctx.window, WM_UDP_STATE, kUdpStopped, port);
+    reportSourceState(ctx.state, kUdpStopped);
     logEvent("UDP receiver stopped" + stopReason);
 }

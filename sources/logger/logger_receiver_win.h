@@ -8,6 +8,7 @@
 
 #include "base/worker_signal_win.h"
 #include "status/station_status.h"
+#include "system/source_state_win.h"
 
 // What the receiver is started with, a copy of its own; a change means a new receiver.
 struct UdpReceiverSettings {
@@ -26,7 +27,7 @@ struct UdpReceiverContext {
     UdpReceiverSettings settings;
     WorkerSignal* signal = nullptr;
     StatusStore* status = nullptr;
-    HWND window = nullptr;  // told the receiver's state with WM_UDP_STATE
+    SourceReporter state;  // told the receiver's state (a UdpState) this way
     std::wstring settingsFilePath;  // the last datagram is dumped beside it
     // While set, datagrams are received and dropped (test mode feeds the status instead).
     const std::atomic<bool>* testModeOn = nullptr;

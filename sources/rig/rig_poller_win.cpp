@@ -27,7 +27,6 @@ constexpr std::chrono::milliseconds kRetryPause{3000};
 struct PollerRun {
     const RigPollerContext& ctx;
     WorkerSignal& worker;
-    uint32_t run;  // sent with every state, so that a stopped run's last reports are dropped
     const RigSteps& steps;
     std::string name;  // the program, as the log names it
     // Retries come every few seconds; only the first of a run of equal failures is logged.
@@ -38,8 +37,8 @@ struct PollerRun {
     std::string quietConnected = {};
     std::string heldConnected = {};
 
-    void report(RigState state) const {
-        postToWindow(ctx.window, WM_RIG_STATE, static_cast<WPARAM>(state), static_cast<LPARAM>(run));
+    void report(RigState state, const std::wstring& radio = {}) const {
+        reportSourceState(ctx.state, static_cast<int>(state), radio);
     }
     void logFailure(const std::string& text) {
         if (text != lastFailure) logEvent(text);
@@ -65,11 +64,7 @@ enum class ConnectionEnd { kNoAnswer, kSetUpFailed, kFailed };
 void reportConnected(PollerRun& p, const RigSession& session) {
     const RigPollerContext& ctx = p.ctx;
     if (p.steps.connected) p.steps.connected(session, ctx.settingsFilePath);
-    if (ctx.radioName) {
-        std::lock_guard<std::mutex> lock(ctx.radioName->mutex);
-        ctx.radioName->text = session.radio;
-    }
-    p.report(RigState::kConnected);
+    p.report(RigState::kConnected, session.radio);
     const std::string line = p.name + " connected to " + endpointText(ctx.settings) + ", radio \"" +
                              wideToUtf8(session.radio) + "\"";
     if (!p.quietConnected.empty() && line == p.quietConnected) {
@@ -236,7 +231,7 @@ void connectAndPoll(PollerRun& p) {
 }  // namespace
 
 void rigPollerThread(RigPollerContext ctx) {
-    PollerRun p{ctx, *ctx.signal, ctx.run, *rigProgramRow(ctx.settings.program).steps,
+    PollerRun p{ctx, *ctx.signal, *rigProgramRow(ctx.settings.program).steps,
                 wideToUtf8(rigProgramName(ctx.settings.program)), {}};
     if (!p.worker.stopEvent) {
         // Without it no wait could be ended by a stop; better not to run than to hang a Save.

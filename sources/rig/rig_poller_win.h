@@ -12,6 +12,7 @@
 #include "settings/rig_program.h"
 #include "sources/rig/rig_state.h"
 #include "status/station_status.h"
+#include "system/source_state_win.h"
 
 // What the poller is started with, a copy of its own; a change means a new poller.
 struct RigPollerSettings {
@@ -31,22 +32,13 @@ inline bool operator!=(const RigPollerSettings& a, const RigPollerSettings& b) {
     return !(a == b);
 }
 
-// The radio the program named at the newest set-up, for the window's "Connected" text: the
-// message says the state and the window reads the name here, so a message that is never read
-// (the window already gone) leaves nothing behind.
-struct RigRadioName {
-    std::mutex mutex;
-    std::wstring text;
-};
-
-// WM_RIG_STATE: wParam a RigState, lParam the run (ctx.run) that sent it.
 struct RigPollerContext {
     RigPollerSettings settings;
     WorkerSignal* signal = nullptr;
-    uint32_t run = 0;  // what beginWorkerRun gave this start; sent with every report
     StatusStore* status = nullptr;
-    HWND window = nullptr;  // told the poller's state with WM_RIG_STATE
-    RigRadioName* radioName = nullptr;
+    // Told the poller's state (a RigState; with kConnected the radio the program named at the
+    // set-up as the detail) this way, with the run of this start.
+    SourceReporter state;
     std::wstring settingsFilePath;  // HRD's controls report is dumped beside it
 };
 

@@ -1,4 +1,5 @@
-// What the rig poller tells the window about its connection. Platform-free.
+// What the rig poller tells the window about its connection (the label's texts are
+// rig_state_text.h's). Platform-free.
 #pragma once
 
 enum class RigState : int {
@@ -8,4 +9,5 @@ enum class RigState : int {
     kReconnecting = 3,  // a connection that worked ended; a fresh one follows
     kStopped = 4,
     kCannotResolve = 5,  // the host's name has no IPv4 address (yet); retried
+    kFailed = 6,         // stopped after an internal failure
 };

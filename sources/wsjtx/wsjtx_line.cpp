@@ -1,6 +1,7 @@
 #include "sources/wsjtx/wsjtx_line.h"
 
 #include "status/field_limit.h"
+#include "system/worker_states.h"
 
 namespace {
 
@@ -47,4 +48,22 @@ WsjtxLine wsjtxLineAfter(const WsjtxLine& shown, const WsjtxMessage& message,
             if (shown.state == WsjtxState::kHeard) return shown;
             return WsjtxLine{WsjtxState::kHeard, nameOf(message.id, version)};
     }
+}
+
+std::wstring wsjtxStateText(const WsjtxLine& line) {
+    switch (line.state) {
+        case WsjtxState::kListening:
+            return fittedStateText(L"Listening on " + line.detail);
+        case WsjtxState::kHeard:
+            return fittedStateText(L"Heard " + line.detail);
+        case WsjtxState::kClosed:
+            return fittedStateText(L"Closed: " + line.detail);
+        case WsjtxState::kError:
+            return fittedStateText(L"Error: " + line.detail);
+        case WsjtxState::kFailed:
+            return kWorkerFailedText;
+        case WsjtxState::kStopped:
+            break;
+    }
+    return L"Stopped";
 }

@@ -53,5 +53,9 @@ struct WsjtxNews {
 WsjtxLine wsjtxLineAfter(const WsjtxLine& shown, const WsjtxMessage& message,
                          WsjtxSenders& senders, WsjtxNews& news);
 
+// The listener's state label: where it listens, the program heard (with its version once a
+// Heartbeat gave it), that program's Close, an error; cut to fit the label.
+std::wstring wsjtxStateText(const WsjtxLine& line);
+
 // text cut to kWsjtxDetailUnits, never inside a surrogate pair.
 std::wstring wsjtxDetail(const std::wstring& text);

@@ -27,7 +27,6 @@ namespace {
 // What one run of the listener reports with.
 struct ListenerRun {
     const WsjtxReceiverContext& ctx;
-    uint32_t run;  // sent with every state, so that a stopped run's last reports are dropped
     WsjtxLine shown;
 
     // Keeps the line for the window and tells it; nothing is posted when the line is the same,
@@ -35,7 +34,7 @@ struct ListenerRun {
     void show(const WsjtxLine& line) {
         if (line == shown) return;
         shown = line;
-        if (ctx.line) tellWsjtxLine(*ctx.line, ctx.window, line, run);
+        reportSourceState(ctx.state, static_cast<int>(line.state), line.detail);
     }
     void showError(const std::string& why) {
         show(WsjtxLine{WsjtxState::kError, wsjtxDetail(utf8ToWide(why))});
@@ -209,7 +208,7 @@ std::wstring whereText(const WsjtxReceiverSettings& settings) {
 
 void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
     WorkerSignal& worker = *ctx.signal;
-    ListenerRun run{ctx, ctx.run, WsjtxLine{WsjtxState::kStopped, std::wstring()}};
+    ListenerRun run{ctx, WsjtxLine{WsjtxState::kStopped, std::wstring()}};
     const std::string where = wideToUtf8(whereText(ctx.settings));
     // Made before the socket and so closed after it: the socket's arrivals set it.
     const SocketWake wake;
@@ -254,23 +253,4 @@ void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
     }
     run.show(WsjtxLine{WsjtxState::kStopped, std::wstring()});
     logEvent("WSJT-X listener stopped");
-}
-
-void tellWsjtxLine(WsjtxStatusLine& status, HWND window, const WsjtxLine& line, uint32_t run) {
-    {
-        std::lock_guard<std::mutex> lock(status.mutex);
-        status.line = line;
-        status.run = run;
-    }
-    if (!status.pending.exchange(true) &&
-        !postToWindow(window, WM_WSJTX_STATE, static_cast<WPARAM>(line.state), static_cast<LPARAM>(run))) {
-        status.pending.store(false);
-    }
-}
-
-WsjtxLine takeWsjtxLine(WsjtxStatusLine& status, uint32_t& run) {
-    status.pending.store(false);
-    std::lock_guard<std::mutex> lock(status.mutex);
-    run = status.run;
-    return status.line;
 }

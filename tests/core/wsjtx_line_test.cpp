@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "system/worker_states.h"
 #include "tests/support/qt_stream.h"
 
 namespace {
@@ -77,6 +78,29 @@ TEST(WsjtxLine, LongNamesAreCutAndTheSenderListIsBounded) {
         EXPECT_EQ(news.newSender, i < static_cast<int>(kMaxWsjtxSenders) - 2) << i;
     }
     EXPECT_EQ(senders.heard.size(), kMaxWsjtxSenders);
+}
+
+TEST(WsjtxLine, WsjtxStateTexts) {
+    const struct {
+        WsjtxState state;
+        const wchar_t* detail;
+        const wchar_t* text;
+    } cases[] = {
+        {WsjtxState::kListening, L"127.0.0.1:2237", L"Listening on 127.0.0.1:2237"},
+        {WsjtxState::kListening, L"group 239.255.0.1:2237", L"Listening on group 239.255.0.1:2237"},
+        {WsjtxState::kHeard, L"WSJT-X 2.6.1", L"Heard WSJT-X 2.6.1"},
+        {WsjtxState::kClosed, L"JTDX", L"Closed: JTDX"},
+        {WsjtxState::kError, L"cannot bind 127.0.0.1:2237", L"Error: cannot bind 127.0.0.1:2237"},
+        {WsjtxState::kStopped, L"WSJT-X", L"Stopped"},
+        {WsjtxState::kFailed, L"", kWorkerFailedText},
+        {static_cast<WsjtxState>(9), L"x", L"Stopped"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(wsjtxStateText(WsjtxLine{c.state, c.detail}), c.text) << static_cast<int>(c.state);
+    }
+    // Whatever the detail, the text fits the label.
+    const std::wstring text = wsjtxStateText(WsjtxLine{WsjtxState::kHeard, std::wstring(500, L'X')});
+    EXPECT_EQ(text.size(), kStateTextCapacity - 1);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "sources/logger/logger_state_text.h"
 #include "tests/win/message_windows.h"
 #include "ui/control_ids.h"
 #include "ui/live_text.h"
@@ -108,7 +109,7 @@ TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
         int state;
         int port;
     };
-    // The texts are the core's (tests/core/live_text_test.cpp); here the label shows the one
+    // The texts are the core's (tests/core/logger_state_text_test.cpp); here the label shows the one
     // for the address typed in the form at that moment.
     const Case cases[] = {
         {L"", 2, 12060},          {L"127.0.0.1", 1, 2333}, {L" 127.0.0.1 ", 1, 2333},

@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "base/worker_signal_win.h"
+#include "sources/logger/logger_receiver_win.h"
 #include "sources/rig/rig_poller_win.h"
 #include "sources/wsjtx/wsjtx_receiver_win.h"
 #include "status/station_status.h"
+#include "system/source_state_win.h"
 #include "system/window_messages_win.h"
 #include "tests/win/message_windows.h"
 #include "tests/win/winsock_session.h"
@@ -54,42 +56,49 @@ int unusedPort(int type, int protocol) {
 
 struct Case {
     const char* name;
-    UINT message;
     // Runs the worker's body on a thread of its own with the context it would be started with.
     std::function<void(WorkerSignal&, uint32_t run, HWND window, StatusStore&)> runWorker;
 };
 
 void runRigPoller(WorkerSignal& signal, uint32_t run, HWND window, StatusStore& status) {
-    static RigRadioName radioName;
+    static SourceStateSlot slot;
     RigPollerContext ctx;
     ctx.settings.program = kRigProgramRigctld;
     ctx.settings.host = L"127.0.0.1";
     ctx.settings.port = unusedPort(SOCK_STREAM, IPPROTO_TCP);
     ctx.settings.interval = 1;
     ctx.signal = &signal;
-    ctx.run = run;
     ctx.status = &status;
-    ctx.window = window;
-    ctx.radioName = &radioName;
+    ctx.state = SourceReporter{&slot, window, 2, run};
     rigPollerThread(ctx);
 }
 
 void runWsjtxListener(WorkerSignal& signal, uint32_t run, HWND window, StatusStore& status) {
-    static WsjtxStatusLine line;
+    static SourceStateSlot slot;
     WsjtxReceiverContext ctx;
     ctx.settings.address = L"127.0.0.1";
     ctx.settings.port = unusedPort(SOCK_DGRAM, IPPROTO_UDP);
     ctx.signal = &signal;
-    ctx.run = run;
     ctx.status = &status;
-    ctx.window = window;
-    ctx.line = &line;
+    ctx.state = SourceReporter{&slot, window, 1, run};
     wsjtxReceiverThread(ctx);
 }
 
+void runLoggerReceiver(WorkerSignal& signal, uint32_t run, HWND window, StatusStore& status) {
+    static SourceStateSlot slot;
+    UdpReceiverContext ctx;
+    ctx.settings.address = L"127.0.0.1";
+    ctx.settings.port = unusedPort(SOCK_DGRAM, IPPROTO_UDP);
+    ctx.signal = &signal;
+    ctx.status = &status;
+    ctx.state = SourceReporter{&slot, window, 0, run};
+    udpReceiverThread(ctx);
+}
+
 const Case kCases[] = {
-    {"rig poller", WM_RIG_STATE, runRigPoller},
-    {"WSJT-X listener", WM_WSJTX_STATE, runWsjtxListener},
+    {"rig poller", runRigPoller},
+    {"WSJT-X listener", runWsjtxListener},
+    {"logger receiver", runLoggerReceiver},
 };
 
 TEST(WorkerRun, AStopBeforeTheThreadRunsLeavesItsReportsStale) {
@@ -108,7 +117,7 @@ TEST(WorkerRun, AStopBeforeTheThreadRunsLeavesItsReportsStale) {
         ASSERT_NE(current, started);
         std::thread worker([&] { c.runWorker(signal, started, sink.window, status); });
         worker.join();
-        const std::vector<uint32_t> runs = sink.runsOf(c.message);
+        const std::vector<uint32_t> runs = sink.runsOf(WM_SOURCE_STATE);
         ASSERT_FALSE(runs.empty()) << "the worker reported nothing";
         for (uint32_t run : runs) EXPECT_EQ(run, started);
     }

@@ -145,4 +145,49 @@ TEST(WorkerSignal, StopWinsOverAWaitingDatagram) {
     EXPECT_EQ(WaitForSingleObject(watched.wake.event, kGenerousMilliseconds), WAIT_OBJECT_0);
 }
 
+// A thread that pumps messages while it waits: a message posted to it is handled during the
+// wait, which goes on until the stop ends it; a wait without a stop ends when its time passes.
+TEST(WorkerSignal, MessagesAreTakenDuringTheWaitAndTheStopEndsIt) {
+    WorkerSignal signal;
+    beginWorkerRun(signal);
+    constexpr UINT kPing = WM_APP + 77;
+    std::atomic<DWORD> threadId{0};
+    std::atomic<int> handled{0};
+    std::atomic<int> lastParam{0};
+    std::atomic<int> result{-1};
+    std::thread worker([&] {
+        MSG msg;
+        // The thread's queue exists before anyone posts to it.
+        PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE);
+        threadId = GetCurrentThreadId();
+        const bool stopped = waitForStopOrMessages(
+            signal, std::chrono::milliseconds(kGenerousMilliseconds), [&](const MSG& m) {
+                if (m.message != kPing) return;
+                lastParam = static_cast<int>(m.wParam);
+                ++handled;
+            });
+        result = stopped ? 1 : 0;
+    });
+    for (int i = 0; i < 3000 && threadId.load() == 0; ++i) Sleep(1);
+    ASSERT_NE(threadId.load(), 0u);
+    for (int n = 1; n <= 3; ++n) {
+        ASSERT_TRUE(PostThreadMessageW(threadId.load(), kPing, n, 0));
+        for (int i = 0; i < 3000 && handled.load() < n; ++i) Sleep(1);
+        EXPECT_EQ(handled.load(), n);
+        EXPECT_EQ(lastParam.load(), n);
+    }
+    // Messages do not end the wait; only the stop does.
+    EXPECT_EQ(result.load(), -1);
+    requestWorkerStop(signal);
+    worker.join();
+    EXPECT_EQ(result.load(), 1);
+
+    // Stopped already: at once, true.
+    EXPECT_TRUE(waitForStopOrMessages(signal, std::chrono::milliseconds(kGenerousMilliseconds)));
+    // Running and no stop: the time passes and the result says so.
+    beginWorkerRun(signal);
+    EXPECT_FALSE(waitForStopOrMessages(signal, std::chrono::milliseconds(50)));
+    requestWorkerStop(signal);
+}
+
 }  // namespace

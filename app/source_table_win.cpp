@@ -1,0 +1,212 @@
+#include "app/source_table_win.h"
+
+#include <chrono>
+#include <cstdint>
+
+#include "app/app_state_win.h"
+#include "sources/demo/demo_source.h"
+#include "sources/logger/logger_state_text.h"
+#include "sources/rig/rig_state_text.h"
+#include "sources/wsjtx/wsjtx_line.h"
+#include "ui/control_ids.h"
+#include "ui/layout_win.h"
+#include "ui/live_status_win.h"
+#include "ui/settings_form_win.h"
+
+namespace {
+
+SourceWorker& sourceAt(int row) { return appState.sources[row]; }
+
+void setLabel(int id, const std::wstring& text) {
+    setControlText(GetDlgItem(appState.controls.window, id), text);
+}
+
+bool testModeOn() { return sourceAt(kSourceDemo).worker.running.load(); }
+
+template <typename T>
+const T& startedAs(const SourceSettings& started) {
+    static const T kNone{};
+    const T* settings = std::get_if<T>(&started);
+    return settings ? *settings : kNone;
+}
+
+// The logger receiver ---------------------------------------------------------------------------
+
+void loggerBody(const SourceSettings& settings, const SourceRunContext& run) {
+    UdpReceiverContext ctx;
+    ctx.settings = startedAs<UdpReceiverSettings>(settings);
+    ctx.signal = run.signal;
+    ctx.status = run.status;
+    ctx.state = run.report;
+    ctx.settingsFilePath = run.settingsFilePath;
+    ctx.testModeOn = run.testModeOn;
+    udpReceiverThread(ctx);
+}
+
+void showLogger(const SourceState& s, const SourceSettings& started) {
+    // A receiver restarted by a save while test mode runs still has its datagrams dropped.
+    setUdpStateLabel(appState.controls, static_cast<UdpState>(s.state),
+                     startedAs<UdpReceiverSettings>(started).port, testModeOn());
+}
+
+// The WSJT-X listener ---------------------------------------------------------------------------
+
+void wsjtxBody(const SourceSettings& settings, const SourceRunContext& run) {
+    WsjtxReceiverContext ctx;
+    ctx.settings = startedAs<WsjtxReceiverSettings>(settings);
+    ctx.signal = run.signal;
+    ctx.status = run.status;
+    ctx.state = run.report;
+    ctx.testModeOn = run.testModeOn;
+    wsjtxReceiverThread(ctx);
+}
+
+void showWsjtx(const SourceState& s, const SourceSettings&) {
+    setLabel(kIdWsjtxState, wsjtxStateText(WsjtxLine{static_cast<WsjtxState>(s.state), s.detail}));
+}
+
+// Rig control -----------------------------------------------------------------------------------
+
+void rigBody(const SourceSettings& settings, const SourceRunContext& run) {
+    RigPollerContext ctx;
+    ctx.settings = startedAs<RigPollerSettings>(settings);
+    ctx.signal = run.signal;
+    ctx.status = run.status;
+    ctx.state = run.report;
+    ctx.settingsFilePath = run.settingsFilePath;
+    rigPollerThread(ctx);
+}
+
+void showRig(const SourceState& s, const SourceSettings& started) {
+    // The settings this run was started with name the program and the host.
+    const RigPollerSettings& poller = startedAs<RigPollerSettings>(started);
+    setLabel(kIdHrdState,
+             rigStateText(poller.program, static_cast<RigState>(s.state), s.detail, poller.host));
+}
+
+// The demo source (test mode) -------------------------------------------------------------------
+
+// What the demo source reports: only that it stopped after an internal failure.
+constexpr int kDemoFailed = 1;
+
+void demoBody(const SourceSettings&, const SourceRunContext& run) {
+    WorkerSignal* signal = run.signal;
+    runDemoSource(*run.status, [signal](std::chrono::milliseconds duration) {
+        return waitFor(*signal, duration);
+    });
+}
+
+// Test mode is off: the logger's label shows the receiver again, with the port in the field.
+void showDemoOff() {
+    const WindowControls& c = appState.controls;
+    setUdpStateLabel(c, sourceRunning(kSourceLogger) ? kUdpListening : kUdpStopped,
+                     formUdpPort(c));
+}
+
+void showDemo(const SourceState& s, const SourceSettings&) {
+    if (s.state != kDemoFailed) return;
+    SendMessageW(GetDlgItem(appState.controls.window, kIdTestMode), BM_SETCHECK, BST_UNCHECKED, 0);
+    showDemoOff();
+}
+
+bool demoBoxChecked(const Settings&) {
+    return isChecked(GetDlgItem(appState.controls.window, kIdTestMode));
+}
+
+bool enabledIn(const SourceTableRow& row, const Settings& settings) {
+    return row.enabledIn ? row.enabledIn(settings) : demoBoxChecked(settings);
+}
+
+}  // namespace
+
+const SourceTableRow kSourceTable[kSourceCount] = {
+    {L"UDP receiver", kIdUdpState, [](const Settings& s) { return s.udpEnabled; },
+     UnchangedSettings::kRestart,
+     [](const Settings& s) -> SourceSettings { return UdpReceiverSettings{s.udpIp, s.udpPort}; },
+     loggerBody, kUdpFailed, L"Starting...",
+     [] { showLogger(SourceState{kUdpStopped, {}, 0}, SourceSettings{}); }, showLogger},
+    {L"WSJT-X listener", kIdWsjtxState, [](const Settings& s) { return s.wsjtxEnabled; },
+     UnchangedSettings::kRestart,
+     [](const Settings& s) -> SourceSettings {
+         return WsjtxReceiverSettings{s.wsjtxIp, s.wsjtxPort, s.wsjtxOtherPcs};
+     },
+     wsjtxBody, static_cast<int>(WsjtxState::kFailed), L"Starting...",
+     [] { setLabel(kIdWsjtxState, L"Disabled"); }, showWsjtx},
+    {L"rig control poller", kIdHrdState, [](const Settings& s) { return s.hrdEnabled; },
+     UnchangedSettings::kRestart,
+     [](const Settings& s) -> SourceSettings {
+         return RigPollerSettings{s.rigProgram, s.hrdHost,     s.hrdPort,
+                                  s.hrdInterval, s.hrdMycall, s.hrdOperator};
+     },
+     rigBody, static_cast<int>(RigState::kFailed), nullptr,
+     [] { setLabel(kIdHrdState, L"Disabled"); }, showRig},
+    {L"test mode", kIdUdpState, nullptr, UnchangedSettings::kKeepRunning,
+     [](const Settings&) -> SourceSettings { return std::monostate{}; }, demoBody, kDemoFailed,
+     kTestModeUdpText, showDemoOff, showDemo},
+};
+
+void startSource(SourceRow row, const SourceSettings& settings) {
+    const SourceTableRow& table = kSourceTable[row];
+    SourceWorker& source = sourceAt(row);
+    if (source.worker.running.load()) return;
+    source.started = settings;
+    SourceRunContext run;
+    run.signal = &source.worker;
+    run.status = &appState.statusStore;
+    run.report = SourceReporter{&source.state, appState.mainWindow.load(), row, 0};
+    run.settingsFilePath = appState.settingsFilePath;
+    run.testModeOn = &sourceAt(kSourceDemo).worker.running;
+    auto body = [settings, run, &table](uint32_t number) mutable {
+        run.report.run = number;
+        table.body(settings, run);
+    };
+    // Told as the run that failed; nothing else of it follows.
+    auto failed = [report = run.report, state = table.failedState](uint32_t number) mutable {
+        report.run = number;
+        reportSourceState(report, state);
+    };
+    if (startWorker(source.worker, table.name, body, failed) && table.startingText)
+        setLabel(table.labelId, table.startingText);
+}
+
+void stopSource(SourceRow row) { stopWorker(sourceAt(row).worker); }
+
+bool sourceRunning(SourceRow row) { return sourceAt(row).worker.running.load(); }
+
+void startSourcesAtCreate() {
+    for (int row = 0; row < kSourceCount; ++row) {
+        const SourceTableRow& table = kSourceTable[row];
+        if (enabledIn(table, appState.settings))
+            startSource(static_cast<SourceRow>(row), table.settingsFrom(appState.settings));
+    }
+}
+
+void followSourcesAfterSave(const Settings& next) {
+    for (int row = 0; row < kSourceCount; ++row) {
+        const SourceTableRow& table = kSourceTable[row];
+        const SourceRow which = static_cast<SourceRow>(row);
+        SourceWorker& source = sourceAt(row);
+        const bool enabled = enabledIn(table, next);
+        const SourceSettings settings = table.settingsFrom(next);
+        const WorkerStep step = followWorker(
+            source.worker, enabled, settings != source.started, table.unchanged,
+            [which, &settings] { startSource(which, settings); }, [which] { stopSource(which); });
+        // A source a setting switched off says so, whether it ran or not; one no setting
+        // switches (test mode) is only ever stopped by its own box.
+        if (step == WorkerStep::kStop || (!enabled && table.enabledIn)) table.showOff();
+    }
+}
+
+void stopAllSources() {
+    for (int row = kSourceCount - 1; row >= 0; --row) stopSource(static_cast<SourceRow>(row));
+}
+
+void showSourceState(WPARAM row) {
+    if (row >= static_cast<WPARAM>(kSourceCount)) return;
+    SourceWorker& source = sourceAt(static_cast<int>(row));
+    const SourceState state = takeSourceState(source.state);
+    // A record of a run stopped since is dropped: the label keeps what the window wrote at the
+    // stop, or the new run's own state.
+    if (state.run != source.worker.run.load()) return;
+    kSourceTable[row].show(state, source.started);
+}

@@ -1,0 +1,89 @@
+// The sources the program runs, one row each: what the row is called, which settings it reads
+// and how, its worker body, whether it is on, and its state label. Start, follow after a Save,
+// stop, stop-all and the state line all go through this table. Win32 only.
+#pragma once
+
+#include <windows.h>
+
+#include <atomic>
+#include <string>
+#include <variant>
+
+#include "app/workers_win.h"
+#include "settings/settings.h"
+#include "sources/logger/logger_receiver_win.h"
+#include "sources/rig/rig_poller_win.h"
+#include "sources/wsjtx/wsjtx_receiver_win.h"
+#include "status/station_status.h"
+#include "system/source_state_win.h"
+#include "system/worker_restart.h"
+
+// A source's row; also its wParam in WM_SOURCE_STATE. Stop-all goes through the rows backwards.
+enum SourceRow : int {
+    kSourceLogger = 0,
+    kSourceWsjtx = 1,
+    kSourceRig = 2,
+    kSourceDemo = 3,  // test mode
+    kSourceCount = 4,
+};
+
+// The copy of its settings a source was started with, whichever source it is (the demo source
+// reads none).
+using SourceSettings =
+    std::variant<std::monostate, UdpReceiverSettings, WsjtxReceiverSettings, RigPollerSettings>;
+
+// What the program keeps of one source: its thread and stop signal, the slot its state reaches
+// the window through, and the settings its running start was given.
+struct SourceWorker {
+    WorkerThread worker;
+    SourceStateSlot state;
+    SourceSettings started;
+};
+
+// What a source's body is handed beside its settings.
+struct SourceRunContext {
+    WorkerSignal* signal = nullptr;
+    StatusStore* status = nullptr;
+    SourceReporter report;
+    std::wstring settingsFilePath;
+    // While set, a receiver drops what it receives: the demo source feeds the status instead.
+    const std::atomic<bool>* testModeOn = nullptr;
+};
+
+struct SourceTableRow {
+    // The worker's name in the log and in "Windows could not start the ...".
+    const wchar_t* name;
+    int labelId;
+    // Whether the saved settings switch it on; null for one that no setting switches (the demo
+    // source: the test-mode box).
+    bool (*enabledIn)(const Settings&);
+    // Whether a Save starts it afresh when its settings did not change: for a receiver or the
+    // poller, pressing Save is the operator's way to reconnect.
+    UnchangedSettings unchanged;
+    SourceSettings (*settingsFrom)(const Settings&);
+    void (*body)(const SourceSettings&, const SourceRunContext&);
+    // The state it reports when it stopped after an internal failure.
+    int failedState;
+    // The label from a start until the source's first report; null for none.
+    const wchar_t* startingText;
+    // Writes the label once the source is switched off.
+    void (*showOff)();
+    // Writes the label for a record of the running start.
+    void (*show)(const SourceState& state, const SourceSettings& started);
+};
+
+extern const SourceTableRow kSourceTable[kSourceCount];
+
+// After the window is made: every source its settings switch on.
+void startSourcesAtCreate();
+// After a Save: every source stops, starts or starts afresh with its new copy as workerStepFor
+// says, and its label follows.
+void followSourcesAfterSave(const Settings& next);
+// A source started or stopped by a box of the window (the logger's enable box, test mode).
+void startSource(SourceRow row, const SourceSettings& settings);
+void stopSource(SourceRow row);
+bool sourceRunning(SourceRow row);
+// Every source, the last row first.
+void stopAllSources();
+// WM_SOURCE_STATE: the row's newest record, dropped when its run is not the row's current one.
+void showSourceState(WPARAM row);
