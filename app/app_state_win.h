@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "app/source_table_win.h"
-#include "app/workers_win.h"
+#include "app/source_worker_win.h"
+#include "app/worker_thread_win.h"
 #include "base/win_handles_win.h"
 #include "posting/poster.h"
 #include "settings/settings.h"

@@ -7,38 +7,13 @@
 
 #include <atomic>
 #include <string>
-#include <variant>
 
-#include "app/workers_win.h"
+#include "app/source_worker_win.h"
+#include "app/worker_thread_win.h"
 #include "settings/settings.h"
-#include "sources/logger/logger_receiver_win.h"
-#include "sources/rig/rig_poller_win.h"
-#include "sources/wsjtx/wsjtx_receiver_win.h"
 #include "status/station_status.h"
 #include "system/source_state_win.h"
 #include "system/worker_restart.h"
-
-// A source's row; also its wParam in WM_SOURCE_STATE. Stop-all goes through the rows backwards.
-enum SourceRow : int {
-    kSourceLogger = 0,
-    kSourceWsjtx = 1,
-    kSourceRig = 2,
-    kSourceDemo = 3,  // test mode
-    kSourceCount = 4,
-};
-
-// The copy of its settings a source was started with, whichever source it is (the demo source
-// reads none).
-using SourceSettings =
-    std::variant<std::monostate, UdpReceiverSettings, WsjtxReceiverSettings, RigPollerSettings>;
-
-// What the program keeps of one source: its thread and stop signal, the slot its state reaches
-// the window through, and the settings its running start was given.
-struct SourceWorker {
-    WorkerThread worker;
-    SourceStateSlot state;
-    SourceSettings started;
-};
 
 // What a source's body is handed beside its settings.
 struct SourceRunContext {

@@ -10,8 +10,8 @@
 constexpr UINT WM_TRAYICON = WM_APP + 1;
 // The station status changed; no parameters.
 constexpr UINT WM_STATUS_CHANGED = WM_APP + 10;
-// A source's state changed. wParam: the source's row in the window's source table
-// (app/source_table_win.h); lParam: the run that sent it. The record itself (its state, its
+// A source's state changed. wParam: the source's row in the window's source table (SourceRow,
+// app/source_worker_win.h); lParam: the run that sent it. The record itself (its state, its
 // detail and the run that wrote it) is read from the row's SourceStateSlot
 // (system/source_state_win.h); one message stands for every change until the window reads it.
 // A source that stopped after an internal failure says so here too, with its failed state.
