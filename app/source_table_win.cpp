@@ -80,7 +80,7 @@ void rigBody(const SourceSettings& settings, const SourceRunContext& run) {
 void showRig(const SourceState& s, const SourceSettings& started) {
     // The settings this run was started with name the program and the host.
     const RigPollerSettings& poller = startedAs<RigPollerSettings>(started);
-    setLabel(kIdHrdState,
+    setLabel(kIdRigState,
              rigStateText(poller.program, static_cast<RigState>(s.state), s.detail, poller.host));
 }
 
@@ -132,14 +132,14 @@ const SourceTableRow kSourceTable[kSourceCount] = {
      },
      wsjtxBody, static_cast<int>(WsjtxState::kFailed), L"Starting...",
      [] { setLabel(kIdWsjtxState, L"Disabled"); }, showWsjtx},
-    {L"rig control poller", kIdHrdState, [](const Settings& s) { return s.hrdEnabled; },
+    {L"rig control poller", kIdRigState, [](const Settings& s) { return s.rigEnabled; },
      UnchangedSettings::kRestart,
      [](const Settings& s) -> SourceSettings {
-         return RigPollerSettings{s.rigProgram, s.hrdHost,     s.hrdPort,
-                                  s.hrdInterval, s.hrdMycall, s.hrdOperator};
+         return RigPollerSettings{s.rigProgram, s.rigHost,     s.rigPort,
+                                  s.rigInterval, s.rigMycall, s.rigOperator};
      },
      rigBody, static_cast<int>(RigState::kFailed), nullptr,
-     [] { setLabel(kIdHrdState, L"Disabled"); }, showRig},
+     [] { setLabel(kIdRigState, L"Disabled"); }, showRig},
     {L"test mode", kIdUdpState, nullptr, UnchangedSettings::kKeepRunning,
      [](const Settings&) -> SourceSettings { return std::monostate{}; }, demoBody, kDemoFailed,
      kTestModeUdpText, showDemoOff, showDemo},

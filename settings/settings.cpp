@@ -72,12 +72,12 @@ const SettingRow kSettingsSchema[] = {
     {L"app", L"update_last", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(updateLast)},
     {L"app", L"update_skip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(updateSkip)},
 
-    {L"hrd", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(hrdEnabled)},
-    {L"hrd", L"host", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(hrdHost)},
-    {L"hrd", L"port", SettingKind::Number, LoadRule::Port, VANTREL_MEMBER(hrdPort)},
-    {L"hrd", L"interval", SettingKind::Number, LoadRule::Interval, VANTREL_MEMBER(hrdInterval)},
-    {L"hrd", L"mycall", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(hrdMycall)},
-    {L"hrd", L"operator", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(hrdOperator)},
+    {L"hrd", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(rigEnabled)},
+    {L"hrd", L"host", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(rigHost)},
+    {L"hrd", L"port", SettingKind::Number, LoadRule::Port, VANTREL_MEMBER(rigPort)},
+    {L"hrd", L"interval", SettingKind::Number, LoadRule::Interval, VANTREL_MEMBER(rigInterval)},
+    {L"hrd", L"mycall", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(rigMycall)},
+    {L"hrd", L"operator", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(rigOperator)},
     {L"hrd", L"program", SettingKind::Choice, LoadRule::AsStored, VANTREL_MEMBER(rigProgram),
      kRigProgramKeys},
 

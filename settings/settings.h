@@ -63,12 +63,12 @@ struct Settings {
     bool updateCheck = true;
     std::wstring updateLast;
     std::wstring updateSkip;
-    bool hrdEnabled = false;
-    std::wstring hrdHost = L"127.0.0.1";
-    int32_t hrdPort = kDefaultHrdPort;
-    int32_t hrdInterval = 2;
-    std::wstring hrdMycall;
-    std::wstring hrdOperator;
+    bool rigEnabled = false;
+    std::wstring rigHost = L"127.0.0.1";
+    int32_t rigPort = kDefaultHrdPort;
+    int32_t rigInterval = 2;
+    std::wstring rigMycall;
+    std::wstring rigOperator;
     // Which program the rig page's host, port, interval and calls are for (RigProgram).
     int32_t rigProgram = kRigProgramHrd;
     bool wsjtxEnabled = false;
@@ -147,7 +147,7 @@ struct SettingRef {
         : target{get, read} {}
 };
 
-// The SettingRef of one member, named once: VANTREL_MEMBER(hrd.port). The lambdas' return
+// The SettingRef of one member, named once: VANTREL_MEMBER(rigPort). The lambdas' return
 // types follow the member's.
 #define VANTREL_MEMBER(name)                                  \
     SettingRef(+[](Settings& s) -> auto& { return s.name; }, \

@@ -22,8 +22,8 @@ const wchar_t* const kRigProgramChoices[] = {L"Ham Radio Deluxe (default)", L"Ha
 namespace {
 
 // An empty host field means the default host, not no host.
-std::wstring hrdHostOrDefault(const std::wstring& typed) {
-    return typed.empty() ? defaultSettings().hrdHost : typed;
+std::wstring rigHostOrDefault(const std::wstring& typed) {
+    return typed.empty() ? defaultSettings().rigHost : typed;
 }
 
 struct LayoutBuilder {
@@ -164,24 +164,24 @@ void addWsjtxPage(LayoutBuilder& b) {
 
 // The rig control page: one program at a time, chosen here, read over TCP. Its state label keeps
 // its place whichever program runs.
-void addHrdPage(LayoutBuilder& b) {
+void addRigPage(LayoutBuilder& b) {
     b.page = kRigPage;
-    shows(b.checkbox(kIdHrdEnable, L"Enable rig control over TCP", 24, 48, 360),
-          VANTREL_MEMBER(hrdEnabled));
+    shows(b.checkbox(kIdRigEnable, L"Enable rig control over TCP", 24, 48, 360),
+          VANTREL_MEMBER(rigEnabled));
     b.label(L"Program", 24, 78, 110, 18);
     shows(b.choiceCombo(kIdRigProgram, 150, 76, 200, kRigProgramChoices),
           VANTREL_MEMBER(rigProgram));
     b.label(L"Host", 24, 106, 110, 18);
-    shows(b.edit(kIdHrdHost, 150, 104, 140, 22), VANTREL_MEMBER(hrdHost), hrdHostOrDefault);
+    shows(b.edit(kIdRigHost, 150, 104, 140, 22), VANTREL_MEMBER(rigHost), rigHostOrDefault);
     b.label(L"Port", 302, 106, 36, 18);
-    shows(b.edit(kIdHrdPort, 340, 104, 70, 22, EditStyle::Number), VANTREL_MEMBER(hrdPort));
+    shows(b.edit(kIdRigPort, 340, 104, 70, 22, EditStyle::Number), VANTREL_MEMBER(rigPort));
     b.label(L"Poll interval", 24, 134, 110, 18);
-    shows(b.intervalCombo(kIdHrdInterval, 150, 132, 0), VANTREL_MEMBER(hrdInterval));
+    shows(b.intervalCombo(kIdRigInterval, 150, 132, 0), VANTREL_MEMBER(rigInterval));
     b.label(L"MyCall", 24, 164, 110, 18);
-    shows(b.edit(kIdHrdMycall, 150, 162, 140, 22), VANTREL_MEMBER(hrdMycall));
+    shows(b.edit(kIdRigMycall, 150, 162, 140, 22), VANTREL_MEMBER(rigMycall));
     b.label(L"Operator", 24, 192, 110, 18);
-    shows(b.edit(kIdHrdOperator, 150, 190, 140, 22), VANTREL_MEMBER(hrdOperator));
-    b.label(L"Disabled", 24, 222, 400, 18, LabelRole::HrdState);
+    shows(b.edit(kIdRigOperator, 150, 190, 140, 22), VANTREL_MEMBER(rigOperator));
+    b.label(L"Disabled", 24, 222, 400, 18, LabelRole::RigState);
     b.label(L"The program gives frequency + mode; calls are typed here.", 24, 244, 400, 18);
 }
 
@@ -227,7 +227,7 @@ std::vector<ControlEntry> mainWindowLayout(const std::wstring& serviceUrl) {
     addWpPage(b);
     addUdpPage(b);
     addWsjtxPage(b);
-    addHrdPage(b);
+    addRigPage(b);
     addLivePage(b);
     addApplicationPage(b);
     addHelpPage(b, serviceUrl);
@@ -244,7 +244,7 @@ int windowIdOf(const ControlEntry& entry) {
         case LabelRole::WpLastPost: return kIdWpLastPost;
         case LabelRole::WpClearTextWarning: return kIdWpClearText;
         case LabelRole::UdpState: return kIdUdpState;
-        case LabelRole::HrdState: return kIdHrdState;
+        case LabelRole::RigState: return kIdRigState;
         case LabelRole::WsjtxState: return kIdWsjtxState;
         case LabelRole::UpdateStatus: return kIdUpdateStatus;
         case LabelRole::LiveValue: return kIdLiveValueFirst + entry.liveRow;

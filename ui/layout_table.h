@@ -37,7 +37,7 @@ enum class LabelRole {
     WpLastPost,
     WpClearTextWarning,
     UdpState,
-    HrdState,
+    RigState,
     WsjtxState,
     UpdateStatus,
     LiveValue,

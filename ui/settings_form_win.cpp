@@ -70,7 +70,7 @@ void fillFormFields(HWND window, const Settings& s, bool startWithWindowsOn) {
     if (s.wp.apiKeyLost) {
         setControlText(GetDlgItem(window, kIdWpLastPost), lastPostText(false, true));
     }
-    setControlText(GetDlgItem(window, kIdHrdState), s.hrdEnabled ? L"Enabled" : L"Disabled");
+    setControlText(GetDlgItem(window, kIdRigState), s.rigEnabled ? L"Enabled" : L"Disabled");
     setChecked(GetDlgItem(window, kIdStartWithWindows), startWithWindowsOn);
     // Test mode is not a setting: it starts unchecked on every run.
 }
@@ -145,7 +145,7 @@ bool handleFormCommand(WindowControls& controls, int id) {
 
 void followRigProgramChoice(WindowControls& controls) {
     const int chosen = readChoiceCombo(GetDlgItem(controls.window, kIdRigProgram));
-    const HWND port = GetDlgItem(controls.window, kIdHrdPort);
+    const HWND port = GetDlgItem(controls.window, kIdRigPort);
     const std::wstring typed = readWindowText(port);
     const std::wstring next = portAfterProgramChange(controls.rigProgramShown, chosen, typed);
     if (next != typed) setControlText(port, next);

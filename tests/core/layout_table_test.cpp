@@ -162,8 +162,8 @@ TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
                             kIdStartWithWindows, kIdTestMode, kIdUpdateCheck, kIdSave, kIdExit,
                             kIdCorvantaEnable, kIdCorvantaId, kIdCorvantaApiKey, kIdCorvantaShow,
                             kIdCorvantaInterval, kIdWpEnable, kIdWpUrl, kIdWpId, kIdWpApiKey,
-                            kIdWpShow, kIdWpInterval, kIdHrdEnable, kIdHrdHost, kIdHrdPort,
-                            kIdHrdInterval, kIdHrdMycall, kIdHrdOperator, kIdRigProgram, kIdOpenService,
+                            kIdWpShow, kIdWpInterval, kIdRigEnable, kIdRigHost, kIdRigPort,
+                            kIdRigInterval, kIdRigMycall, kIdRigOperator, kIdRigProgram, kIdOpenService,
                             kIdCheckUpdates, kIdWsjtxEnable, kIdWsjtxIp, kIdWsjtxPort,
                             kIdWsjtxOtherPcs};
     EXPECT_EQ(ids.size(), std::size(expected));
@@ -253,7 +253,7 @@ TEST(LayoutTable, ApiKeysAreMaskedAndPortsNumeric) {
         if (c.editStyle == EditStyle::Number) number.insert(c.id);
     }
     EXPECT_EQ(password, (std::set<int>{kIdCorvantaApiKey, kIdWpApiKey}));
-    EXPECT_EQ(number, (std::set<int>{kIdUdpPort, kIdHrdPort, kIdWsjtxPort}));
+    EXPECT_EQ(number, (std::set<int>{kIdUdpPort, kIdRigPort, kIdWsjtxPort}));
 }
 
 TEST(LayoutTable, LivePageHasCaptionAndValueRows) {
@@ -347,7 +347,7 @@ TEST(LayoutTable, LabelsThatCodeWritesHaveAWindowIdOfTheirOwn) {
         ids.insert(id);
     }
     for (int id : ids) EXPECT_EQ(ids.count(id), 1u) << id;
-    EXPECT_EQ(written, 7 + 11);  // last post twice, clear-text warning, UDP, HRD, WSJT-X, update, live
+    EXPECT_EQ(written, 7 + 11);  // last post twice, clear-text warning, UDP, rig, WSJT-X, update, live
     const struct {
         LabelRole role;
         int liveRow;
@@ -357,7 +357,7 @@ TEST(LayoutTable, LabelsThatCodeWritesHaveAWindowIdOfTheirOwn) {
         {LabelRole::WpLastPost, -1, kIdWpLastPost},
         {LabelRole::WpClearTextWarning, -1, kIdWpClearText},
         {LabelRole::UdpState, -1, kIdUdpState},
-        {LabelRole::HrdState, -1, kIdHrdState},
+        {LabelRole::RigState, -1, kIdRigState},
         {LabelRole::WsjtxState, -1, kIdWsjtxState},
         {LabelRole::UpdateStatus, -1, kIdUpdateStatus},
         {LabelRole::LiveValue, 0, kIdLiveValueFirst},

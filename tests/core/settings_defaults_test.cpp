@@ -150,7 +150,7 @@ TEST(OfferedIntervals, EveryComboListsTheOfferedOnesItsSettingLoadsUnchanged) {
         {kIdCorvantaInterval, L"corvanta",
          [](const Settings& s) { return s.corvanta.intervalSeconds; }},
         {kIdWpInterval, L"wp", [](const Settings& s) { return s.wp.intervalSeconds; }},
-        {kIdHrdInterval, L"hrd", [](const Settings& s) { return s.hrdInterval; }},
+        {kIdRigInterval, L"hrd", [](const Settings& s) { return s.rigInterval; }},
     };
     int found = 0;
     for (const ControlEntry& entry : mainWindowLayout(L"https://corvanta.example")) {

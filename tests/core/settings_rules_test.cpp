@@ -67,10 +67,10 @@ TEST(SettingsRules, DefaultsWhenEveryKeyIsMissing) {
     EXPECT_TRUE(s.startMinimized);
     EXPECT_TRUE(s.updateCheck);
     EXPECT_EQ(s.updateLast, L"");
-    EXPECT_FALSE(s.hrdEnabled);
-    EXPECT_EQ(s.hrdHost, L"127.0.0.1");
-    EXPECT_EQ(s.hrdPort, 7809);
-    EXPECT_EQ(s.hrdInterval, 2);
+    EXPECT_FALSE(s.rigEnabled);
+    EXPECT_EQ(s.rigHost, L"127.0.0.1");
+    EXPECT_EQ(s.rigPort, 7809);
+    EXPECT_EQ(s.rigInterval, 2);
     EXPECT_FALSE(s.wsjtxEnabled);
     EXPECT_EQ(s.wsjtxIp, L"127.0.0.1");
     EXPECT_EQ(s.wsjtxPort, 2237);
@@ -108,7 +108,7 @@ TEST_P(IntervalRule, SnapsStoredInterval) {
     const std::wstring section = GetParam().section;
     const int32_t loaded = section == L"corvanta" ? s.corvanta.intervalSeconds
                            : section == L"wp"     ? s.wp.intervalSeconds
-                                                  : s.hrdInterval;
+                                                  : s.rigInterval;
     EXPECT_EQ(loaded, GetParam().expected);
 }
 
@@ -129,7 +129,7 @@ TEST(SettingsRules, EmptyStringStaysEmptyWhileMissingTakesDefault) {
     ini.values[{L"hrd", L"host"}] = L"";
     Settings s;
     loadSettingsFrom(s, ini.reader());
-    EXPECT_EQ(s.hrdHost, L"");
+    EXPECT_EQ(s.rigHost, L"");
 }
 
 TEST(SettingsRules, BooleanIsOnWhenNotZeroAndSavedAsOne) {
@@ -276,34 +276,34 @@ TEST(SettingsRules, OutOfRangePortStaysAsReadUntilTheFormApplies) {
     EXPECT_EQ(s.udpPort, 70000);
 }
 
-struct HrdPortCase {
+struct RigPortCase {
     const char* name;
     const wchar_t* stored;
     int32_t loaded;
 };
 
-void PrintTo(const HrdPortCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RigPortCase& c, std::ostream* os) { *os << c.name; }
 
-class HrdPortRule : public ::testing::TestWithParam<HrdPortCase> {};
+class RigPortRule : public ::testing::TestWithParam<RigPortCase> {};
 
-// Unlike the UDP port, which the page shows as read so the bind error names it, the HRD port
+// Unlike the UDP port, which the page shows as read so the bind error names it, the rig port
 // falls back to its default as the form does.
-TEST_P(HrdPortRule, OutOfRangeFallsBackToTheDefault) {
+TEST_P(RigPortRule, OutOfRangeFallsBackToTheDefault) {
     FakeIni ini;
     ini.values[{L"hrd", L"port"}] = GetParam().stored;
     Settings s;
     loadSettingsFrom(s, ini.reader());
-    EXPECT_EQ(s.hrdPort, GetParam().loaded);
+    EXPECT_EQ(s.rigPort, GetParam().loaded);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, HrdPortRule,
-    ::testing::Values(HrdPortCase{"above_16_bits", L"70000", 7809},
-                      HrdPortCase{"just_above", L"65536", 7809},
-                      HrdPortCase{"zero", L"0", 7809}, HrdPortCase{"negative", L"-4532", 7809},
-                      HrdPortCase{"letters", L"abc", 7809}, HrdPortCase{"highest", L"65535", 65535},
-                      HrdPortCase{"lowest", L"1", 1}, HrdPortCase{"typical", L"4532", 4532}),
-    [](const ::testing::TestParamInfo<HrdPortCase>& info) { return std::string(info.param.name); });
+    Table, RigPortRule,
+    ::testing::Values(RigPortCase{"above_16_bits", L"70000", 7809},
+                      RigPortCase{"just_above", L"65536", 7809},
+                      RigPortCase{"zero", L"0", 7809}, RigPortCase{"negative", L"-4532", 7809},
+                      RigPortCase{"letters", L"abc", 7809}, RigPortCase{"highest", L"65535", 65535},
+                      RigPortCase{"lowest", L"1", 1}, RigPortCase{"typical", L"4532", 4532}),
+    [](const ::testing::TestParamInfo<RigPortCase>& info) { return std::string(info.param.name); });
 
 struct WsjtxKeysCase {
     const char* name;
@@ -331,7 +331,7 @@ TEST_P(WsjtxKeys, LoadFromTheirSection) {
     EXPECT_EQ(s.wsjtxIp, GetParam().ip);
     EXPECT_EQ(s.wsjtxPort, GetParam().port);
     EXPECT_EQ(s.wsjtxOtherPcs, GetParam().otherPcs);
-    EXPECT_TRUE(s.hrdEnabled);
+    EXPECT_TRUE(s.rigEnabled);
     EXPECT_EQ(s.udpPort, 12061);
 }
 

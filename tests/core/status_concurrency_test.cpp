@@ -102,7 +102,7 @@ TEST(StatusConcurrency, WritersReaderSettingsAndPosterTogether) {
             applyContactUpdate(status, tag, tag, L"");
         }
     });
-    writers.emplace_back([&] {  // HRD and test mode replace the whole record
+    writers.emplace_back([&] {  // rig control and the demo source replace the whole record
         for (int i = 0; writing.load(); ++i) {
             const std::wstring tag = L"x-" + std::to_wstring(i);
             replaceStatus(status, taggedRecord(tag, tag));

@@ -8,15 +8,15 @@ from urllib.parse import unquote_plus
 
 from fake_hrd import Close, FakeHrd
 from harness import (BUSY_MACHINE_SECONDS, CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, Dashboard, EXIT,
-                     HRD_ENABLE, HRD_HOST, HRD_INTERVAL, HRD_MYCALL, HRD_OPERATOR, HRD_PORT,
-                     HRD_STATE, IDYES, SERVICE_PORT, VERSION, WM_LBUTTONDBLCLK, WP_ENABLE, WP_ID,
+                     RIG_ENABLE, RIG_HOST, RIG_INTERVAL, RIG_MYCALL, RIG_OPERATOR, RIG_PORT,
+                     RIG_STATE, IDYES, SERVICE_PORT, VERSION, WM_LBUTTONDBLCLK, WP_ENABLE, WP_ID,
                      WP_INTERVAL, WP_KEY, WP_URL, base_settings, form_fields, free_port, send_udp,
                      wait_until)
 
 # The defaults a first start listens on.
 DEFAULT_UDP_PORT = 12060
 DASHBOARD_TABS = {"corvanta": 0, "wp": 1}
-HRD_TAB = 4
+RIG_TAB = 4
 DASH = "\u2014"
 
 
@@ -119,15 +119,15 @@ def test_hrd_switched_on_in_the_form_starts_polling(session):
     fake = FakeHrd()
     try:
         app = first_start(session)
-        app.tab(HRD_TAB)
-        assert app.text(HRD_STATE) == "Disabled"
+        app.tab(RIG_TAB)
+        assert app.text(RIG_STATE) == "Disabled"
         assert fake.connection_count() == 0
-        tick(app, HRD_ENABLE)
-        app.set_text(HRD_HOST, "127.0.0.1")
-        app.set_text(HRD_PORT, str(fake.port))
-        app.select_combo(HRD_INTERVAL, 0)  # 1 second
-        app.set_text(HRD_MYCALL, "QX7NEW")
-        app.set_text(HRD_OPERATOR, "QX7OPR")
+        tick(app, RIG_ENABLE)
+        app.set_text(RIG_HOST, "127.0.0.1")
+        app.set_text(RIG_PORT, str(fake.port))
+        app.select_combo(RIG_INTERVAL, 0)  # 1 second
+        app.set_text(RIG_MYCALL, "QX7NEW")
+        app.set_text(RIG_OPERATOR, "QX7OPR")
         # Nothing happens before the Save.
         time.sleep(1)
         assert fake.connection_count() == 0
@@ -149,7 +149,7 @@ def test_hrd_switched_on_in_the_form_starts_polling(session):
         gaps = poll_gaps()
         assert all(gap >= 0.95 for gap in gaps), gaps
         assert session.read_settings()["hrd"]["interval"] == "1"
-        app.wait_text(HRD_STATE, f"Connected {DASH} IC-7300", timeout=30)
+        app.wait_text(RIG_STATE, f"Connected {DASH} IC-7300", timeout=30)
         values = wait_until(lambda: (v := app.live_status())["freq"] != "-" and v, 30,
                             message="the polled values on the Live Status page")
         assert (values["freq"], values["mycall"], values["opcall"]) == ("14.074", "QX7NEW", "QX7OPR")

@@ -9,10 +9,9 @@ import xmlrpc.client
 import pytest
 
 from fake_flrig import Close, CloseAfter, Delay, FakeFlrig, Raw
-from harness import (BUSY_MACHINE_SECONDS, HRD_STATE, base_settings, form_fields, free_port,
+from harness import (BUSY_MACHINE_SECONDS, RIG_STATE, base_settings, form_fields, free_port,
                      wait_until)
 
-RIG_STATE = HRD_STATE  # the rig page's state label, whichever program it polls
 DASH = "\u2014"
 
 

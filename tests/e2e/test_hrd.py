@@ -10,7 +10,7 @@ import pytest
 
 from fake_hrd import (Close, Delay, FIRST_MARKER, FakeHrd, Hold, Once, Raw, SECOND_MARKER, Trickle,
                       Unreachable, Withhold, default_replies, frame)
-from harness import (BUSY_MACHINE_SECONDS, EXIT, HRD_ENABLE, HRD_OPERATOR, HRD_STATE, IDOK, IDYES,
+from harness import (BUSY_MACHINE_SECONDS, EXIT, RIG_ENABLE, RIG_OPERATOR, RIG_STATE, IDOK, IDYES,
                      SAVE, base_settings, form_fields, free_port, wait_until)
 
 DASH = "\u2014"
@@ -35,7 +35,7 @@ def start(session, hrd_port, dashboard=None, **overrides):
 
 
 def state(app):
-    return app.text(HRD_STATE)
+    return app.text(RIG_STATE)
 
 
 def live(app):
@@ -47,7 +47,7 @@ def live(app):
 # A label's next state can wait for a program start, a connect and four set-up exchanges, each
 # of which a busy machine may stretch: the default is a time-out, not a measure of speed.
 def wait_state(app, expected, timeout=BUSY_MACHINE_SECONDS):
-    return app.wait_text(HRD_STATE, expected, timeout=timeout)
+    return app.wait_text(RIG_STATE, expected, timeout=timeout)
 
 
 @pytest.fixture
@@ -251,7 +251,7 @@ def test_unanswered_connect_alternates_connecting_and_not_reachable(session):
         app = start(session, target.port)
         connecting, unreachable = "Connecting...", f"HRD not reachable {DASH} retrying"
         # Each text the label shows, sampled every 20 ms by one probe process.
-        changes = app.watch_text(HRD_STATE, seconds=45, changes=8, bracketed=True)
+        changes = app.watch_text(RIG_STATE, seconds=45, changes=8, bracketed=True)
         # Drop whatever the label read before the first attempt was seen.
         while changes and changes[0][2] not in (connecting, unreachable):
             changes.pop(0)
@@ -349,7 +349,7 @@ def test_hostile_replies_never_stop_polling(session, fake):
 def test_saved_settings_take_effect_at_the_reconnect(session, fake, dashboard):
     app = start(session, fake.port, dashboard)
     fake.wait_command("[1] get frequency", count=2)
-    app.set_text(HRD_OPERATOR, "QX7NEW")
+    app.set_text(RIG_OPERATOR, "QX7NEW")
     app.save()
 
     fake.wait_connections(2)
@@ -377,12 +377,12 @@ def save_and_read_the_stop(session, app):
     return saved, events[index][0], [m for _, m in events[:index]]
 
 
-def switch_hrd_back_on(app):
-    app.click(HRD_ENABLE)
-    wait_until(lambda: app.check(HRD_ENABLE) == 1, 10, message="HRD ticked")
+def switch_rig_control_back_on(app):
+    app.click(RIG_ENABLE)
+    wait_until(lambda: app.check(RIG_ENABLE) == 1, 10, message="rig control ticked")
     app.save()
-    app.click(HRD_ENABLE)
-    wait_until(lambda: app.check(HRD_ENABLE) == 0, 10, message="HRD unticked")
+    app.click(RIG_ENABLE)
+    wait_until(lambda: app.check(RIG_ENABLE) == 0, 10, message="rig control unticked")
 
 
 # Whether a stop ends a wait at once can only be seen when the Save lands in that wait, and a
@@ -416,8 +416,8 @@ def test_stop_during_the_receive_wait_ends_at_once(session, fake):
     fake.set_reply("[1] get frequency", held("14074000"))
     fake.set_reply("[1] get mode", held("USB"))
     # Unticking changes nothing until the Save.
-    app.click(HRD_ENABLE)
-    wait_until(lambda: app.check(HRD_ENABLE) == 0, 10, message="HRD unticked")
+    app.click(RIG_ENABLE)
+    wait_until(lambda: app.check(RIG_ENABLE) == 0, 10, message="rig control unticked")
     for attempt in range(STOP_ATTEMPTS):
         connection = fake.connection_count() - 1
         fake.wait_for(lambda s: any(c.connection == connection for c, _ in holds), timeout=30,
@@ -436,7 +436,7 @@ def test_stop_during_the_receive_wait_ends_at_once(session, fake):
             assert stopped - saved < 4.0, (saved, stopped)
             break
         # The Save landed between two polls: tried again.
-        switch_hrd_back_on(app)
+        switch_rig_control_back_on(app)
     else:
         raise AssertionError(f"no Save landed while a reply was held back in {STOP_ATTEMPTS} tries")
     wait_state(app, "Disabled")
@@ -530,8 +530,8 @@ def test_server_closing_at_once_is_tried_every_three_seconds_and_a_stop_ends_the
         return [c.replied_wall for n in range(fake.connection_count())
                 for c in fake.commands_of(n)[:1] if c.replied is not None]
 
-    app.click(HRD_ENABLE)
-    wait_until(lambda: app.check(HRD_ENABLE) == 0, 10, message="HRD unticked")
+    app.click(RIG_ENABLE)
+    wait_until(lambda: app.check(RIG_ENABLE) == 0, 10, message="rig control unticked")
     landing = 2.0
     for attempt in range(PAUSE_STOP_ATTEMPTS):
         known = len(closes())
@@ -552,7 +552,7 @@ def test_server_closing_at_once_is_tried_every_three_seconds_and_a_stop_ends_the
             # well before that.
             assert stopped - max(before) < 3.0, (saved - max(before), stopped - max(before))
             break
-        switch_hrd_back_on(app)
+        switch_rig_control_back_on(app)
     else:
         raise AssertionError(f"no Save landed within {EARLY} s of a pause in {PAUSE_STOP_ATTEMPTS} tries")
     wait_state(app, "Disabled")

@@ -9,7 +9,7 @@ import time
 import pytest
 
 from fake_hrd import FakeHrd, Trickle, frame
-from harness import (BUSY_MACHINE_SECONDS, EXIT, HRD_OPERATOR, HRD_STATE, IDYES, UDP_STATE,
+from harness import (BUSY_MACHINE_SECONDS, EXIT, RIG_OPERATOR, RIG_STATE, IDYES, UDP_STATE,
                      base_settings, form_fields, free_port, send_udp, wait_until)
 
 DASH = "\u2014"
@@ -83,8 +83,8 @@ def test_fifty_saves_in_a_row_while_hrd_and_udp_work(session, fake):
     udp_port = free_port(socket.SOCK_DGRAM)
     app = start(session, fake.port, udp_port)
     fake.wait_command(FREQ, count=2, timeout=30)
-    app.wait_text(HRD_STATE, f"Connected {DASH} IC-7300", timeout=BUSY_MACHINE_SECONDS)
-    app.set_text(HRD_OPERATOR, "QX7NEW")
+    app.wait_text(RIG_STATE, f"Connected {DASH} IC-7300", timeout=BUSY_MACHINE_SECONDS)
+    app.set_text(RIG_OPERATOR, "QX7NEW")
 
     stream = DatagramStream(udp_port)
     try:
@@ -104,7 +104,7 @@ def test_fifty_saves_in_a_row_while_hrd_and_udp_work(session, fake):
                   message="HRD polled after the last Save")
     last = fake.connection_count() - 1
     assert fake.texts(last)[:4] == ["Get ID", "Get Context", "Get Radio", "[1] get mode"]
-    app.wait_text(HRD_STATE, f"Connected {DASH} IC-7300", timeout=BUSY_MACHINE_SECONDS)
+    app.wait_text(RIG_STATE, f"Connected {DASH} IC-7300", timeout=BUSY_MACHINE_SECONDS)
     wait_until(lambda: app.live_status()["opcall"] == "QX7NEW", 15, message="the saved operator")
 
     # The receiver still takes datagrams: a new call reaches the screen and stays there,
@@ -161,7 +161,7 @@ def test_reply_trickled_slower_than_the_limit_ends_the_exchange(session, fake):
 
     fake.wait_for(lambda s: s.texts(1).count(FREQ) >= 2, timeout=30, message="polling again")
     assert fake.texts(1)[:4] == ["Get ID", "Get Context", "Get Radio", "[1] get mode"]
-    app.wait_text(HRD_STATE, f"Connected {DASH} IC-7300", timeout=BUSY_MACHINE_SECONDS)
+    app.wait_text(RIG_STATE, f"Connected {DASH} IC-7300", timeout=BUSY_MACHINE_SECONDS)
     events = log_events(session)
     assert any(e.startswith(f'HRD disconnected: no valid reply to "{FREQ}"') for e in events), events
 

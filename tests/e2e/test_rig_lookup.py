@@ -16,7 +16,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import (BUILD_DIR, EXE, EXIT, HRD_HOST, HRD_PORT, HRD_STATE, IDYES, base_settings, free_port,
+from harness import (BUILD_DIR, EXE, EXIT, RIG_HOST, RIG_PORT, RIG_STATE, IDYES, base_settings, free_port,
                      wait_until)
 
 SKIP_CODE = 77
@@ -206,7 +206,7 @@ def test_a_name_server_that_never_answers_leaves_no_threads_behind(session, name
     pid = program_pid(app)
     # Where it starts: the threads it keeps across a Save that restarts the poller.
     watch = ThreadWatch(pid)
-    app.set_text(HRD_PORT, str(port + 1 if port < 65535 else port - 1))
+    app.set_text(RIG_PORT, str(port + 1 if port < 65535 else port - 1))
     app.save()
     session.wait_log(f"rigctld not reachable at 127.0.0.1:{port + 1 if port < 65535 else port - 1}")
     time.sleep(2 * ThreadWatch.HELD)
@@ -220,8 +220,8 @@ def test_a_name_server_that_never_answers_leaves_no_threads_behind(session, name
     while len(failed_lookups(session)) < 20:
         assert saves < 40, failed_lookups(session)
         before = len(failed_lookups(session))
-        app.set_text(HRD_HOST, NAMES[saves % len(NAMES)])
-        app.set_text(HRD_PORT, str(1024 + saves))
+        app.set_text(RIG_HOST, NAMES[saves % len(NAMES)])
+        app.set_text(RIG_PORT, str(1024 + saves))
         app.save()
         saves += 1
         wait_until(lambda: len(failed_lookups(session)) > before, 60,
@@ -261,11 +261,11 @@ def test_a_name_not_found_is_found_at_a_later_attempt(session, name_server):
         app = session.start()
         failed = session.wait_log(f"rigctld cannot resolve {LATER}: ")
         assert not any("no answer" in m for _, m in failed), failed
-        app.wait_text(HRD_STATE, f"Error: cannot resolve {LATER}", timeout=30)
+        app.wait_text(RIG_STATE, f"Error: cannot resolve {LATER}", timeout=30)
         with open("/etc/hosts", "a") as hosts:
             hosts.write(f"127.0.0.1 {LATER}\n")
         session.wait_log(f'rigctld connected to {LATER}:{port}, radio "Dummy"', timeout=60)
-        app.wait_text(HRD_STATE, "Connected \u2014 Dummy", timeout=30)
+        app.wait_text(RIG_STATE, "Connected \u2014 Dummy", timeout=30)
         assert app.exit() == 0
     finally:
         rigctld.terminate()

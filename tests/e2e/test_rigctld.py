@@ -12,10 +12,9 @@ import pytest
 
 from fake_hrd import FakeHrd
 from fake_rigctld import CAPS, Close, Delay, FakeRigctld, Split, Withhold
-from harness import (BUSY_MACHINE_SECONDS, HRD_PORT, HRD_STATE, RIG_PROGRAM, base_settings,
+from harness import (BUSY_MACHINE_SECONDS, RIG_PORT, RIG_STATE, RIG_PROGRAM, base_settings,
                      form_fields, free_port, wait_until)
 
-RIG_STATE = HRD_STATE  # the rig page's state label, whichever program it polls
 DASH = "\u2014"
 
 
@@ -248,14 +247,14 @@ def test_the_program_choice_swaps_default_ports_is_saved_and_the_poller_follows_
         assert app.combo(RIG_PROGRAM)[0] == 0
 
         # A port the operator never chose follows the program; one typed stays.
-        app.set_text(HRD_PORT, "7809")
+        app.set_text(RIG_PORT, "7809")
         for index, port in [(1, "4532"), (2, "12345"), (0, "7809"), (2, "12345"), (1, "4532")]:
             app.select_combo(RIG_PROGRAM, index)
-            assert app.text(HRD_PORT) == port, (index, port)
-        app.set_text(HRD_PORT, str(fake.port))
+            assert app.text(RIG_PORT) == port, (index, port)
+        app.set_text(RIG_PORT, str(fake.port))
         app.select_combo(RIG_PROGRAM, 0)
         app.select_combo(RIG_PROGRAM, 1)
-        assert app.text(HRD_PORT) == str(fake.port)
+        assert app.text(RIG_PORT) == str(fake.port)
         # Nothing changes before the Save: HRD is still polled.
         polls = len(hrd.texts())
         hrd.wait_for(lambda s: len(s.texts()) > polls + 2, message="HRD polled on")
@@ -279,7 +278,7 @@ def test_the_program_choice_swaps_default_ports_is_saved_and_the_poller_follows_
         assert app.exit() == 0
         app = session.start()
         assert app.combo(RIG_PROGRAM)[0] == 1
-        assert app.text(HRD_PORT) == str(fake.port)
+        assert app.text(RIG_PORT) == str(fake.port)
         wait_state(app, f"Connected {DASH} FakeRig 9000")
     finally:
         fake.close()

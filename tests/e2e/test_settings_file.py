@@ -3,7 +3,7 @@ protected elsewhere is asked for again, and a file that cannot be written is rep
 import shutil
 import socket
 
-from harness import (HRD_OPERATOR, IDOK, SAVE, UDP_PORT, UDP_STATE, WP_ID, WP_KEY, WSJTX_ENABLE,
+from harness import (RIG_OPERATOR, IDOK, SAVE, UDP_PORT, UDP_STATE, WP_ID, WP_KEY, WSJTX_ENABLE,
                      WSJTX_IP, WSJTX_PORT, base_settings, free_port, wait_until)
 
 # A protected key as another user's or PC's data protection would have written it: the blob
@@ -28,7 +28,7 @@ def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(sessio
     assert (app.check(WSJTX_ENABLE), app.text(WSJTX_IP), app.text(WSJTX_PORT)) == (0, "127.0.0.1", "2237")
 
     app.set_text(WP_ID, "\u00c6r\u00f8-7 \u65e5\u672c")
-    app.set_text(HRD_OPERATOR, "\u0141ukasz")
+    app.set_text(RIG_OPERATOR, "\u0141ukasz")
     app.set_text(WP_KEY, "NEW KEY")
     app.save()
     assert app.last_post_labels() == ["Last post: -", "Last post: -"]
@@ -47,7 +47,7 @@ def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(sessio
 
     app = session.start()
     assert app.text(WP_ID) == "\u00c6r\u00f8-7 \u65e5\u672c"
-    assert app.text(HRD_OPERATOR) == "\u0141ukasz"
+    assert app.text(RIG_OPERATOR) == "\u0141ukasz"
     assert app.text(WP_KEY) == "NEW KEY"
     assert app.last_post_labels() == ["Last post: -", "Last post: -"]
     assert app.exit() == 0

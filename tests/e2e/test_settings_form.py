@@ -6,11 +6,11 @@ import time
 
 import pytest
 
-from harness import (CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, CV_SHOW, HRD_ENABLE, HRD_HOST,
-                     HRD_INTERVAL, HRD_MYCALL, HRD_OPERATOR, HRD_PORT, START_MINIMIZED,
+from harness import (CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, CV_SHOW, RIG_ENABLE, RIG_HOST,
+                     RIG_INTERVAL, RIG_MYCALL, RIG_OPERATOR, RIG_PORT, START_MINIMIZED,
                      START_WITH_WINDOWS, TEST_MODE, UDP_ENABLE, UDP_IP, UDP_PORT, UPDATE_CHECK,
                      WP_ENABLE, WP_ID, WP_INTERVAL, WP_KEY, WP_SHOW, WP_URL, WSJTX_OTHER_PCS,
-                     Dashboard, HRD_STATE, LIVE_VALUE_FIRST, UDP_STATE, base_settings, free_port,
+                     Dashboard, RIG_STATE, LIVE_VALUE_FIRST, UDP_STATE, base_settings, free_port,
                      send_udp, wait_until)
 
 LIVE_CAPTIONS = ["Freq (MHz)", "Band", "Mode", "Operating", "Last worked", "Contest", "MyCall",
@@ -64,22 +64,22 @@ START_CASES = {
                   hrd__host="hrd.invalid", hrd__port=4532, hrd__interval=7, hrd__mycall="QX7KB",
                   hrd__operator="QX7OP"),
         checks={CV_ENABLE: 1, WP_ENABLE: 1, UDP_ENABLE: 0, START_MINIMIZED: 0, UPDATE_CHECK: 1,
-                HRD_ENABLE: 0, TEST_MODE: 0, START_WITH_WINDOWS: 0},
+                RIG_ENABLE: 0, TEST_MODE: 0, START_WITH_WINDOWS: 0},
         texts={CV_ID: "CV-17", CV_KEY: "cv-plain", WP_URL: "https://wp.example.org/board",
-               WP_ID: "WP-3", WP_KEY: "wp-plain", UDP_IP: "127.0.0.1", HRD_HOST: "hrd.invalid",
-               HRD_PORT: "4532", HRD_MYCALL: "QX7KB", HRD_OPERATOR: "QX7OP"},
+               WP_ID: "WP-3", WP_KEY: "wp-plain", UDP_IP: "127.0.0.1", RIG_HOST: "hrd.invalid",
+               RIG_PORT: "4532", RIG_MYCALL: "QX7KB", RIG_OPERATOR: "QX7OP"},
         # 45 is no offered interval; the Corvanta list starts at 30 seconds and selects that.
-        combos={CV_INTERVAL: 0, WP_INTERVAL: 7, HRD_INTERVAL: 2},
+        combos={CV_INTERVAL: 0, WP_INTERVAL: 7, RIG_INTERVAL: 2},
         udp_state="Stopped"),
     "receiver-on": dict(
         file=dict(corvanta__enabled=0, corvanta__interval=120, wp__enabled=0, wp__interval=1,
                   udp__enabled=1, udp__ip="", app__start_minimized=1, app__update_check=0,
                   hrd__port=65535, hrd__interval=300),
         checks={CV_ENABLE: 0, WP_ENABLE: 0, UDP_ENABLE: 1, START_MINIMIZED: 1, UPDATE_CHECK: 0,
-                HRD_ENABLE: 0, TEST_MODE: 0, START_WITH_WINDOWS: 0},
+                RIG_ENABLE: 0, TEST_MODE: 0, START_WITH_WINDOWS: 0},
         texts={CV_ID: "", WP_URL: "https://dashboard.example.com", UDP_IP: "",
-               HRD_HOST: "127.0.0.1", HRD_PORT: "65535", HRD_MYCALL: "", HRD_OPERATOR: ""},
-        combos={CV_INTERVAL: 2, WP_INTERVAL: 0, HRD_INTERVAL: 7},
+               RIG_HOST: "127.0.0.1", RIG_PORT: "65535", RIG_MYCALL: "", RIG_OPERATOR: ""},
+        combos={CV_INTERVAL: 2, WP_INTERVAL: 0, RIG_INTERVAL: 7},
         # An empty address is refused, never widened to every interface.
         udp_state="Error: invalid address "),
 }
@@ -102,10 +102,10 @@ def test_start_values_come_from_the_settings_file(session, case):
     selected, items = app.combo(CV_INTERVAL)
     assert items == EVERY_INTERVAL[4:]
     assert selected == expected["combos"][CV_INTERVAL]
-    for control_id in (WP_INTERVAL, HRD_INTERVAL):
+    for control_id in (WP_INTERVAL, RIG_INTERVAL):
         assert app.combo(control_id) == (expected["combos"][control_id], EVERY_INTERVAL), control_id
 
-    assert app.text(HRD_STATE) == "Disabled"
+    assert app.text(RIG_STATE) == "Disabled"
     wait_udp_state(app, expected["udp_state"].format(port=port))
 
 
@@ -178,11 +178,11 @@ def test_save_writes_every_field_and_restarts_the_receiver(session):
     app.set_text(WP_KEY, "wp-key-9")
     app.select_combo(WP_INTERVAL, 0)
     app.set_text(UDP_PORT, str(new_port))
-    app.set_text(HRD_HOST, "")
-    app.set_text(HRD_PORT, "4532")
-    app.select_combo(HRD_INTERVAL, 4)
-    app.set_text(HRD_MYCALL, "QX7KB")
-    app.set_text(HRD_OPERATOR, "QX7OP")
+    app.set_text(RIG_HOST, "")
+    app.set_text(RIG_PORT, "4532")
+    app.select_combo(RIG_INTERVAL, 4)
+    app.set_text(RIG_MYCALL, "QX7KB")
+    app.set_text(RIG_OPERATOR, "QX7OP")
     click_box(app, 3, WSJTX_OTHER_PCS, 1)
     click_box(app, 6, START_MINIMIZED, 1)
     click_box(app, 6, UPDATE_CHECK, 1)
@@ -208,7 +208,7 @@ def test_save_writes_every_field_and_restarts_the_receiver(session):
         assert stored and stored != key.strip(), section
         assert key.strip() not in raw, section
     # The emptied host is saved as the loopback address but the field stays as typed.
-    assert app.text(HRD_HOST) == ""
+    assert app.text(RIG_HOST) == ""
 
     # The running receiver was stopped and started again on the new port.
     wait_udp_state(app, f"Listening on 127.0.0.1:{new_port}")
@@ -220,7 +220,7 @@ def test_save_writes_every_field_and_restarts_the_receiver(session):
     app = session.start()
     assert app.text(CV_KEY) == "  cv key with blanks "
     assert app.text(WP_KEY) == "wp-key-9"
-    assert app.text(HRD_HOST) == "127.0.0.1"
+    assert app.text(RIG_HOST) == "127.0.0.1"
     assert app.combo(CV_INTERVAL)[0] == 2
     assert app.check(CV_ENABLE) == 1 and app.check(WP_ENABLE) == 1
     assert app.check(WSJTX_OTHER_PCS) == 1
@@ -241,21 +241,21 @@ def test_out_of_range_udp_port_is_saved_and_used_as_12060(session, typed):
     wait_until(lambda: live_values(app)[0] == "18.000", 15, message="a datagram on port 12060")
 
 
-def test_save_with_hrd_switched_off_stops_the_poller_and_says_disabled(session):
+def test_save_with_rig_control_switched_off_stops_the_poller_and_says_disabled(session):
     # A port where nothing answers: the running poller keeps reporting its own connection texts.
     session.write_settings(base_settings(udp_port(), udp__enabled=0, hrd__enabled=1,
                                          hrd__port=free_port(), hrd__interval=1))
     app = session.start()
-    assert app.check(HRD_ENABLE) == 1
-    wait_until(lambda: app.text(HRD_STATE) not in ("Enabled", "Disabled"), 20,
+    assert app.check(RIG_ENABLE) == 1
+    wait_until(lambda: app.text(RIG_STATE) not in ("Enabled", "Disabled"), 20,
                message="the poller's own state text")
-    click_box(app, 4, HRD_ENABLE, 0)
+    click_box(app, 4, RIG_ENABLE, 0)
     app.save()
     assert session.read_settings()["hrd"]["enabled"] == "0"
-    app.wait_text(HRD_STATE, "Disabled")
+    app.wait_text(RIG_STATE, "Disabled")
     # A stopped poller no longer writes the label.
     time.sleep(3)
-    assert app.text(HRD_STATE) == "Disabled"
+    assert app.text(RIG_STATE) == "Disabled"
     assert app.text(UDP_STATE) == "Stopped"
 
 

@@ -257,7 +257,7 @@ def test_combo_lists_and_selection_by_value(window):
 
 def test_start_check_states(window):
     _, _, app = window
-    # Corvanta and WP off, UDP off, HRD off, WSJT-X off and only this PC's, start minimized off,
+    # Corvanta and WP off, UDP off, rig control off, WSJT-X off and only this PC's, start minimized off,
     # update check off in SETTINGS; start with Windows is not registered in a fresh prefix; test
     # mode never starts checked.
     for cid in (1050, 1060, 1014, 1070, 1090, 1094, 1030, 1031, 1032, 1033):

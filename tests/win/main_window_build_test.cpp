@@ -35,11 +35,11 @@ protected:
         s.udpPort = 2333;
         s.startMinimized = true;
         s.updateCheck = false;
-        s.hrdEnabled = true;
-        s.hrdHost = L"hrd.invalid";
-        s.hrdPort = 4532;
-        s.hrdMycall = L"QX7KB";
-        s.hrdOperator = L"QX7OP";
+        s.rigEnabled = true;
+        s.rigHost = L"hrd.invalid";
+        s.rigPort = 4532;
+        s.rigMycall = L"QX7KB";
+        s.rigOperator = L"QX7OP";
         window = messageWindowRoot();
         ASSERT_NE(window, nullptr);
         buildMainWindowControls(window, controls, settings, false);
@@ -90,7 +90,7 @@ TEST_F(MainWindowBuild, PageListsHoldEveryCreatedControlOfTheirPage) {
         const bool missingCombo = (entry.kind == ControlKind::IntervalCombo &&
                                    ((entry.id == kIdCorvantaInterval && !control(kIdCorvantaInterval)) ||
                                     (entry.id == kIdWpInterval && !control(kIdWpInterval)) ||
-                                    (entry.id == kIdHrdInterval && !control(kIdHrdInterval)))) ||
+                                    (entry.id == kIdRigInterval && !control(kIdRigInterval)))) ||
                                   (entry.kind == ControlKind::ChoiceCombo && !control(entry.id));
         if (!missingCombo) ++expected[entry.page];
     }
@@ -113,12 +113,12 @@ TEST_F(MainWindowBuild, FieldsAreFilledFromSettings) {
     EXPECT_FALSE(checked(control(kIdUdpEnable)));
     EXPECT_EQ(text(control(kIdUdpIp)), L"127.0.0.1");
     EXPECT_EQ(text(control(kIdUdpPort)), L"2333");
-    EXPECT_TRUE(checked(control(kIdHrdEnable)));
-    EXPECT_EQ(text(control(kIdHrdHost)), L"hrd.invalid");
-    EXPECT_EQ(text(control(kIdHrdPort)), L"4532");
-    EXPECT_EQ(text(control(kIdHrdMycall)), L"QX7KB");
-    EXPECT_EQ(text(control(kIdHrdOperator)), L"QX7OP");
-    EXPECT_EQ(text(control(kIdHrdState)), L"Enabled");
+    EXPECT_TRUE(checked(control(kIdRigEnable)));
+    EXPECT_EQ(text(control(kIdRigHost)), L"hrd.invalid");
+    EXPECT_EQ(text(control(kIdRigPort)), L"4532");
+    EXPECT_EQ(text(control(kIdRigMycall)), L"QX7KB");
+    EXPECT_EQ(text(control(kIdRigOperator)), L"QX7OP");
+    EXPECT_EQ(text(control(kIdRigState)), L"Enabled");
     EXPECT_TRUE(checked(control(kIdStartMinimized)));
     EXPECT_FALSE(checked(control(kIdUpdateCheck)));
     EXPECT_FALSE(checked(control(kIdTestMode)));
@@ -159,11 +159,11 @@ TEST_F(MainWindowBuild, ReadingTheFilledFormGivesTheSettingsBack) {
     EXPECT_EQ(back.udpEnabled, settings.udpEnabled);
     EXPECT_EQ(back.udpIp, settings.udpIp);
     EXPECT_EQ(back.udpPort, settings.udpPort);
-    EXPECT_EQ(back.hrdEnabled, settings.hrdEnabled);
-    EXPECT_EQ(back.hrdHost, settings.hrdHost);
-    EXPECT_EQ(back.hrdPort, settings.hrdPort);
-    EXPECT_EQ(back.hrdMycall, settings.hrdMycall);
-    EXPECT_EQ(back.hrdOperator, settings.hrdOperator);
+    EXPECT_EQ(back.rigEnabled, settings.rigEnabled);
+    EXPECT_EQ(back.rigHost, settings.rigHost);
+    EXPECT_EQ(back.rigPort, settings.rigPort);
+    EXPECT_EQ(back.rigMycall, settings.rigMycall);
+    EXPECT_EQ(back.rigOperator, settings.rigOperator);
     EXPECT_EQ(back.startMinimized, settings.startMinimized);
     EXPECT_EQ(back.updateCheck, settings.updateCheck);
 }
@@ -171,16 +171,16 @@ TEST_F(MainWindowBuild, ReadingTheFilledFormGivesTheSettingsBack) {
 TEST_F(MainWindowBuild, ReadingKeepsTheFormRules) {
     SetWindowTextW(control(kIdUdpIp), L"  10.0.0.2 ");
     SetWindowTextW(control(kIdUdpPort), L"70000");
-    SetWindowTextW(control(kIdHrdHost), L"");
-    SetWindowTextW(control(kIdHrdPort), L"0");
+    SetWindowTextW(control(kIdRigHost), L"");
+    SetWindowTextW(control(kIdRigPort), L"0");
     Settings back;
     back.udpPort = 1;
-    back.hrdPort = 1;
+    back.rigPort = 1;
     readSettingsForm(controls, back);
     EXPECT_EQ(back.udpIp, L"10.0.0.2");
     EXPECT_EQ(back.udpPort, kDefaultUdpPort);
-    EXPECT_EQ(back.hrdHost, L"127.0.0.1");
-    EXPECT_EQ(back.hrdPort, kDefaultHrdPort);
+    EXPECT_EQ(back.rigHost, L"127.0.0.1");
+    EXPECT_EQ(back.rigPort, kDefaultHrdPort);
 }
 
 TEST_F(MainWindowBuild, LiveLabelsStartWithTheirTexts) {

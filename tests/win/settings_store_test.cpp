@@ -91,10 +91,10 @@ TEST_F(SettingsStore, LoadRulesOnTheRealFile) {
     loadSettings(path, settings);
     EXPECT_EQ(settings.corvanta.intervalSeconds, 30);
     EXPECT_EQ(settings.wp.intervalSeconds, 5);
-    EXPECT_EQ(settings.hrdInterval, 5);
+    EXPECT_EQ(settings.rigInterval, 5);
     EXPECT_TRUE(settings.udpEnabled);
-    EXPECT_EQ(settings.hrdHost, L"");
-    EXPECT_EQ(settings.hrdMycall, std::wstring(1500, L'x'));
+    EXPECT_EQ(settings.rigHost, L"");
+    EXPECT_EQ(settings.rigMycall, std::wstring(1500, L'x'));
     // The file existed, so nothing was written back yet.
     EXPECT_EQ(readSettingsText(path).find("[app]"), std::string::npos);
     saveSettings(path, settings);
@@ -130,13 +130,13 @@ TEST_F(SettingsStore, NewFileIsUtf16AndKeepsAnyText) {
     loadSettings(path, settings);
     ASSERT_EQ(readFile(path).compare(0, 2, "\xFF\xFE"), 0);
     settings.wp.id = L"\u00c6r\u00f8-7 \u65e5\u672c \U0001F4E1";
-    settings.hrdOperator = L"\u0141ukasz";
+    settings.rigOperator = L"\u0141ukasz";
     EXPECT_TRUE(saveSettings(path, settings));
     EXPECT_EQ(readFile(path).compare(0, 2, "\xFF\xFE"), 0);
     settings = Settings();
     loadSettings(path, settings);
     EXPECT_EQ(settings.wp.id, L"\u00c6r\u00f8-7 \u65e5\u672c \U0001F4E1");
-    EXPECT_EQ(settings.hrdOperator, L"\u0141ukasz");
+    EXPECT_EQ(settings.rigOperator, L"\u0141ukasz");
 }
 
 TEST_F(SettingsStore, AnsiFileIsReadAndConvertedAtItsNextSave) {
@@ -162,7 +162,7 @@ TEST_F(SettingsStore, AnsiFileIsReadAndConvertedAtItsNextSave) {
         EXPECT_EQ(readFile(path), c.file) << "loading alone leaves the file as it is";
         settings.wp.id = L"M\u00fcller-7";
         settings.wp.url = L"http://x.example/\u00e9";
-        settings.hrdMycall = L"\u65e5\u672c";
+        settings.rigMycall = L"\u65e5\u672c";
         EXPECT_TRUE(saveSettings(path, settings));
         const std::string saved = readFile(path);
         EXPECT_EQ(saved.compare(0, 2, "\xFF\xFE"), 0);
@@ -172,7 +172,7 @@ TEST_F(SettingsStore, AnsiFileIsReadAndConvertedAtItsNextSave) {
         loadSettings(path, settings);
         EXPECT_EQ(settings.wp.id, L"M\u00fcller-7");
         EXPECT_EQ(settings.wp.url, L"http://x.example/\u00e9");
-        EXPECT_EQ(settings.hrdMycall, L"\u65e5\u672c");
+        EXPECT_EQ(settings.rigMycall, L"\u65e5\u672c");
         EXPECT_EQ(settings.udpPort, 5000);
         EXPECT_FALSE(exists(copy));
     }
@@ -270,7 +270,7 @@ TEST_F(SettingsStore, SaveWritesOverAStaleCopyAndKeepsUnknownKeys) {
     writeFile(copy, std::string("\xFF\xFE[\0u\0d\0p\0]\0\r\0\n\0p\0o\0r\0t\0=\0" "9", 27));
     loadSettings(path, settings);
     EXPECT_EQ(settings.udpPort, 5000);
-    settings.hrdMycall = L"QX7KB";
+    settings.rigMycall = L"QX7KB";
     ASSERT_TRUE(saveSettings(path, settings));
     EXPECT_FALSE(exists(copy));
     const std::string text = readSettingsText(path);
@@ -293,7 +293,7 @@ TEST_F(SettingsStore, OneSchemaKeyIsWrittenAsASaveWritesIt) {
     loadSettings(path, settings);
     settings.updateLast = L"20240315";
     settings.updateSkip = L"9.9.9";
-    settings.hrdPort = 4532;
+    settings.rigPort = 4532;
     settings.udpEnabled = false;
     settings.corvanta.apiKey = L"never alone";
     ASSERT_TRUE(saveSetting(path, settings, L"app", L"update_last"));
@@ -310,7 +310,7 @@ TEST_F(SettingsStore, OneSchemaKeyIsWrittenAsASaveWritesIt) {
     loadSettings(path, loaded);
     EXPECT_EQ(loaded.updateLast, L"20240315");
     EXPECT_EQ(loaded.updateSkip, L"9.9.9");
-    EXPECT_EQ(loaded.hrdPort, 4532);
+    EXPECT_EQ(loaded.rigPort, 4532);
     EXPECT_FALSE(loaded.udpEnabled);
     EXPECT_TRUE(loaded.corvanta.apiKey.empty());
     EXPECT_EQ(loaded.udpPort, settings.udpPort);
@@ -442,7 +442,7 @@ TEST_F(SettingsStore, GarbageFileStillLoads) {
     writeFile(path, std::string("\x00\xff[[[=\r\n==\r\n[udp\r\nport=abc\r\n", 26));
     loadSettings(path, settings);
     EXPECT_EQ(settings.corvanta.intervalSeconds, 30);
-    EXPECT_EQ(settings.hrdPort, 7809);
+    EXPECT_EQ(settings.rigPort, 7809);
 }
 
 }  // namespace

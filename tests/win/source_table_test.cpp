@@ -83,7 +83,7 @@ TEST_F(SourceLabels, AFailureInsideIsEachRowsFailedStateOnItsLabel) {
         int labelId;
     };
     const Case cases[] = {
-        {kSourceLogger, kIdUdpState}, {kSourceWsjtx, kIdWsjtxState}, {kSourceRig, kIdHrdState}};
+        {kSourceLogger, kIdUdpState}, {kSourceWsjtx, kIdWsjtxState}, {kSourceRig, kIdRigState}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         HWND label = make(L"STATIC", L"Listening", c.labelId);
