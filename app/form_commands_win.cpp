@@ -49,9 +49,9 @@ void saveSettingsCommand() {
     showSaveOutcome(saved);
 }
 
-void startUdpReceiverFromForm() {
+void startLoggerReceiverFromForm() {
     const WindowControls& c = appState.controls;
-    startSource(kSourceLogger, UdpReceiverSettings{formUdpAddress(c), formUdpPort(c)});
+    startSource(kSourceLogger, LoggerReceiverSettings{formLoggerAddress(c), formLoggerPort(c)});
 }
 
 void noteWpUrlInUse() {
@@ -65,10 +65,10 @@ void noteWpUrlInUse() {
         "WP dashboard URL is not encrypted (http): the API key is sent in clear text"));
 }
 
-void udpEnableCommand() {
+void loggerEnableCommand() {
     HWND window = appState.controls.window;
-    if (isChecked(GetDlgItem(window, kIdUdpEnable))) {
-        startUdpReceiverFromForm();
+    if (isChecked(GetDlgItem(window, kIdLoggerEnable))) {
+        startLoggerReceiverFromForm();
     } else {
         stopSource(kSourceLogger);
         kSourceTable[kSourceLogger].showOff();

@@ -3,10 +3,10 @@
 
 // Save: the form into Settings and the file, then each worker follows its new settings.
 void saveSettingsCommand();
-void udpEnableCommand();
-// Starts the receiver on the address and port the UDP page shows now: the enable box applies
+void loggerEnableCommand();
+// Starts the receiver on the address and port the logger page shows now: the enable box applies
 // at once, before any Save, so its copy of the settings is built from the form.
-void startUdpReceiverFromForm();
+void startLoggerReceiverFromForm();
 // After the settings are loaded or saved: the WP page's warning line for the URL in use, and
 // once a run a log line when that URL sends the key unencrypted.
 void noteWpUrlInUse();

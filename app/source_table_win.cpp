@@ -33,20 +33,20 @@ const T& startedAs(const SourceSettings& started) {
 // The logger receiver ---------------------------------------------------------------------------
 
 void loggerBody(const SourceSettings& settings, const SourceRunContext& run) {
-    UdpReceiverContext ctx;
-    ctx.settings = startedAs<UdpReceiverSettings>(settings);
+    LoggerReceiverContext ctx;
+    ctx.settings = startedAs<LoggerReceiverSettings>(settings);
     ctx.signal = run.signal;
     ctx.status = run.status;
     ctx.state = run.report;
     ctx.settingsFilePath = run.settingsFilePath;
     ctx.testModeOn = run.testModeOn;
-    udpReceiverThread(ctx);
+    loggerReceiverThread(ctx);
 }
 
 void showLogger(const SourceState& s, const SourceSettings& started) {
     // A receiver restarted by a save while test mode runs still has its datagrams dropped.
-    setUdpStateLabel(appState.controls, static_cast<UdpState>(s.state),
-                     startedAs<UdpReceiverSettings>(started).port, testModeOn());
+    setLoggerStateLabel(appState.controls, static_cast<LoggerState>(s.state),
+                        startedAs<LoggerReceiverSettings>(started).port, testModeOn());
 }
 
 // The WSJT-X listener ---------------------------------------------------------------------------
@@ -99,8 +99,8 @@ void demoBody(const SourceSettings&, const SourceRunContext& run) {
 // Test mode is off: the logger's label shows the receiver again, with the port in the field.
 void showDemoOff() {
     const WindowControls& c = appState.controls;
-    setUdpStateLabel(c, sourceRunning(kSourceLogger) ? kUdpListening : kUdpStopped,
-                     formUdpPort(c));
+    setLoggerStateLabel(c, sourceRunning(kSourceLogger) ? kLoggerListening : kLoggerStopped,
+                        formLoggerPort(c));
 }
 
 void showDemo(const SourceState& s, const SourceSettings&) {
@@ -120,11 +120,13 @@ bool enabledIn(const SourceTableRow& row, const Settings& settings) {
 }  // namespace
 
 const SourceTableRow kSourceTable[kSourceCount] = {
-    {L"UDP receiver", kIdUdpState, [](const Settings& s) { return s.udpEnabled; },
+    {L"UDP receiver", kIdLoggerState, [](const Settings& s) { return s.loggerEnabled; },
      UnchangedSettings::kRestart,
-     [](const Settings& s) -> SourceSettings { return UdpReceiverSettings{s.udpIp, s.udpPort}; },
-     loggerBody, kUdpFailed, L"Starting...",
-     [] { showLogger(SourceState{kUdpStopped, {}, 0}, SourceSettings{}); }, showLogger},
+     [](const Settings& s) -> SourceSettings {
+         return LoggerReceiverSettings{s.loggerIp, s.loggerPort};
+     },
+     loggerBody, kLoggerFailed, L"Starting...",
+     [] { showLogger(SourceState{kLoggerStopped, {}, 0}, SourceSettings{}); }, showLogger},
     {L"WSJT-X listener", kIdWsjtxState, [](const Settings& s) { return s.wsjtxEnabled; },
      UnchangedSettings::kRestart,
      [](const Settings& s) -> SourceSettings {
@@ -140,7 +142,7 @@ const SourceTableRow kSourceTable[kSourceCount] = {
      },
      rigBody, static_cast<int>(RigState::kFailed), nullptr,
      [] { setLabel(kIdRigState, L"Disabled"); }, showRig},
-    {L"test mode", kIdUdpState, nullptr, UnchangedSettings::kKeepRunning,
+    {L"test mode", kIdLoggerState, nullptr, UnchangedSettings::kKeepRunning,
      [](const Settings&) -> SourceSettings { return std::monostate{}; }, demoBody, kDemoFailed,
      kTestModeUdpText, showDemoOff, showDemo},
 };

@@ -22,7 +22,7 @@ enum SourceRow : int {
 // The copy of its settings a source was started with, whichever source it is (the demo source
 // reads none).
 using SourceSettings =
-    std::variant<std::monostate, UdpReceiverSettings, WsjtxReceiverSettings, RigPollerSettings>;
+    std::variant<std::monostate, LoggerReceiverSettings, WsjtxReceiverSettings, RigPollerSettings>;
 
 // What the program keeps of one source: its thread and stop signal, the slot its state reaches
 // the window through, and the settings its running start was given.

@@ -33,7 +33,7 @@ struct CommandEntry {
 // the rest.
 const CommandEntry kCommands[] = {
     {kIdSave, saveSettingsCommand},
-    {kIdUdpEnable, udpEnableCommand},
+    {kIdLoggerEnable, loggerEnableCommand},
     {kIdTestMode, testModeCommand},
     {kIdStartWithWindows,
      [] {

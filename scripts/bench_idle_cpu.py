@@ -21,7 +21,7 @@ os.environ.setdefault("VANTREL_EXE", exes[0])
 os.environ.setdefault("VANTREL_PROBE", str(build / "vantrel_probe.exe"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 
-from harness import UDP_STATE, WineSession, base_settings, free_port, wait_until  # noqa: E402
+from harness import LOGGER_STATE, WineSession, base_settings, free_port, wait_until  # noqa: E402
 
 TICKS = os.sysconf("SC_CLK_TCK")
 # Start-up work (window, fonts, the first wineserver traffic) is over well before this.
@@ -59,7 +59,7 @@ def measure(exe):
         port = free_port(socket.SOCK_DGRAM)
         session.write_settings(base_settings(port))
         app = session.start(exe=exe)
-        wait_until(lambda: app.text(UDP_STATE).startswith("Listening"), 60, message="listening")
+        wait_until(lambda: app.text(LOGGER_STATE).startswith("Listening"), 60, message="listening")
         time.sleep(SETTLE_SECONDS)
         processes = prefix_processes(session.prefix)
         vantrel = [p for p, c in processes.items() if "Vantrel.exe" in c and not c.startswith("wine ")]

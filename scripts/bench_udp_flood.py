@@ -35,7 +35,7 @@ os.environ.setdefault("VANTREL_PROBE", str(build / "vantrel_probe.exe"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 
 from flood import datagram, datagram_number, send_flood, udp_drops  # noqa: E402
-from harness import (UDP_STATE, WSJTX_STATE, Dashboard, WineSession, base_settings,  # noqa: E402
+from harness import (LOGGER_STATE, WSJTX_STATE, Dashboard, WineSession, base_settings,  # noqa: E402
                      form_fields, free_port, wait_until)
 import wsjtx_messages  # noqa: E402
 
@@ -72,7 +72,7 @@ def rss_kib(pid):
 def timed_probe(app, result):
     started = time.monotonic()
     try:
-        app.text(UDP_STATE)
+        app.text(LOGGER_STATE)
         result.append(time.monotonic() - started)
     except Exception as error:  # reported, not raised: the flood goes on
         result.append(f"failed: {error}")
@@ -113,7 +113,7 @@ def main():
         settings["wsjtx"] = {"enabled": 1, "ip": "127.0.0.1", "port": wsjtx_port}
         session.write_settings(settings)
         app = session.start()
-        wait_until(lambda: app.text(UDP_STATE).startswith("Listening"), 30, message="listening")
+        wait_until(lambda: app.text(LOGGER_STATE).startswith("Listening"), 30, message="listening")
         wait_until(lambda: app.text(WSJTX_STATE).startswith("Listening"), 30,
                    message="the WSJT-X listener listening")
         pid = program_pid(session)

@@ -32,7 +32,7 @@ os.environ.setdefault("VANTREL_EXE", str(build / "Vantrel.exe"))
 os.environ.setdefault("VANTREL_PROBE", str(build / "vantrel_probe.exe"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 
-from harness import (UDP_STATE, WSJTX_STATE, Dashboard, WineSession, base_settings,  # noqa: E402
+from harness import (LOGGER_STATE, WSJTX_STATE, Dashboard, WineSession, base_settings,  # noqa: E402
                      free_port, wait_until)
 import wsjtx_messages  # noqa: E402
 
@@ -90,7 +90,7 @@ def main():
         settings["wsjtx"] = {"enabled": 1, "ip": "127.0.0.1", "port": wsjtx_port}
         session.write_settings(settings)
         app = session.start()
-        wait_until(lambda: app.text(UDP_STATE).startswith("Listening"), 30, message="listening")
+        wait_until(lambda: app.text(LOGGER_STATE).startswith("Listening"), 30, message="listening")
         wait_until(lambda: app.text(WSJTX_STATE).startswith("Listening"), 30,
                    message="the WSJT-X listener listening")
         relay = None

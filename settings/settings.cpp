@@ -62,9 +62,9 @@ const SettingRow kSettingsSchema[] = {
     {L"wp", L"interval", SettingKind::Number, LoadRule::Interval,
      VANTREL_MEMBER(wp.intervalSeconds)},
 
-    {L"udp", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(udpEnabled)},
-    {L"udp", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(udpIp)},
-    {L"udp", L"port", SettingKind::Number, LoadRule::AsStored, VANTREL_MEMBER(udpPort)},
+    {L"udp", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(loggerEnabled)},
+    {L"udp", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(loggerIp)},
+    {L"udp", L"port", SettingKind::Number, LoadRule::AsStored, VANTREL_MEMBER(loggerPort)},
 
     {L"app", L"start_minimized", SettingKind::Flag, LoadRule::AsStored,
      VANTREL_MEMBER(startMinimized)},

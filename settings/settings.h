@@ -18,7 +18,7 @@ extern const wchar_t* const kDefaultWpUrl;
 
 // The ports' defaults, named for the Settings initialisers below (the rig page's,
 // kDefaultHrdPort, is its first program's, in rig_program.h).
-constexpr int32_t kDefaultUdpPort = 12060;
+constexpr int32_t kDefaultLoggerPort = 12060;
 // What WSJT-X and JTDX send their UDP messages to unless told otherwise.
 constexpr int32_t kDefaultWsjtxPort = 2237;
 
@@ -56,9 +56,9 @@ inline DashboardTarget dashboardDefaults(bool enabled, const wchar_t* url) {
 struct Settings {
     DashboardTarget corvanta = dashboardDefaults(true, kCorvantaServiceUrl);
     DashboardTarget wp = dashboardDefaults(false, kDefaultWpUrl);
-    bool udpEnabled = true;
-    std::wstring udpIp = L"0.0.0.0";
-    int32_t udpPort = kDefaultUdpPort;
+    bool loggerEnabled = true;
+    std::wstring loggerIp = L"0.0.0.0";
+    int32_t loggerPort = kDefaultLoggerPort;
     bool startMinimized = true;
     bool updateCheck = true;
     std::wstring updateLast;

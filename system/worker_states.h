@@ -8,10 +8,15 @@
 #include <cstdint>
 #include <string>
 
-// A UDP receiver's state, as the UDP state label shows it.
-enum UdpState : int { kUdpStopped = 0, kUdpListening = 1, kUdpBindFailed = 2, kUdpFailed = 3 };
+// The logger receiver's state, as its state label shows it.
+enum LoggerState : int {
+    kLoggerStopped = 0,
+    kLoggerListening = 1,
+    kLoggerBindFailed = 2,
+    kLoggerFailed = 3,
+};
 
-// What every source reports to the window: its own state value (UdpState, RigState, WsjtxState,
+// What every source reports to the window: its own state value (LoggerState, RigState, WsjtxState,
 // ...), the text its label names beside the state (a radio, an address, a sender), and the run
 // of the source that wrote it, so that a report of a run stopped since is dropped.
 struct SourceState {

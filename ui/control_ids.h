@@ -6,10 +6,10 @@
 
 enum ControlId : int {
     kIdTabControl = 1000,
-    kIdUdpIp = 1010,
-    kIdUdpPort = 1011,
-    kIdUdpEnable = 1014,
-    kIdUdpState = 1015,
+    kIdLoggerIp = 1010,
+    kIdLoggerPort = 1011,
+    kIdLoggerEnable = 1014,
+    kIdLoggerState = 1015,
     kIdStartMinimized = 1030,
     kIdStartWithWindows = 1031,
     kIdTestMode = 1032,

@@ -130,20 +130,20 @@ void addWpPage(LayoutBuilder& b) {
     b.label(L"", 24, 226, 410, 18, LabelRole::WpClearTextWarning);
 }
 
-void addUdpPage(LayoutBuilder& b) {
+void addLoggerPage(LayoutBuilder& b) {
     b.page = kLoggerPage;
-    shows(b.checkbox(kIdUdpEnable, L"Enable UDP receiver (N1MM / Tallow / Brindle / Log4OM)", 24,
+    shows(b.checkbox(kIdLoggerEnable, L"Enable UDP receiver (N1MM / Tallow / Brindle / Log4OM)", 24,
                      48, 420),
-          VANTREL_MEMBER(udpEnabled));
+          VANTREL_MEMBER(loggerEnabled));
     b.label(L"UDP IP", 24, 78, 110, 18);
     // Saved as the receiver binds it: without blanks at either end.
-    shows(b.edit(kIdUdpIp, 150, 76, 140, 22), VANTREL_MEMBER(udpIp), listenAddressText);
+    shows(b.edit(kIdLoggerIp, 150, 76, 140, 22), VANTREL_MEMBER(loggerIp), listenAddressText);
     b.label(L"0.0.0.0  = listen on ALL interfaces (loopback + network broadcasts)", 24, 102, 430,
             16);
     b.label(L"127.0.0.1 = this PC only (loopback \u2014 no network broadcasts)", 24, 120, 430, 16);
     b.label(L"UDP Port", 24, 146, 110, 18);
-    shows(b.edit(kIdUdpPort, 150, 144, 90, 22, EditStyle::Number), VANTREL_MEMBER(udpPort));
-    b.label(L"Stopped", 24, 180, 400, 18, LabelRole::UdpState);
+    shows(b.edit(kIdLoggerPort, 150, 144, 90, 22, EditStyle::Number), VANTREL_MEMBER(loggerPort));
+    b.label(L"Stopped", 24, 180, 400, 18, LabelRole::LoggerState);
 }
 
 // The WSJT-X / JTDX listener, a second UDP source, on a page of its own.
@@ -225,7 +225,7 @@ std::vector<ControlEntry> mainWindowLayout(const std::wstring& serviceUrl) {
     b.add(ControlKind::TabControl, L"", kIdTabControl, 8, 8, 444, 360);
     addCorvantaPage(b, serviceUrl);
     addWpPage(b);
-    addUdpPage(b);
+    addLoggerPage(b);
     addWsjtxPage(b);
     addRigPage(b);
     addLivePage(b);
@@ -243,7 +243,7 @@ int windowIdOf(const ControlEntry& entry) {
         case LabelRole::CorvantaLastPost: return kIdCorvantaLastPost;
         case LabelRole::WpLastPost: return kIdWpLastPost;
         case LabelRole::WpClearTextWarning: return kIdWpClearText;
-        case LabelRole::UdpState: return kIdUdpState;
+        case LabelRole::LoggerState: return kIdLoggerState;
         case LabelRole::RigState: return kIdRigState;
         case LabelRole::WsjtxState: return kIdWsjtxState;
         case LabelRole::UpdateStatus: return kIdUpdateStatus;

@@ -36,7 +36,7 @@ enum class LabelRole {
     CorvantaLastPost,
     WpLastPost,
     WpClearTextWarning,
-    UdpState,
+    LoggerState,
     RigState,
     WsjtxState,
     UpdateStatus,

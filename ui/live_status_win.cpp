@@ -1,4 +1,4 @@
-// The live labels: Live Status values, the UDP receiver's state and the last-post results.
+// The live labels: Live Status values, the logger receiver's state and the last-post results.
 #include <winsock2.h>
 #include <windows.h>
 
@@ -18,16 +18,17 @@ void showLiveStatus(const WindowControls& controls, const StationRecord& status)
     }
 }
 
-void setUdpStateLabel(const WindowControls& controls, UdpState state, int port,
-                      bool testModeOn) {
+void setLoggerStateLabel(const WindowControls& controls, LoggerState state, int port,
+                         bool testModeOn) {
     // A receiver restarted by a save while test mode runs still has its datagrams dropped.
-    HWND label = GetDlgItem(controls.window, kIdUdpState);
+    HWND label = GetDlgItem(controls.window, kIdLoggerState);
     if (testModeOn) {
         setControlText(label, kTestModeUdpText);
         return;
     }
-    const std::wstring address = state == kUdpStopped ? std::wstring() : formUdpAddress(controls);
-    setControlText(label, udpStateText(state, port, address));
+    const std::wstring address =
+        state == kLoggerStopped ? std::wstring() : formLoggerAddress(controls);
+    setControlText(label, loggerStateText(state, port, address));
 }
 
 void handlePostResult(const WindowControls& controls, WPARAM target, LPARAM outcome,

@@ -1,4 +1,4 @@
-// The live labels: Live Status values, the UDP receiver's state and the last-post results.
+// The live labels: Live Status values, the logger receiver's state and the last-post results.
 // Win32 only.
 #pragma once
 
@@ -10,8 +10,8 @@
 
 void showLiveStatus(const WindowControls& controls, const StationRecord& status);
 // While test mode runs the label says so, whatever the receiver does.
-void setUdpStateLabel(const WindowControls& controls, UdpState state, int port,
-                      bool testModeOn = false);
+void setLoggerStateLabel(const WindowControls& controls, LoggerState state, int port,
+                         bool testModeOn = false);
 // The post-result message: wParam a PostTarget, lParam a PostOutcome.
 // apiKeyLost: the target's saved key did not load, which the label then says.
 void handlePostResult(const WindowControls& controls, WPARAM target, LPARAM outcome,

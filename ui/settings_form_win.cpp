@@ -84,13 +84,13 @@ void fillSettingsForm(WindowControls& controls, const Settings& settings,
     showClearTextWarning(controls);
 }
 
-std::wstring formUdpAddress(const WindowControls& controls) {
-    return readWindowText(GetDlgItem(controls.window, kIdUdpIp));
+std::wstring formLoggerAddress(const WindowControls& controls) {
+    return readWindowText(GetDlgItem(controls.window, kIdLoggerIp));
 }
 
-int formUdpPort(const WindowControls& controls) {
-    return portOrDefault(readWindowText(GetDlgItem(controls.window, kIdUdpPort)),
-                         defaultSettings().udpPort);
+int formLoggerPort(const WindowControls& controls) {
+    return portOrDefault(readWindowText(GetDlgItem(controls.window, kIdLoggerPort)),
+                         defaultSettings().loggerPort);
 }
 
 void readSettingsForm(const WindowControls& c, Settings& s) {

@@ -16,9 +16,9 @@
 void fillSettingsForm(WindowControls& controls, const Settings& settings, bool startWithWindowsOn);
 // Applies the form's fields to settings (the rest of them stays as it is).
 void readSettingsForm(const WindowControls& controls, Settings& settings);
-// The UDP page's address and port as typed; the port's default when it is not a port.
-std::wstring formUdpAddress(const WindowControls& controls);
-int formUdpPort(const WindowControls& controls);
+// The logger page's address and port as typed; the port's default when it is not a port.
+std::wstring formLoggerAddress(const WindowControls& controls);
+int formLoggerPort(const WindowControls& controls);
 // The WP page's warning line, for the URL as it stands in its field.
 void showClearTextWarning(const WindowControls& controls);
 // The form's own buttons (Show/Hide, the service's web site); true when it handled the id.

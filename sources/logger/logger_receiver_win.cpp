@@ -44,7 +44,7 @@ std::string openFailureText(const UdpOpenFailure& failed, const std::string& add
 }
 
 // The receiver's socket for its settings, or INVALID_SOCKET with the reason in failure.
-SOCKET startListening(const UdpReceiverContext& ctx, const SocketWake& wake,
+SOCKET startListening(const LoggerReceiverContext& ctx, const SocketWake& wake,
                       std::string& failure) {
     const std::string address = wideToUtf8(ctx.settings.address);
     if (!ctx.signal->stopEvent) {
@@ -77,9 +77,9 @@ SOCKET startListening(const UdpReceiverContext& ctx, const SocketWake& wake,
 
 // What the receiver keeps from one batch to the next.
 struct ReceiveLoop {
-    explicit ReceiveLoop(const UdpReceiverContext& context) : ctx(context) {}
+    explicit ReceiveLoop(const LoggerReceiverContext& context) : ctx(context) {}
 
-    const UdpReceiverContext& ctx;
+    const LoggerReceiverContext& ctx;
     std::string newest;  // the newest datagram taken, byte for byte, for the dump file
     DumpThrottle dump;
     DatagramScratch scratch;
@@ -116,7 +116,7 @@ DWORD writeDumpWhenDue(ReceiveLoop& loop) {
 
 }  // namespace
 
-void udpReceiverThread(UdpReceiverContext ctx) {
+void loggerReceiverThread(LoggerReceiverContext ctx) {
     WorkerSignal& worker = *ctx.signal;
     const int port = ctx.settings.port;
     // Made before the socket and so closed after it: the socket's arrivals set it.
@@ -126,10 +126,10 @@ void udpReceiverThread(UdpReceiverContext ctx) {
     if (!owned.valid()) {
         logEvent(failure);
         worker.running.store(false);
-        reportSourceState(ctx.state, kUdpBindFailed);
+        reportSourceState(ctx.state, kLoggerBindFailed);
         return;
     }
-    reportSourceState(ctx.state, kUdpListening);
+    reportSourceState(ctx.state, kLoggerListening);
     logEvent("UDP receiver listening on " + endpointText(wideToUtf8(ctx.settings.address), port));
 
     // The receiver keeps its socket to itself and waits on it together with its stop signal, so
@@ -148,6 +148,6 @@ void udpReceiverThread(UdpReceiverContext ctx) {
     }
 
     owned.close();
-    reportSourceState(ctx.state, kUdpStopped);
+    reportSourceState(ctx.state, kLoggerStopped);
     logEvent("UDP receiver stopped" + stopReason);
 }

@@ -1,4 +1,4 @@
-// The UdpReceiver worker: logger datagrams into the station status. Win32 only.
+// The logger receiver worker: logger datagrams into the station status. Win32 only.
 #pragma once
 
 #include <windows.h>
@@ -11,27 +11,27 @@
 #include "system/source_state_win.h"
 
 // What the receiver is started with, a copy of its own; a change means a new receiver.
-struct UdpReceiverSettings {
+struct LoggerReceiverSettings {
     std::wstring address;  // as typed; only a dotted IPv4 address is bound
     int port = 0;
 };
 
-inline bool operator==(const UdpReceiverSettings& a, const UdpReceiverSettings& b) {
+inline bool operator==(const LoggerReceiverSettings& a, const LoggerReceiverSettings& b) {
     return a.address == b.address && a.port == b.port;
 }
-inline bool operator!=(const UdpReceiverSettings& a, const UdpReceiverSettings& b) {
+inline bool operator!=(const LoggerReceiverSettings& a, const LoggerReceiverSettings& b) {
     return !(a == b);
 }
 
-struct UdpReceiverContext {
-    UdpReceiverSettings settings;
+struct LoggerReceiverContext {
+    LoggerReceiverSettings settings;
     WorkerSignal* signal = nullptr;
     StatusStore* status = nullptr;
-    SourceReporter state;  // told the receiver's state (a UdpState) this way
+    SourceReporter state;  // told the receiver's state (a LoggerState) this way
     std::wstring settingsFilePath;  // the last datagram is dumped beside it
     // While set, datagrams are received and dropped (test mode feeds the status instead).
     const std::atomic<bool>* testModeOn = nullptr;
 };
 
-// Body of the UdpReceiver worker thread; runs until the signal's stop or a failed socket.
-void udpReceiverThread(UdpReceiverContext ctx);
+// Body of the logger receiver worker thread; runs until the signal's stop or a failed socket.
+void loggerReceiverThread(LoggerReceiverContext ctx);

@@ -4,10 +4,10 @@
 
 #include "settings/listen_address.h"
 
-std::wstring udpStateText(UdpState state, int port, const std::wstring& typedAddress) {
+std::wstring loggerStateText(LoggerState state, int port, const std::wstring& typedAddress) {
     std::wstring address = listenAddressText(typedAddress);
     switch (state) {
-        case kUdpListening: {
+        case kLoggerListening: {
             // An address too long for the label is shortened so that the port stays readable.
             const std::wstring prefix = L"Listening on ";
             const std::wstring suffix = L":" + std::to_wstring(port);
@@ -15,7 +15,7 @@ std::wstring udpStateText(UdpState state, int port, const std::wstring& typedAdd
             if (address.size() > room) address.resize(room);
             return prefix + address + suffix;
         }
-        case kUdpBindFailed: {
+        case kLoggerBindFailed: {
             // The receiver refuses such an address before it creates a socket.
             uint32_t unused = 0;
             if (!parseListenAddress(address, unused)) {
@@ -27,7 +27,7 @@ std::wstring udpStateText(UdpState state, int port, const std::wstring& typedAdd
             }
             return fittedStateText(L"Error: cannot bind port " + std::to_wstring(port));
         }
-        case kUdpFailed:
+        case kLoggerFailed:
             return kWorkerFailedText;
         default:
             return L"Stopped";

@@ -8,7 +8,7 @@
 // The label for a receiver state: listening on the typed address, a bind failure (an address or
 // port the receiver refuses is named), stopped after an internal failure; any other value reads
 // as stopped.
-std::wstring udpStateText(UdpState state, int port, const std::wstring& typedAddress);
+std::wstring loggerStateText(LoggerState state, int port, const std::wstring& typedAddress);
 
 // The label while test mode runs: datagrams are dropped whatever the receiver does.
 extern const wchar_t* const kTestModeUdpText;

@@ -158,8 +158,8 @@ TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
             ids.insert(c.id);
         }
     }
-    const int expected[] = {kIdTabControl, kIdUdpIp, kIdUdpPort, kIdUdpEnable, kIdStartMinimized,
-                            kIdStartWithWindows, kIdTestMode, kIdUpdateCheck, kIdSave, kIdExit,
+    const int expected[] = {kIdTabControl, kIdLoggerIp, kIdLoggerPort, kIdLoggerEnable,
+                            kIdStartMinimized, kIdStartWithWindows, kIdTestMode, kIdUpdateCheck, kIdSave, kIdExit,
                             kIdCorvantaEnable, kIdCorvantaId, kIdCorvantaApiKey, kIdCorvantaShow,
                             kIdCorvantaInterval, kIdWpEnable, kIdWpUrl, kIdWpId, kIdWpApiKey,
                             kIdWpShow, kIdWpInterval, kIdRigEnable, kIdRigHost, kIdRigPort,
@@ -253,7 +253,7 @@ TEST(LayoutTable, ApiKeysAreMaskedAndPortsNumeric) {
         if (c.editStyle == EditStyle::Number) number.insert(c.id);
     }
     EXPECT_EQ(password, (std::set<int>{kIdCorvantaApiKey, kIdWpApiKey}));
-    EXPECT_EQ(number, (std::set<int>{kIdUdpPort, kIdRigPort, kIdWsjtxPort}));
+    EXPECT_EQ(number, (std::set<int>{kIdLoggerPort, kIdRigPort, kIdWsjtxPort}));
 }
 
 TEST(LayoutTable, LivePageHasCaptionAndValueRows) {
@@ -356,7 +356,7 @@ TEST(LayoutTable, LabelsThatCodeWritesHaveAWindowIdOfTheirOwn) {
         {LabelRole::CorvantaLastPost, -1, kIdCorvantaLastPost},
         {LabelRole::WpLastPost, -1, kIdWpLastPost},
         {LabelRole::WpClearTextWarning, -1, kIdWpClearText},
-        {LabelRole::UdpState, -1, kIdUdpState},
+        {LabelRole::LoggerState, -1, kIdLoggerState},
         {LabelRole::RigState, -1, kIdRigState},
         {LabelRole::WsjtxState, -1, kIdWsjtxState},
         {LabelRole::UpdateStatus, -1, kIdUpdateStatus},

@@ -61,9 +61,9 @@ TEST(SettingsRules, DefaultsWhenEveryKeyIsMissing) {
     EXPECT_FALSE(s.wp.enabled);
     EXPECT_EQ(s.wp.url, L"https://dashboard.example.com");
     EXPECT_EQ(s.wp.intervalSeconds, 30);
-    EXPECT_TRUE(s.udpEnabled);
-    EXPECT_EQ(s.udpIp, L"0.0.0.0");
-    EXPECT_EQ(s.udpPort, 12060);
+    EXPECT_TRUE(s.loggerEnabled);
+    EXPECT_EQ(s.loggerIp, L"0.0.0.0");
+    EXPECT_EQ(s.loggerPort, 12060);
     EXPECT_TRUE(s.startMinimized);
     EXPECT_TRUE(s.updateCheck);
     EXPECT_EQ(s.updateLast, L"");
@@ -138,7 +138,7 @@ TEST(SettingsRules, BooleanIsOnWhenNotZeroAndSavedAsOne) {
     ini.values[{L"app", L"start_minimized"}] = L"junk";
     Settings s;
     loadSettingsFrom(s, ini.reader());
-    EXPECT_TRUE(s.udpEnabled);
+    EXPECT_TRUE(s.loggerEnabled);
     EXPECT_FALSE(s.startMinimized);
     saveSettingsTo(s, ini.writer());
     EXPECT_EQ((ini.values[{L"udp", L"enabled"}]), L"1");
@@ -234,7 +234,7 @@ TEST(SettingsRules, KeyThatMustBeEnteredAgainKeepsItsStoredTextUntilOneIsTyped) 
         ASSERT_TRUE(s.wp.apiKeyLost);
         s.wp.apiKeyLost = c.lost;
         s.wp.apiKey = c.typed;
-        s.udpPort = 5000;
+        s.loggerPort = 5000;
         EXPECT_TRUE(saveSettingsTo(s, ini.writer()));
         EXPECT_EQ((ini.values[{L"wp", L"api_key"}]), c.stored);
         EXPECT_EQ((ini.values[{L"udp", L"port"}]), L"5000");
@@ -273,7 +273,7 @@ TEST(SettingsRules, OutOfRangePortStaysAsReadUntilTheFormApplies) {
     ini.values[{L"udp", L"port"}] = L"70000";
     Settings s;
     loadSettingsFrom(s, ini.reader());
-    EXPECT_EQ(s.udpPort, 70000);
+    EXPECT_EQ(s.loggerPort, 70000);
 }
 
 struct RigPortCase {
@@ -332,7 +332,7 @@ TEST_P(WsjtxKeys, LoadFromTheirSection) {
     EXPECT_EQ(s.wsjtxPort, GetParam().port);
     EXPECT_EQ(s.wsjtxOtherPcs, GetParam().otherPcs);
     EXPECT_TRUE(s.rigEnabled);
-    EXPECT_EQ(s.udpPort, 12061);
+    EXPECT_EQ(s.loggerPort, 12061);
 }
 
 INSTANTIATE_TEST_SUITE_P(

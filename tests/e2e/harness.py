@@ -41,7 +41,7 @@ def _program_version():
 VERSION = _program_version()
 
 # Control ids.
-TAB, UDP_IP, UDP_PORT, UDP_ENABLE = 1000, 1010, 1011, 1014
+TAB, LOGGER_IP, LOGGER_PORT, LOGGER_ENABLE = 1000, 1010, 1011, 1014
 START_MINIMIZED, START_WITH_WINDOWS, TEST_MODE, UPDATE_CHECK = 1030, 1031, 1032, 1033
 SAVE, EXIT = 1040, 1041
 CV_ENABLE, CV_ID, CV_KEY, CV_SHOW, CV_INTERVAL = 1050, 1051, 1052, 1053, 1054
@@ -53,7 +53,7 @@ WSJTX_ENABLE, WSJTX_IP, WSJTX_PORT, WSJTX_STATE = 1090, 1091, 1092, 1093
 WSJTX_OTHER_PCS = 1094
 # The labels the program writes while it runs. The rig page's state label is one, whichever
 # program it polls.
-UDP_STATE, RIG_STATE, UPDATE_STATUS = 1015, 1076, 1082
+LOGGER_STATE, RIG_STATE, UPDATE_STATUS = 1015, 1076, 1082
 CV_LAST_POST, WP_LAST_POST, WP_CLEAR_TEXT = 1055, 1066, 1067
 LIVE_VALUE_FIRST = 1100  # the Live Status page's value labels, one id a row in row order
 IDOK, IDCANCEL, IDYES, IDNO = 1, 2, 6, 7
@@ -652,7 +652,7 @@ def form_fields(body):
 
 
 def base_settings(udp_port, **overrides):
-    """A settings file with the dashboards off, the UDP receiver on a loopback port, no update check."""
+    """A settings file with the dashboards off, the logger receiver on a loopback port, no update check."""
     sections = {
         "corvanta": {"enabled": 0, "id": "", "api_key": "", "interval": 30},
         "wp": {"enabled": 0, "url": "https://dashboard.example.com", "id": "", "api_key": "", "interval": 30},

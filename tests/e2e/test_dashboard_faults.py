@@ -5,7 +5,7 @@ import socket
 import time
 
 from fake_tcp_server import FakeTcpServer, Record
-from harness import (EXIT, IDYES, SERVICE_PORT, UDP_STATE, Dashboard, SilentServer, base_settings,
+from harness import (EXIT, IDYES, SERVICE_PORT, LOGGER_STATE, Dashboard, SilentServer, base_settings,
                      free_port, send_udp, wait_until)
 import pytest
 
@@ -30,7 +30,7 @@ def test_silent_dashboard_fails_fast_failed_post_goes_again_exit_is_prompt(sessi
         port, corvanta__enabled=1, corvanta__id="cv-1", corvanta__api_key="CVKEY",
         wp__enabled=1, wp__url=wp.url, wp__id="wp-1", wp__api_key="WPKEY", wp__interval=5))
     app = session.start()
-    app.wait_text(UDP_STATE, lambda text: text.startswith("Listening"), 15)
+    app.wait_text(LOGGER_STATE, lambda text: text.startswith("Listening"), 15)
 
     send_udp(port, RADIO)
     # The silent Corvanta dashboard holds the pass for its time limit (2 s), then the WP
@@ -136,7 +136,7 @@ def test_trickled_reply_fails_at_the_deadline_other_target_posts_exit_is_bounded
             port, corvanta__enabled=1, corvanta__id="cv-1", corvanta__api_key="CVKEY",
             wp__enabled=1, wp__url=wp.url, wp__id="wp-1", wp__api_key="WPKEY"))
         app = session.start()
-        app.wait_text(UDP_STATE, lambda text: text.startswith("Listening"), 15)
+        app.wait_text(LOGGER_STATE, lambda text: text.startswith("Listening"), 15)
 
         # Corvanta is posted first and trickles; the WP dashboard gets the same pass's post
         # once the trickled one has been given up at its deadline, long before its body ends.

@@ -14,7 +14,7 @@ from harness import (BUSY_MACHINE_SECONDS, CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY
                      wait_until)
 
 # The defaults a first start listens on.
-DEFAULT_UDP_PORT = 12060
+DEFAULT_LOGGER_PORT = 12060
 DASHBOARD_TABS = {"corvanta": 0, "wp": 1}
 RIG_TAB = 4
 DASH = "\u2014"
@@ -88,7 +88,7 @@ def test_dashboard_settings_typed_and_saved_reach_the_next_post(session):
         app.save()
 
         # The next station state goes to both, with what was typed.
-        send_udp(DEFAULT_UDP_PORT, radio(1407400, "DL1ABC"))
+        send_udp(DEFAULT_LOGGER_PORT, radio(1407400, "DL1ABC"))
         first_cv = wait_until(lambda: service.posts(), 30, message="the Corvanta post")[0]
         first_wp = wp.wait_posts(1, timeout=30)[0]
         assert first_cv["path"] == "/?station_update=first-cv"
@@ -100,7 +100,7 @@ def test_dashboard_settings_typed_and_saved_reach_the_next_post(session):
 
         # A change without a new call waits for each dashboard's own interval: WP's 10 s (not
         # the 30 s it had before the Save; the time-out is shorter than that), Corvanta's 60 s.
-        send_udp(DEFAULT_UDP_PORT, radio(1407500, "DL1ABC"))
+        send_udp(DEFAULT_LOGGER_PORT, radio(1407500, "DL1ABC"))
         second_wp = wp.wait_posts(2, timeout=28)[1]
         assert fields(second_wp)["freq"] == "14.075"
         assert second_wp["time"] - first_wp["time"] >= 9.9

@@ -9,7 +9,7 @@ import time
 import pytest
 
 from fake_hrd import FakeHrd, Trickle, frame
-from harness import (BUSY_MACHINE_SECONDS, EXIT, RIG_OPERATOR, RIG_STATE, IDYES, UDP_STATE,
+from harness import (BUSY_MACHINE_SECONDS, EXIT, RIG_OPERATOR, RIG_STATE, IDYES, LOGGER_STATE,
                      base_settings, form_fields, free_port, send_udp, wait_until)
 
 DASH = "\u2014"
@@ -109,7 +109,7 @@ def test_fifty_saves_in_a_row_while_hrd_and_udp_work(session, fake):
 
     # The receiver still takes datagrams: a new call reaches the screen and stays there,
     # whatever HRD polls in between.
-    app.wait_text(UDP_STATE, f"Listening on 127.0.0.1:{udp_port}", timeout=BUSY_MACHINE_SECONDS)
+    app.wait_text(LOGGER_STATE, f"Listening on 127.0.0.1:{udp_port}", timeout=BUSY_MACHINE_SECONDS)
     send_udp(udp_port, contact("QX9END"))
     wait_until(lambda: app.live_status()["call"] == "QX9END", 15, message="the last datagram shown")
 
@@ -169,7 +169,7 @@ def test_reply_trickled_slower_than_the_limit_ends_the_exchange(session, fake):
 def test_logged_calls_stay_in_the_posts_while_hrd_polls_every_second(session, fake, dashboard):
     udp_port = free_port(socket.SOCK_DGRAM)
     app = start(session, fake.port, udp_port, dashboard)
-    app.wait_text(UDP_STATE, f"Listening on 127.0.0.1:{udp_port}", timeout=BUSY_MACHINE_SECONDS)
+    app.wait_text(LOGGER_STATE, f"Listening on 127.0.0.1:{udp_port}", timeout=BUSY_MACHINE_SECONDS)
     fake.wait_command(FREQ, count=2, timeout=30)
     dashboard.wait_posts(1, timeout=30)
 

@@ -4,7 +4,7 @@ import socket
 import ssl
 import subprocess
 
-from harness import (ADD_ROOT_CERT, UDP_STATE, WP_LAST_POST, Dashboard, base_settings, form_fields, free_port,
+from harness import (ADD_ROOT_CERT, LOGGER_STATE, WP_LAST_POST, Dashboard, base_settings, form_fields, free_port,
                      send_udp, wait_until)
 
 RADIO = (b"<RadioInfo><app>N1MM</app><RadioNr>1</RadioNr><Freq>1407400</Freq><Mode>USB</Mode>"
@@ -43,7 +43,7 @@ def make_certificates(folder):
 
 def post_once(session, port):
     app = session.start()
-    app.wait_text(UDP_STATE, lambda text: text.startswith("Listening"), 15)
+    app.wait_text(LOGGER_STATE, lambda text: text.startswith("Listening"), 15)
     send_udp(port, RADIO)
     return app
 
@@ -92,7 +92,7 @@ def test_ten_posts_to_a_dashboard_that_keeps_connections_make_one_tls_handshake(
                                              wp__id="wp-1", wp__api_key="WP KEY",
                                              wp__interval=300))
         app = session.start()
-        app.wait_text(UDP_STATE, lambda text: text.startswith("Listening"), 15)
+        app.wait_text(LOGGER_STATE, lambda text: text.startswith("Listening"), 15)
         calls = [f"DL{i}ABC" for i in range(10)]
         for i, call in enumerate(calls):
             # Each new call is posted (at most one post a second): ten calls, ten posts.

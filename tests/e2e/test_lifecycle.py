@@ -1,7 +1,7 @@
 """Start-up, single instance, hiding and the confirmed exit of the real program."""
 import re
 
-from harness import (EXIT, IDNO, IDYES, UDP_ENABLE, VERSION, WM_LBUTTONDBLCLK, WM_RBUTTONUP, base_settings,
+from harness import (EXIT, IDNO, IDYES, LOGGER_ENABLE, VERSION, WM_LBUTTONDBLCLK, WM_RBUTTONUP, base_settings,
                      free_port, wait_until)
 
 def file_layout(text):
@@ -34,7 +34,7 @@ def test_first_start_writes_every_key_and_shows_the_window_later_starts_in_the_t
     again = session.start()
     # A control's text is fetched through the window's message loop, which runs only once the
     # start-up (and its ShowWindow) is over.
-    assert "UDP" in again.text(UDP_ENABLE)
+    assert "UDP" in again.text(LOGGER_ENABLE)
     assert not again.shown()
 
 
@@ -74,7 +74,7 @@ def test_close_and_minimize_hide_and_exit_asks_first(session):
     wait_until(lambda: not app.dialogs(), 10, message="the question to close")
     assert app.proc.poll() is None
     assert app.shown()
-    assert app.check(UDP_ENABLE) == 1
+    assert app.check(LOGGER_ENABLE) == 1
 
     app.click(EXIT)
     app.wait_dialog("Exit Vantrel")

@@ -6,12 +6,12 @@ import socket
 
 import pytest
 
-from harness import UDP_ENABLE, UDP_IP, base_settings, free_port
+from harness import LOGGER_ENABLE, LOGGER_IP, base_settings, free_port
 
 # (what is read, the probe command) for each kind of answer a test relies on.
 READS = [
-    (lambda app: app.text(UDP_IP), ("text", UDP_IP)),
-    (lambda app: app.check(UDP_ENABLE), ("check", UDP_ENABLE)),
+    (lambda app: app.text(LOGGER_IP), ("text", LOGGER_IP)),
+    (lambda app: app.check(LOGGER_ENABLE), ("check", LOGGER_ENABLE)),
     (lambda app: app.children(), ("children",)),
 ]
 
@@ -19,8 +19,8 @@ READS = [
 def test_a_hung_window_fails_every_read_and_an_answering_one_passes_it(session):
     session.write_settings(base_settings(free_port(socket.SOCK_DGRAM)))
     app = session.start()
-    assert app.text(UDP_IP) == "127.0.0.1"
-    assert app.check(UDP_ENABLE) == 1
+    assert app.text(LOGGER_IP) == "127.0.0.1"
+    assert app.check(LOGGER_ENABLE) == 1
     # The process that runs Vantrel.exe, stopped: its window thread answers nothing.
     assert open(f"/proc/{app.proc.pid}/comm").read().strip() == "Vantrel.exe"
     os.kill(app.proc.pid, signal.SIGSTOP)
@@ -36,6 +36,6 @@ def test_a_hung_window_fails_every_read_and_an_answering_one_passes_it(session):
                 read(app)
     finally:
         os.kill(app.proc.pid, signal.SIGCONT)
-    assert app.text(UDP_IP) == "127.0.0.1"
-    assert app.check(UDP_ENABLE) == 1
+    assert app.text(LOGGER_IP) == "127.0.0.1"
+    assert app.check(LOGGER_ENABLE) == 1
     assert app.exit() == 0

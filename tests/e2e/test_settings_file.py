@@ -3,7 +3,7 @@ protected elsewhere is asked for again, and a file that cannot be written is rep
 import shutil
 import socket
 
-from harness import (RIG_OPERATOR, IDOK, SAVE, UDP_PORT, UDP_STATE, WP_ID, WP_KEY, WSJTX_ENABLE,
+from harness import (RIG_OPERATOR, IDOK, SAVE, LOGGER_PORT, LOGGER_STATE, WP_ID, WP_KEY, WSJTX_ENABLE,
                      WSJTX_IP, WSJTX_PORT, base_settings, free_port, wait_until)
 
 # A protected key as another user's or PC's data protection would have written it: the blob
@@ -57,13 +57,13 @@ def test_unwritable_settings_file_is_reported_and_values_still_apply(session):
     port = free_port(socket.SOCK_DGRAM)
     session.write_settings(base_settings(port))
     app = session.start()
-    app.wait_text(UDP_STATE, lambda text: text.startswith("Listening"), 15)
+    app.wait_text(LOGGER_STATE, lambda text: text.startswith("Listening"), 15)
 
     # A folder where the file should be: every profile write fails.
     session.settings_file.unlink()
     session.settings_file.mkdir()
     new_port = free_port(socket.SOCK_DGRAM)
-    app.set_text(UDP_PORT, str(new_port))
+    app.set_text(LOGGER_PORT, str(new_port))
     app.click(SAVE)
     box = app.wait_dialog("Vantrel")
     text = app.dialog_text(box)
@@ -73,7 +73,7 @@ def test_unwritable_settings_file_is_reported_and_values_still_apply(session):
     app.dialog_command(IDOK)
     wait_until(lambda: not app.dialogs(), 10, message="the box to close")
     # The new values are in use for this run.
-    app.wait_text(UDP_STATE, f"Listening on 127.0.0.1:{new_port}", 15)
+    app.wait_text(LOGGER_STATE, f"Listening on 127.0.0.1:{new_port}", 15)
 
     # Once the file can be written again, the next save says so.
     shutil.rmtree(session.settings_file)

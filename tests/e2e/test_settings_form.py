@@ -8,9 +8,9 @@ import pytest
 
 from harness import (CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, CV_SHOW, RIG_ENABLE, RIG_HOST,
                      RIG_INTERVAL, RIG_MYCALL, RIG_OPERATOR, RIG_PORT, START_MINIMIZED,
-                     START_WITH_WINDOWS, TEST_MODE, UDP_ENABLE, UDP_IP, UDP_PORT, UPDATE_CHECK,
+                     START_WITH_WINDOWS, TEST_MODE, LOGGER_ENABLE, LOGGER_IP, LOGGER_PORT, UPDATE_CHECK,
                      WP_ENABLE, WP_ID, WP_INTERVAL, WP_KEY, WP_SHOW, WP_URL, WSJTX_OTHER_PCS,
-                     Dashboard, RIG_STATE, LIVE_VALUE_FIRST, UDP_STATE, base_settings, free_port,
+                     Dashboard, RIG_STATE, LIVE_VALUE_FIRST, LOGGER_STATE, base_settings, free_port,
                      send_udp, wait_until)
 
 LIVE_CAPTIONS = ["Freq (MHz)", "Band", "Mode", "Operating", "Last worked", "Contest", "MyCall",
@@ -41,8 +41,8 @@ def live_values(app):
     return app.texts(*(LIVE_VALUE_FIRST + row for row in range(11)))
 
 
-def wait_udp_state(app, expected, timeout=15):
-    return app.wait_text(UDP_STATE, expected, timeout=timeout)
+def wait_logger_state(app, expected, timeout=15):
+    return app.wait_text(LOGGER_STATE, expected, timeout=timeout)
 
 
 def click_box(app, page, control_id, expected_state):
@@ -63,25 +63,25 @@ START_CASES = {
                   app__start_minimized=0, app__update_check=1, app__update_last="TODAY",
                   hrd__host="hrd.invalid", hrd__port=4532, hrd__interval=7, hrd__mycall="QX7KB",
                   hrd__operator="QX7OP"),
-        checks={CV_ENABLE: 1, WP_ENABLE: 1, UDP_ENABLE: 0, START_MINIMIZED: 0, UPDATE_CHECK: 1,
+        checks={CV_ENABLE: 1, WP_ENABLE: 1, LOGGER_ENABLE: 0, START_MINIMIZED: 0, UPDATE_CHECK: 1,
                 RIG_ENABLE: 0, TEST_MODE: 0, START_WITH_WINDOWS: 0},
         texts={CV_ID: "CV-17", CV_KEY: "cv-plain", WP_URL: "https://wp.example.org/board",
-               WP_ID: "WP-3", WP_KEY: "wp-plain", UDP_IP: "127.0.0.1", RIG_HOST: "hrd.invalid",
+               WP_ID: "WP-3", WP_KEY: "wp-plain", LOGGER_IP: "127.0.0.1", RIG_HOST: "hrd.invalid",
                RIG_PORT: "4532", RIG_MYCALL: "QX7KB", RIG_OPERATOR: "QX7OP"},
         # 45 is no offered interval; the Corvanta list starts at 30 seconds and selects that.
         combos={CV_INTERVAL: 0, WP_INTERVAL: 7, RIG_INTERVAL: 2},
-        udp_state="Stopped"),
+        logger_state="Stopped"),
     "receiver-on": dict(
         file=dict(corvanta__enabled=0, corvanta__interval=120, wp__enabled=0, wp__interval=1,
                   udp__enabled=1, udp__ip="", app__start_minimized=1, app__update_check=0,
                   hrd__port=65535, hrd__interval=300),
-        checks={CV_ENABLE: 0, WP_ENABLE: 0, UDP_ENABLE: 1, START_MINIMIZED: 1, UPDATE_CHECK: 0,
+        checks={CV_ENABLE: 0, WP_ENABLE: 0, LOGGER_ENABLE: 1, START_MINIMIZED: 1, UPDATE_CHECK: 0,
                 RIG_ENABLE: 0, TEST_MODE: 0, START_WITH_WINDOWS: 0},
-        texts={CV_ID: "", WP_URL: "https://dashboard.example.com", UDP_IP: "",
+        texts={CV_ID: "", WP_URL: "https://dashboard.example.com", LOGGER_IP: "",
                RIG_HOST: "127.0.0.1", RIG_PORT: "65535", RIG_MYCALL: "", RIG_OPERATOR: ""},
         combos={CV_INTERVAL: 2, WP_INTERVAL: 0, RIG_INTERVAL: 7},
         # An empty address is refused, never widened to every interface.
-        udp_state="Error: invalid address "),
+        logger_state="Error: invalid address "),
 }
 
 
@@ -97,7 +97,7 @@ def test_start_values_come_from_the_settings_file(session, case):
         assert app.check(control_id) == state, control_id
     for control_id, text in expected["texts"].items():
         assert app.text(control_id) == text, control_id
-    assert app.text(UDP_PORT) == str(port)
+    assert app.text(LOGGER_PORT) == str(port)
 
     selected, items = app.combo(CV_INTERVAL)
     assert items == EVERY_INTERVAL[4:]
@@ -106,7 +106,7 @@ def test_start_values_come_from_the_settings_file(session, case):
         assert app.combo(control_id) == (expected["combos"][control_id], EVERY_INTERVAL), control_id
 
     assert app.text(RIG_STATE) == "Disabled"
-    wait_udp_state(app, expected["udp_state"].format(port=port))
+    wait_logger_state(app, expected["logger_state"].format(port=port))
 
 
 # -- Live Status -------------------------------------------------------------------------------
@@ -115,7 +115,7 @@ def test_live_status_shows_hyphens_then_the_first_radio(session):
     port = udp_port()
     session.write_settings(base_settings(port))
     app = session.start()
-    wait_udp_state(app, f"Listening on 127.0.0.1:{port}")
+    wait_logger_state(app, f"Listening on 127.0.0.1:{port}")
     assert live_values(app) == ["-"] * 11
 
     send_udp(port, radio_datagram(1, 1407400, "CW", "IC-7300", "True", call="DL1ABC", extra=(
@@ -147,7 +147,7 @@ def test_last_post_label_of_the_posting_target_only(session):
                                                  wp__api_key="k", wp__interval=1))
             app = session.start()
             assert app.last_post_labels() == ["Last post: -", "Last post: -"]
-            wait_udp_state(app, f"Listening on 127.0.0.1:{port}")
+            wait_logger_state(app, f"Listening on 127.0.0.1:{port}")
             send_udp(port, radio_datagram(1, 1407400, "CW", "IC-7300", "True", call="DL1ABC"))
             wait_until(lambda: app.last_post_labels()[1] == expected, 30,
                        message=expected)
@@ -166,7 +166,7 @@ def test_save_writes_every_field_and_restarts_the_receiver(session):
     old_port, new_port = udp_port(), udp_port()
     session.write_settings(base_settings(old_port))
     app = session.start()
-    wait_udp_state(app, f"Listening on 127.0.0.1:{old_port}")
+    wait_logger_state(app, f"Listening on 127.0.0.1:{old_port}")
 
     click_box(app, 0, CV_ENABLE, 1)
     app.set_text(CV_ID, "CV-42")
@@ -177,7 +177,7 @@ def test_save_writes_every_field_and_restarts_the_receiver(session):
     app.set_text(WP_ID, "WP-9")
     app.set_text(WP_KEY, "wp-key-9")
     app.select_combo(WP_INTERVAL, 0)
-    app.set_text(UDP_PORT, str(new_port))
+    app.set_text(LOGGER_PORT, str(new_port))
     app.set_text(RIG_HOST, "")
     app.set_text(RIG_PORT, "4532")
     app.select_combo(RIG_INTERVAL, 4)
@@ -211,7 +211,7 @@ def test_save_writes_every_field_and_restarts_the_receiver(session):
     assert app.text(RIG_HOST) == ""
 
     # The running receiver was stopped and started again on the new port.
-    wait_udp_state(app, f"Listening on 127.0.0.1:{new_port}")
+    wait_logger_state(app, f"Listening on 127.0.0.1:{new_port}")
     send_udp(new_port, radio_datagram(1, 2107400, "RTTY", "K3", "0"))
     wait_until(lambda: live_values(app)[0] == "21.074", 15, message="a datagram on the new port")
 
@@ -227,16 +227,16 @@ def test_save_writes_every_field_and_restarts_the_receiver(session):
 
 
 @pytest.mark.parametrize("typed", ["70000", "0"])
-def test_out_of_range_udp_port_is_saved_and_used_as_12060(session, typed):
+def test_out_of_range_logger_port_is_saved_and_used_as_12060(session, typed):
     port = udp_port()
     session.write_settings(base_settings(port))
     app = session.start()
-    wait_udp_state(app, f"Listening on 127.0.0.1:{port}")
-    app.set_text(UDP_PORT, typed)
+    wait_logger_state(app, f"Listening on 127.0.0.1:{port}")
+    app.set_text(LOGGER_PORT, typed)
     app.save()
     assert session.read_settings()["udp"]["port"] == "12060"
-    assert app.text(UDP_PORT) == typed
-    wait_udp_state(app, "Listening on 127.0.0.1:12060")
+    assert app.text(LOGGER_PORT) == typed
+    wait_logger_state(app, "Listening on 127.0.0.1:12060")
     send_udp(12060, radio_datagram(1, 1800000, "CW", "K3", "1"))
     wait_until(lambda: live_values(app)[0] == "18.000", 15, message="a datagram on port 12060")
 
@@ -256,25 +256,25 @@ def test_save_with_rig_control_switched_off_stops_the_poller_and_says_disabled(s
     # A stopped poller no longer writes the label.
     time.sleep(3)
     assert app.text(RIG_STATE) == "Disabled"
-    assert app.text(UDP_STATE) == "Stopped"
+    assert app.text(LOGGER_STATE) == "Stopped"
 
 
 def test_enable_box_listens_on_the_typed_port_without_saving(session):
     saved_port, typed_port = udp_port(), udp_port()
     session.write_settings(base_settings(saved_port, udp__enabled=0))
     app = session.start()
-    wait_udp_state(app, "Stopped")
-    app.set_text(UDP_PORT, str(typed_port))
-    click_box(app, 2, UDP_ENABLE, 1)
-    wait_udp_state(app, f"Listening on 127.0.0.1:{typed_port}")
+    wait_logger_state(app, "Stopped")
+    app.set_text(LOGGER_PORT, str(typed_port))
+    click_box(app, 2, LOGGER_ENABLE, 1)
+    wait_logger_state(app, f"Listening on 127.0.0.1:{typed_port}")
     send_udp(typed_port, radio_datagram(1, 2807400, "FT8", "K3", "1"))
     wait_until(lambda: live_values(app)[0] == "28.074", 15, message="a datagram on the typed port")
     saved = session.read_settings()
     assert saved["udp"]["port"] == str(saved_port)
     assert saved["udp"]["enabled"] == "0"
 
-    click_box(app, 2, UDP_ENABLE, 0)
-    wait_udp_state(app, "Stopped")
+    click_box(app, 2, LOGGER_ENABLE, 0)
+    wait_logger_state(app, "Stopped")
 
 
 # -- test mode, Show/Hide ----------------------------------------------------------------------
@@ -284,15 +284,15 @@ def test_test_mode_label_and_its_return(session, receiver_on):
     port, typed_port = udp_port(), udp_port()
     session.write_settings(base_settings(port, udp__enabled=int(receiver_on)))
     app = session.start()
-    wait_udp_state(app, f"Listening on 127.0.0.1:{port}" if receiver_on else "Stopped")
+    wait_logger_state(app, f"Listening on 127.0.0.1:{port}" if receiver_on else "Stopped")
     # An unsaved port: switching test mode off names the port in the field, not the receiver's.
-    app.set_text(UDP_PORT, str(typed_port))
+    app.set_text(LOGGER_PORT, str(typed_port))
 
     click_box(app, 6, TEST_MODE, 1)
-    wait_udp_state(app, "Test mode ON \u2014 ignoring UDP")
+    wait_logger_state(app, "Test mode ON \u2014 ignoring UDP")
     wait_until(lambda: live_values(app)[0] != "-", 15, message="demo data")
     click_box(app, 6, TEST_MODE, 0)
-    wait_udp_state(app, f"Listening on 127.0.0.1:{typed_port}" if receiver_on else "Stopped")
+    wait_logger_state(app, f"Listening on 127.0.0.1:{typed_port}" if receiver_on else "Stopped")
 
 
 @pytest.mark.parametrize("page,edit,button", [(0, CV_KEY, CV_SHOW), (1, WP_KEY, WP_SHOW)],

@@ -10,7 +10,7 @@ import sys
 import threading
 import time
 
-from harness import (CV_KEY, IDOK, SAVE, UDP_PORT, WP_KEY, WP_URL, base_settings, free_port,
+from harness import (CV_KEY, IDOK, SAVE, LOGGER_PORT, WP_KEY, WP_URL, base_settings, free_port,
                      wait_until)
 
 # A protected key as another user's or PC's data protection would have written it: the blob
@@ -99,7 +99,7 @@ def kill(app, presser):
 def type_round(app, typed):
     app.set_text(CV_KEY, typed["cv"])
     app.set_text(WP_KEY, typed["wp"])
-    app.set_text(UDP_PORT, typed["port"])
+    app.set_text(LOGGER_PORT, typed["port"])
 
 
 def assert_new_file(old, now, typed, round_no):
@@ -191,7 +191,7 @@ def test_a_save_killed_at_random_moments_leaves_the_old_file_or_the_new_one(sess
     typed = typed_round(rng, 0)
     app.set_text(CV_KEY, typed["cv"])
     app.set_text(WP_KEY, typed["wp"])
-    app.set_text(UDP_PORT, typed["port"])
+    app.set_text(LOGGER_PORT, typed["port"])
     presser = click_save_and_wait_for_it_to_start(app, session)
     began = time.monotonic()
     wait_until(lambda: not copy_path(session).exists(), 30, interval=0.001, message="the save")
@@ -219,7 +219,7 @@ def test_a_save_killed_at_random_moments_leaves_the_old_file_or_the_new_one(sess
         typed = typed_round(rng, round_no)
         app.set_text(CV_KEY, typed["cv"])
         app.set_text(WP_KEY, typed["wp"])
-        app.set_text(UDP_PORT, typed["port"])
+        app.set_text(LOGGER_PORT, typed["port"])
         presser = click_save_and_wait_for_it_to_start(app, session)
         time.sleep(rng.uniform(0, 2 * reach))
         app.proc.kill()  # SIGKILL of the process that runs Vantrel.exe: no exit code runs
@@ -249,7 +249,7 @@ def test_a_save_killed_at_random_moments_leaves_the_old_file_or_the_new_one(sess
     # A copy left by the last kill is ignored at the start and written over by the next save.
     app = session.start()
     assert (app.text(CV_KEY), app.text(WP_KEY)) == (clear["cv"], clear["wp"])
-    app.set_text(UDP_PORT, str(udp_port()))
+    app.set_text(LOGGER_PORT, str(udp_port()))
     assert "Settings saved." in press_save(app)
     assert not copy_path(session).exists()
     assert app.exit() == 0
@@ -264,7 +264,7 @@ def test_a_save_into_a_read_only_file_leaves_it_byte_for_byte_and_says_so(sessio
 
     session.settings_file.chmod(0o444)
     try:
-        app.set_text(UDP_PORT, str(udp_port()))
+        app.set_text(LOGGER_PORT, str(udp_port()))
         app.set_text(CV_KEY, "cv-changed")
         text = press_save(app)
         assert "Settings saved." not in text
@@ -318,7 +318,7 @@ def test_a_key_that_must_be_entered_again_is_kept_until_a_new_one_is_typed(sessi
     assert app.last_post_labels() == ["Last post: -", LOST]
 
     new_port = str(udp_port())
-    app.set_text(UDP_PORT, new_port)
+    app.set_text(LOGGER_PORT, new_port)
     assert "Settings saved." in press_save(app)
     saved = parse_whole(session.settings_file.read_bytes())
     assert saved["udp"]["port"] == new_port

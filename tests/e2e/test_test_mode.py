@@ -4,7 +4,7 @@ import socket
 import time
 from urllib.parse import unquote_plus
 
-from harness import (TEST_MODE, UDP_STATE, Dashboard, base_settings, form_fields, free_port,
+from harness import (TEST_MODE, LOGGER_STATE, Dashboard, base_settings, form_fields, free_port,
                      send_udp, wait_until)
 
 APP_TAB = 6
@@ -50,7 +50,7 @@ def test_demo_records_replace_udp_until_test_mode_ends(session):
                                              wp__id="demo", wp__api_key="demo-key", wp__interval=1))
         app = session.start()
         listening = f"Listening on 127.0.0.1:{port}"
-        app.wait_text(UDP_STATE, listening, timeout=20)
+        app.wait_text(LOGGER_STATE, listening, timeout=20)
 
         # A datagram before test mode is dumped, shown and posted as usual.
         before = radio_datagram(352000, "CW", "UdpRig")
@@ -73,7 +73,7 @@ def test_demo_records_replace_udp_until_test_mode_ends(session):
         first_fields = fields(first)
         expect_demo(first_fields, 0)
         assert first_fields["app"] == "N1MM"
-        app.wait_text(UDP_STATE, TEST_MODE_ON, timeout=30)
+        app.wait_text(LOGGER_STATE, TEST_MODE_ON, timeout=30)
 
         posts = dashboard.wait_posts(baseline + 2, timeout=30)
         expect_demo(fields(posts[baseline + 1]), 1)
@@ -96,7 +96,7 @@ def test_demo_records_replace_udp_until_test_mode_ends(session):
         # Unticked between two records: none follows. The label changes once the demo source
         # has ended, so the record shown then is the last one there is.
         app.click(TEST_MODE)
-        app.wait_text(UDP_STATE, listening, timeout=30)
+        app.wait_text(LOGGER_STATE, listening, timeout=30)
         last = live(app)
         assert last["radio"] == "Test N1MM"
         time.sleep(4)
@@ -124,7 +124,7 @@ def test_test_mode_is_off_after_a_restart(session):
     app = session.start()
     app.tab(APP_TAB)
     app.click(TEST_MODE)
-    app.wait_text(UDP_STATE, TEST_MODE_ON)
+    app.wait_text(LOGGER_STATE, TEST_MODE_ON)
     assert app.check(TEST_MODE) == 1
     # A save restarts the receiver; the label keeps saying that datagrams are dropped.
     app.save()
@@ -133,13 +133,13 @@ def test_test_mode_is_off_after_a_restart(session):
                message="the receiver listening again")
     # The receiver tells the window with a posted message; give the window a moment for it.
     time.sleep(1)
-    assert app.text(UDP_STATE) == TEST_MODE_ON
+    assert app.text(LOGGER_STATE) == TEST_MODE_ON
     assert app.exit() == 0
     assert "test" not in session.settings_text().lower()
     session.processes.clear()
 
     app = session.start()
     assert app.check(TEST_MODE) == 0
-    app.wait_text(UDP_STATE, f"Listening on 127.0.0.1:{port}", timeout=20)
+    app.wait_text(LOGGER_STATE, f"Listening on 127.0.0.1:{port}", timeout=20)
     send_udp(port, radio_datagram(700000, "CW", "Rig"))
     wait_until(lambda: session.dump(DUMP) is not None, 10, message="a dump: UDP is not dropped")

@@ -7,7 +7,7 @@ import socket
 
 import pytest
 
-from harness import UDP_IP, UDP_PORT, UDP_STATE, base_settings, free_port, wait_until
+from harness import LOGGER_IP, LOGGER_PORT, LOGGER_STATE, base_settings, free_port, wait_until
 
 # Typed text, the address that must be bound (None: nothing bound) and the label's text.
 CASES = [
@@ -39,7 +39,7 @@ def bound_udp_addresses(port):
 
 def check_bound(app, port, bound, label):
     label = label.format(port=port)
-    app.wait_text(UDP_STATE, label, timeout=15)
+    app.wait_text(LOGGER_STATE, label, timeout=15)
     if bound is None:
         # The receiver refuses before it creates a socket; nothing may turn up later either.
         assert bound_udp_addresses(port) == []
@@ -52,12 +52,12 @@ def test_addresses_typed_into_the_form(session):
     port = free_port(socket.SOCK_DGRAM)
     session.write_settings(base_settings(port))
     app = session.start()
-    app.wait_text(UDP_STATE, f"Listening on 127.0.0.1:{port}", timeout=15)
+    app.wait_text(LOGGER_STATE, f"Listening on 127.0.0.1:{port}", timeout=15)
     for (typed, bound, label), name in zip(CASES, IDS):
         # A fresh port per row, so that a socket or label left over from the last row cannot pass.
         port = free_port(socket.SOCK_DGRAM)
-        app.set_text(UDP_IP, typed)
-        app.set_text(UDP_PORT, str(port))
+        app.set_text(LOGGER_IP, typed)
+        app.set_text(LOGGER_PORT, str(port))
         app.save()
         check_bound(app, port, bound, label)
         assert session.read_settings()["udp"]["ip"] == typed.strip(), name
@@ -109,7 +109,7 @@ def session_udp_sockets(session):
 def test_port_out_of_range_binds_nothing(session, port, wrapped):
     session.write_settings(base_settings(port))
     app = session.start()
-    app.wait_text(UDP_STATE, f"Error: port {port} is out of range", timeout=15)
+    app.wait_text(LOGGER_STATE, f"Error: port {port} is out of range", timeout=15)
     assert any(m.startswith(f"UDP receiver not started: port {port} is out of range")
                for _, m in session.log_events())
     assert session_udp_sockets(session) == []

@@ -4,7 +4,7 @@ import socket
 import threading
 
 from flood import FLOOD_CALL, datagram, datagram_number, granted_receive_buffer, send_flood
-from harness import (Dashboard, UDP_STATE, base_settings, form_fields, free_port, send_udp,
+from harness import (Dashboard, LOGGER_STATE, base_settings, form_fields, free_port, send_udp,
                      wait_until)
 
 DUMP = "vantrel-udp-last.xml"
@@ -20,14 +20,14 @@ def test_newest_datagram_wins_a_flood_and_the_window_answers(session):
         session.write_settings(base_settings(port, wp__enabled=1, wp__url=dashboard.url, wp__id="flood",
                                              wp__api_key="k", wp__interval=300))
         app = session.start()
-        wait_until(lambda: app.text(UDP_STATE).startswith("Listening"), 30, message="listening")
+        wait_until(lambda: app.text(LOGGER_STATE).startswith("Listening"), 30, message="listening")
         # Kept below half of what the system granted, so that the flood is the program's to
         # take: on a machine that grants little the kernel would otherwise drop it.
         queue_limit = granted_receive_buffer(session.log_events(), port) // 2
 
         # The probe reads a label while the flood runs: the window thread must not be buried.
         answers = []
-        prober = threading.Timer(0.5, lambda: answers.append(app.text(UDP_STATE)))
+        prober = threading.Timer(0.5, lambda: answers.append(app.text(LOGGER_STATE)))
         prober.start()
         sent, _ = send_flood(port, RATE, SECONDS, LAST_CALL, queue_limit=queue_limit)
         prober.join(timeout=60)

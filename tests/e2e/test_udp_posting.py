@@ -2,7 +2,7 @@
 import socket
 import time
 
-from harness import (SERVICE_PORT, UDP_ENABLE, UDP_STATE, Dashboard, base_settings, form_fields,
+from harness import (SERVICE_PORT, LOGGER_ENABLE, LOGGER_STATE, Dashboard, base_settings, form_fields,
                      free_port, send_udp, wait_until)
 import pytest
 
@@ -46,7 +46,7 @@ def test_datagrams_reach_both_dashboards(session, dashboards):
     port = free_port(socket.SOCK_DGRAM)
     session.write_settings(settings_for(port, wp.url))
     app = session.start()
-    wait_until(lambda: app.text(UDP_STATE) == f"Listening on 127.0.0.1:{port}", 15, message="listening")
+    wait_until(lambda: app.text(LOGGER_STATE) == f"Listening on 127.0.0.1:{port}", 15, message="listening")
     assert corvanta.posts() == [] and wp.posts() == []
 
     send_udp(port, RADIO_1)
@@ -92,7 +92,7 @@ def test_failed_replies_show_failed_and_empty_datagram_keeps_listening(session, 
     port = free_port(socket.SOCK_DGRAM)
     session.write_settings(settings_for(port, wp.url))
     app = session.start()
-    wait_until(lambda: app.text(UDP_STATE).startswith("Listening"), 15, message="listening")
+    wait_until(lambda: app.text(LOGGER_STATE).startswith("Listening"), 15, message="listening")
 
     send_udp(port, RADIO_1)
     corvanta.wait_posts(1)
@@ -103,7 +103,7 @@ def test_failed_replies_show_failed_and_empty_datagram_keeps_listening(session, 
     # An empty datagram from anyone must not switch the receiver off.
     send_udp(port, b"")
     time.sleep(0.5)
-    assert app.text(UDP_STATE) == f"Listening on 127.0.0.1:{port}"
+    assert app.text(LOGGER_STATE) == f"Listening on 127.0.0.1:{port}"
     corvanta.status, wp.status = 200, 204
     send_udp(port, RADIO_2)
     corvanta.wait_posts(2)
@@ -121,15 +121,15 @@ def test_port_held_exclusively_then_bound_again(session):
     session.write_settings(base_settings(port))
     app = session.start()
     try:
-        wait_until(lambda: app.text(UDP_STATE) == f"Error: cannot bind port {port}", 15, message="bind error")
-        assert app.check(UDP_ENABLE) == 1
+        wait_until(lambda: app.text(LOGGER_STATE) == f"Error: cannot bind port {port}", 15, message="bind error")
+        assert app.check(LOGGER_ENABLE) == 1
     finally:
         holder.close()
     # Unticking and ticking starts a fresh receiver, which joins the one that ended.
-    app.click(UDP_ENABLE)
-    wait_until(lambda: app.check(UDP_ENABLE) == 0, 10, message="box unticked")
-    app.click(UDP_ENABLE)
-    wait_until(lambda: app.text(UDP_STATE) == f"Listening on 127.0.0.1:{port}", 15, message="bound again")
+    app.click(LOGGER_ENABLE)
+    wait_until(lambda: app.check(LOGGER_ENABLE) == 0, 10, message="box unticked")
+    app.click(LOGGER_ENABLE)
+    wait_until(lambda: app.text(LOGGER_STATE) == f"Listening on 127.0.0.1:{port}", 15, message="bound again")
     assert app.exit() == 0
 
 
@@ -137,11 +137,11 @@ def test_stop_while_waiting_returns_at_once(session):
     port = free_port(socket.SOCK_DGRAM)
     session.write_settings(base_settings(port))
     app = session.start()
-    wait_until(lambda: app.text(UDP_STATE).startswith("Listening"), 15, message="listening")
+    wait_until(lambda: app.text(LOGGER_STATE).startswith("Listening"), 15, message="listening")
     # No datagram comes, so a receiver that waited for one would never stop; the bound is a
     # time-out a busy machine keeps.
-    app.click(UDP_ENABLE)
-    wait_until(lambda: app.text(UDP_STATE) == "Stopped", 30, interval=0.05, message="stopped")
+    app.click(LOGGER_ENABLE)
+    wait_until(lambda: app.text(LOGGER_STATE) == "Stopped", 30, interval=0.05, message="stopped")
     session.wait_log("UDP receiver stopped", message="the receiver's end")
     # The port is free again: the socket was closed.
     probe = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)

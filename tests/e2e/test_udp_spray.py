@@ -6,7 +6,7 @@ import time
 from pathlib import Path
 
 from flood import granted_receive_buffer, socket_queue
-from harness import (Dashboard, UDP_STATE, base_settings, form_fields, free_port, send_udp,
+from harness import (Dashboard, LOGGER_STATE, base_settings, form_fields, free_port, send_udp,
                      wait_until)
 
 SPRAY = 100_000
@@ -104,7 +104,7 @@ def test_spray_of_new_radios_with_long_names_leaves_the_program_answering_and_bo
         session.write_settings(base_settings(port, wp__enabled=1, wp__url=dashboard.url, wp__id="spray",
                                              wp__api_key="k", wp__interval=300))
         app = session.start()
-        wait_until(lambda: app.text(UDP_STATE) == f"Listening on 127.0.0.1:{port}", 30,
+        wait_until(lambda: app.text(LOGGER_STATE) == f"Listening on 127.0.0.1:{port}", 30,
                    message="listening")
         pid = wait_until(lambda: program_pid(session), 30, message="the program's process")
 

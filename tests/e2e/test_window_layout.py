@@ -36,7 +36,7 @@ KINDS = {
 # and combos show the values of SETTINGS below. Where each control sits is the layout table's
 # fact (tests/core/layout_table_test.cpp); here the real window shows that they all exist, none
 # covers another and none is cut off.
-UDP_PORT = free_port()
+LOGGER_PORT = free_port()
 EXPECTED = [
     (None, TAB, 1000, ""),
     (0, CHECK, 1050, "Enable posting to " + SERVICE_HOST),
@@ -68,7 +68,7 @@ EXPECTED = [
     (2, LABEL, 0, "0.0.0.0  = listen on ALL interfaces (loopback + network broadcasts)"),
     (2, LABEL, 0, "127.0.0.1 = this PC only (loopback \u2014 no network broadcasts)"),
     (2, LABEL, 0, "UDP Port"),
-    (2, NUMBER, 1011, str(UDP_PORT)),
+    (2, NUMBER, 1011, str(LOGGER_PORT)),
     (2, LABEL, 1015, "Stopped"),
     (3, CHECK, 1090, "Enable WSJT-X / JTDX listener"),
     (3, LABEL, 0, "WSJT-X IP"),
@@ -115,9 +115,9 @@ EXPECTED += [
     (None, BUTTON, 1041, "Exit"),
 ]
 
-# The UDP receiver stays off so that its label keeps its start text; nothing reaches a network.
+# The logger receiver stays off so that its label keeps its start text; nothing reaches a network.
 SETTINGS = base_settings(
-    UDP_PORT, udp__enabled=0, corvanta__id="CV-17", corvanta__api_key="cv-key",
+    LOGGER_PORT, udp__enabled=0, corvanta__id="CV-17", corvanta__api_key="cv-key",
     corvanta__interval=60, wp__url="https://wp.example.org/board", wp__id="WP-3",
     wp__api_key="wp-key", wp__interval=10, hrd__mycall="QX7KB", hrd__operator="QX7OP",
     hrd__program="rigctld", hrd__port=4532)

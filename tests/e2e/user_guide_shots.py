@@ -11,7 +11,7 @@ from harness import (CV_ID, CV_KEY, CV_LAST_POST, WP_KEY, WSJTX_STATE, WineSessi
                      send_udp, wait_until)
 
 OUT = Path(sys.argv[1]) if len(sys.argv) > 1 else Path(__file__).resolve().parents[2] / "docs" / "images"
-UDP_PORT = 12060
+LOGGER_PORT = 12060
 
 PAGES = ["corvanta", "wp", "udp", "wsjtx", "rig", "live", "application", "help"]
 WSJTX_PORT = 2237
@@ -27,7 +27,7 @@ CONTACT = (b"<contactinfo><app>N1MM</app><contestname>CQ-WW-SSB</contestname><my
 
 
 def settings():
-    s = base_settings(UDP_PORT, corvanta__enabled=1, corvanta__id="QX7KB-HOME", wp__enabled=1,
+    s = base_settings(LOGGER_PORT, corvanta__enabled=1, corvanta__id="QX7KB-HOME", wp__enabled=1,
                       wp__url="https://dashboard.example.com", wp__id="qx7kb", udp__ip="0.0.0.0",
                       hrd__enabled=1, hrd__program="rigctld", hrd__host="192.168.1.20",
                       hrd__port=4532, hrd__mycall="QX7KB", hrd__operator="QX7KB",
@@ -68,8 +68,8 @@ def main():
                            message="the WSJT-X heartbeat on its status line")
             if name == "live":
                 # The logger's radio and its last contact.
-                send_udp(UDP_PORT, RADIO)
-                send_udp(UDP_PORT, CONTACT)
+                send_udp(LOGGER_PORT, RADIO)
+                send_udp(LOGGER_PORT, CONTACT)
                 wait_until(lambda: app.live_status().get("call") == "DL1ABC", 15,
                            message="the contact on the Live Status page")
             app.tab(index)

@@ -30,9 +30,9 @@ protected:
         s.wp.url = L"https://wp.example.org/board";
         s.wp.id = L"WP-3";
         s.wp.apiKey = L"wp-key";
-        s.udpEnabled = false;
-        s.udpIp = L"127.0.0.1";
-        s.udpPort = 2333;
+        s.loggerEnabled = false;
+        s.loggerIp = L"127.0.0.1";
+        s.loggerPort = 2333;
         s.startMinimized = true;
         s.updateCheck = false;
         s.rigEnabled = true;
@@ -110,9 +110,9 @@ TEST_F(MainWindowBuild, FieldsAreFilledFromSettings) {
     EXPECT_EQ(text(control(kIdWpUrl)), L"https://wp.example.org/board");
     EXPECT_EQ(text(control(kIdWpId)), L"WP-3");
     EXPECT_EQ(text(control(kIdWpApiKey)), L"wp-key");
-    EXPECT_FALSE(checked(control(kIdUdpEnable)));
-    EXPECT_EQ(text(control(kIdUdpIp)), L"127.0.0.1");
-    EXPECT_EQ(text(control(kIdUdpPort)), L"2333");
+    EXPECT_FALSE(checked(control(kIdLoggerEnable)));
+    EXPECT_EQ(text(control(kIdLoggerIp)), L"127.0.0.1");
+    EXPECT_EQ(text(control(kIdLoggerPort)), L"2333");
     EXPECT_TRUE(checked(control(kIdRigEnable)));
     EXPECT_EQ(text(control(kIdRigHost)), L"hrd.invalid");
     EXPECT_EQ(text(control(kIdRigPort)), L"4532");
@@ -156,9 +156,9 @@ TEST_F(MainWindowBuild, ReadingTheFilledFormGivesTheSettingsBack) {
     EXPECT_EQ(back.wp.url, settings.wp.url);
     EXPECT_EQ(back.wp.id, settings.wp.id);
     EXPECT_EQ(back.wp.apiKey, settings.wp.apiKey);
-    EXPECT_EQ(back.udpEnabled, settings.udpEnabled);
-    EXPECT_EQ(back.udpIp, settings.udpIp);
-    EXPECT_EQ(back.udpPort, settings.udpPort);
+    EXPECT_EQ(back.loggerEnabled, settings.loggerEnabled);
+    EXPECT_EQ(back.loggerIp, settings.loggerIp);
+    EXPECT_EQ(back.loggerPort, settings.loggerPort);
     EXPECT_EQ(back.rigEnabled, settings.rigEnabled);
     EXPECT_EQ(back.rigHost, settings.rigHost);
     EXPECT_EQ(back.rigPort, settings.rigPort);
@@ -169,22 +169,22 @@ TEST_F(MainWindowBuild, ReadingTheFilledFormGivesTheSettingsBack) {
 }
 
 TEST_F(MainWindowBuild, ReadingKeepsTheFormRules) {
-    SetWindowTextW(control(kIdUdpIp), L"  10.0.0.2 ");
-    SetWindowTextW(control(kIdUdpPort), L"70000");
+    SetWindowTextW(control(kIdLoggerIp), L"  10.0.0.2 ");
+    SetWindowTextW(control(kIdLoggerPort), L"70000");
     SetWindowTextW(control(kIdRigHost), L"");
     SetWindowTextW(control(kIdRigPort), L"0");
     Settings back;
-    back.udpPort = 1;
+    back.loggerPort = 1;
     back.rigPort = 1;
     readSettingsForm(controls, back);
-    EXPECT_EQ(back.udpIp, L"10.0.0.2");
-    EXPECT_EQ(back.udpPort, kDefaultUdpPort);
+    EXPECT_EQ(back.loggerIp, L"10.0.0.2");
+    EXPECT_EQ(back.loggerPort, kDefaultLoggerPort);
     EXPECT_EQ(back.rigHost, L"127.0.0.1");
     EXPECT_EQ(back.rigPort, kDefaultHrdPort);
 }
 
 TEST_F(MainWindowBuild, LiveLabelsStartWithTheirTexts) {
-    EXPECT_EQ(text(control(kIdUdpState)), L"Stopped");
+    EXPECT_EQ(text(control(kIdLoggerState)), L"Stopped");
     EXPECT_EQ(text(control(kIdCorvantaLastPost)), L"Last post: -");
     EXPECT_EQ(text(control(kIdWpLastPost)), L"Last post: -");
     EXPECT_NE(control(kIdCorvantaLastPost), control(kIdWpLastPost));

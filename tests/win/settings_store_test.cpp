@@ -92,7 +92,7 @@ TEST_F(SettingsStore, LoadRulesOnTheRealFile) {
     EXPECT_EQ(settings.corvanta.intervalSeconds, 30);
     EXPECT_EQ(settings.wp.intervalSeconds, 5);
     EXPECT_EQ(settings.rigInterval, 5);
-    EXPECT_TRUE(settings.udpEnabled);
+    EXPECT_TRUE(settings.loggerEnabled);
     EXPECT_EQ(settings.rigHost, L"");
     EXPECT_EQ(settings.rigMycall, std::wstring(1500, L'x'));
     // The file existed, so nothing was written back yet.
@@ -158,7 +158,7 @@ TEST_F(SettingsStore, AnsiFileIsReadAndConvertedAtItsNextSave) {
             EXPECT_EQ(settings.wp.id, L"M\u00fcller-7");
             EXPECT_EQ(settings.wp.url, L"http://x.example/\u00e9");
         }
-        EXPECT_EQ(settings.udpPort, 5000);
+        EXPECT_EQ(settings.loggerPort, 5000);
         EXPECT_EQ(readFile(path), c.file) << "loading alone leaves the file as it is";
         settings.wp.id = L"M\u00fcller-7";
         settings.wp.url = L"http://x.example/\u00e9";
@@ -173,7 +173,7 @@ TEST_F(SettingsStore, AnsiFileIsReadAndConvertedAtItsNextSave) {
         EXPECT_EQ(settings.wp.id, L"M\u00fcller-7");
         EXPECT_EQ(settings.wp.url, L"http://x.example/\u00e9");
         EXPECT_EQ(settings.rigMycall, L"\u65e5\u672c");
-        EXPECT_EQ(settings.udpPort, 5000);
+        EXPECT_EQ(settings.loggerPort, 5000);
         EXPECT_FALSE(exists(copy));
     }
 }
@@ -248,7 +248,7 @@ TEST_F(SettingsStore, ForeignKeyIsKeptBySavesUntilANewOneIsTyped) {
     writeFile(path, "[corvanta]\r\napi_key=" + foreign + "\r\n[wp]\r\napi_key=\r\n");
     loadSettings(path, settings);
     ASSERT_TRUE(settings.corvanta.apiKeyLost);
-    settings.udpPort = 5001;
+    settings.loggerPort = 5001;
     EXPECT_TRUE(saveSettings(path, settings));
     std::string text = readSettingsText(path);
     EXPECT_NE(text.find("api_key=" + foreign + "\r\n"), std::string::npos);
@@ -269,7 +269,7 @@ TEST_F(SettingsStore, SaveWritesOverAStaleCopyAndKeepsUnknownKeys) {
     // Half a copy, as a crash during an earlier save leaves it: never read, written over.
     writeFile(copy, std::string("\xFF\xFE[\0u\0d\0p\0]\0\r\0\n\0p\0o\0r\0t\0=\0" "9", 27));
     loadSettings(path, settings);
-    EXPECT_EQ(settings.udpPort, 5000);
+    EXPECT_EQ(settings.loggerPort, 5000);
     settings.rigMycall = L"QX7KB";
     ASSERT_TRUE(saveSettings(path, settings));
     EXPECT_FALSE(exists(copy));
@@ -294,7 +294,7 @@ TEST_F(SettingsStore, OneSchemaKeyIsWrittenAsASaveWritesIt) {
     settings.updateLast = L"20240315";
     settings.updateSkip = L"9.9.9";
     settings.rigPort = 4532;
-    settings.udpEnabled = false;
+    settings.loggerEnabled = false;
     settings.corvanta.apiKey = L"never alone";
     ASSERT_TRUE(saveSetting(path, settings, L"app", L"update_last"));
     ASSERT_TRUE(saveSetting(path, settings, L"app", L"update_skip"));
@@ -311,9 +311,9 @@ TEST_F(SettingsStore, OneSchemaKeyIsWrittenAsASaveWritesIt) {
     EXPECT_EQ(loaded.updateLast, L"20240315");
     EXPECT_EQ(loaded.updateSkip, L"9.9.9");
     EXPECT_EQ(loaded.rigPort, 4532);
-    EXPECT_FALSE(loaded.udpEnabled);
+    EXPECT_FALSE(loaded.loggerEnabled);
     EXPECT_TRUE(loaded.corvanta.apiKey.empty());
-    EXPECT_EQ(loaded.udpPort, settings.udpPort);
+    EXPECT_EQ(loaded.loggerPort, settings.loggerPort);
 }
 
 TEST_F(SettingsStore, FailedSaveLeavesTheFileAsItWas) {
@@ -323,7 +323,7 @@ TEST_F(SettingsStore, FailedSaveLeavesTheFileAsItWas) {
     const std::string before = readFile(path);
     ASSERT_TRUE(SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY));
     settings.corvanta.apiKey = L"new key";
-    settings.udpPort = 5002;
+    settings.loggerPort = 5002;
     EXPECT_FALSE(saveSettings(path, settings));
     EXPECT_FALSE(saveSettingsKey(path, L"app", L"update_last", L"20240102"));
     EXPECT_EQ(readFile(path), before);
@@ -350,7 +350,7 @@ TEST_F(SettingsStore, ASaveOnAFullDiskKeepsTheOldFileWholeAndSaysSo) {
     ASSERT_TRUE(saveSettings(path, settings));
     const std::string before = readFile(path);
     settings.corvanta.apiKey = L"new key";
-    settings.udpPort = 5003;
+    settings.loggerPort = 5003;
     settings.wp.url = L"https://wp.example/new";
 
     const SettingsFileWriting real = settingsFileWriting();
@@ -405,7 +405,7 @@ TEST_F(SettingsStore, ASaveOnAFullDiskKeepsTheOldFileWholeAndSaysSo) {
     ASSERT_TRUE(saveSettings(path, settings));
     Settings loaded;
     loadSettings(path, loaded);
-    EXPECT_EQ(loaded.udpPort, 5003);
+    EXPECT_EQ(loaded.loggerPort, 5003);
     EXPECT_EQ(loaded.corvanta.apiKey, L"new key");
 }
 
@@ -421,7 +421,7 @@ TEST_F(SettingsStore, WritersAtOnceEachLeaveAWholeFile) {
     bool formSaved = true;
     Settings mine = settings;
     for (int i = 0; i < 20; ++i) {
-        mine.udpPort = 6000 + i;
+        mine.loggerPort = 6000 + i;
         if (!saveSettings(path, mine)) formSaved = false;
     }
     keys.join();
@@ -430,7 +430,7 @@ TEST_F(SettingsStore, WritersAtOnceEachLeaveAWholeFile) {
     EXPECT_FALSE(exists(copy));
     Settings loaded;
     loadSettings(path, loaded);
-    EXPECT_EQ(loaded.udpPort, 6019);
+    EXPECT_EQ(loaded.loggerPort, 6019);
     int keysInFile = 0;
     const std::string text = readSettingsText(path);
     for (size_t at = text.find('='); at != std::string::npos; at = text.find('=', at + 1))

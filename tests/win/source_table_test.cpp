@@ -83,7 +83,7 @@ TEST_F(SourceLabels, AFailureInsideIsEachRowsFailedStateOnItsLabel) {
         int labelId;
     };
     const Case cases[] = {
-        {kSourceLogger, kIdUdpState}, {kSourceWsjtx, kIdWsjtxState}, {kSourceRig, kIdRigState}};
+        {kSourceLogger, kIdLoggerState}, {kSourceWsjtx, kIdWsjtxState}, {kSourceRig, kIdRigState}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         HWND label = make(L"STATIC", L"Listening", c.labelId);
@@ -95,7 +95,7 @@ TEST_F(SourceLabels, AFailureInsideIsEachRowsFailedStateOnItsLabel) {
 }
 
 TEST_F(SourceLabels, TheDemoSourceFailingClearsTestModeAndGivesTheLoggerLabelBack) {
-    HWND label = make(L"STATIC", L"Test mode ON \u2014 ignoring UDP", kIdUdpState);
+    HWND label = make(L"STATIC", L"Test mode ON \u2014 ignoring UDP", kIdLoggerState);
     HWND box = make(L"BUTTON", L"Test mode", kIdTestMode, BS_AUTOCHECKBOX);
     SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
     const SourceReporter demo = running(kSourceDemo);

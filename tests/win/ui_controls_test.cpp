@@ -101,8 +101,8 @@ TEST_F(UiControls, ReadWindowTextTakesTheWholeText) {
     EXPECT_EQ(readWindowText(edit), text);
 }
 
-TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
-    HWND stateLabel = keep(createLabel(controls.look, parent, L"Stopped", 24, 180, 400, 18, kIdUdpState));
+TEST_F(UiControls, LoggerStateLabelUsesTheTypedAddress) {
+    HWND stateLabel = keep(createLabel(controls.look, parent, L"Stopped", 24, 180, 400, 18, kIdLoggerState));
     HWND ipEdit = keep(createEdit(controls.look, parent, 1010, 150, 76, 140, 22, 0));
     struct Case {
         const wchar_t* typed;
@@ -118,16 +118,16 @@ TEST_F(UiControls, UdpStateLabelUsesTheTypedAddress) {
     };
     for (const Case& c : cases) {
         SetWindowTextW(ipEdit, c.typed);
-        setUdpStateLabel(controls, static_cast<UdpState>(c.state), c.port);
-        EXPECT_EQ(readWindowText(stateLabel), udpStateText(static_cast<UdpState>(c.state), c.port, c.typed))
+        setLoggerStateLabel(controls, static_cast<LoggerState>(c.state), c.port);
+        EXPECT_EQ(readWindowText(stateLabel), loggerStateText(static_cast<LoggerState>(c.state), c.port, c.typed))
             << c.state << " " << c.port;
     }
     SetWindowTextW(ipEdit, L"10.0.0.7");
-    setUdpStateLabel(controls, kUdpListening, 2333);
+    setLoggerStateLabel(controls, kLoggerListening, 2333);
     EXPECT_NE(readWindowText(stateLabel).find(L"10.0.0.7"), std::wstring::npos);
     DestroyWindow(stateLabel);
     // No label: nothing to write, nothing fails.
-    setUdpStateLabel(controls, kUdpListening, 12060);
+    setLoggerStateLabel(controls, kLoggerListening, 12060);
 }
 
 TEST_F(UiControls, PostResultWritesOnlyItsTargetsLabel) {

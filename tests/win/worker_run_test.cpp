@@ -86,13 +86,13 @@ void runWsjtxListener(WorkerSignal& signal, uint32_t run, HWND window, StatusSto
 
 void runLoggerReceiver(WorkerSignal& signal, uint32_t run, HWND window, StatusStore& status) {
     static SourceStateSlot slot;
-    UdpReceiverContext ctx;
+    LoggerReceiverContext ctx;
     ctx.settings.address = L"127.0.0.1";
     ctx.settings.port = unusedPort(SOCK_DGRAM, IPPROTO_UDP);
     ctx.signal = &signal;
     ctx.status = &status;
     ctx.state = SourceReporter{&slot, window, 0, run};
-    udpReceiverThread(ctx);
+    loggerReceiverThread(ctx);
 }
 
 const Case kCases[] = {
