@@ -75,9 +75,9 @@ void loggerEnableCommand() {
     }
 }
 
-void testModeCommand() {
+void demoSourceCommand() {
     const WindowControls& c = appState.controls;
-    if (isChecked(GetDlgItem(c.window, kIdTestMode))) {
+    if (isChecked(GetDlgItem(c.window, kIdDemoSource))) {
         startSource(kSourceDemo, std::monostate{});
     } else {
         stopSource(kSourceDemo);

@@ -10,4 +10,4 @@ void startLoggerReceiverFromForm();
 // After the settings are loaded or saved: the WP page's warning line for the URL in use, and
 // once a run a log line when that URL sends the key unencrypted.
 void noteWpUrlInUse();
-void testModeCommand();
+void demoSourceCommand();

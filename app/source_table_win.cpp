@@ -21,7 +21,7 @@ void setLabel(int id, const std::wstring& text) {
     setControlText(GetDlgItem(appState.controls.window, id), text);
 }
 
-bool testModeOn() { return sourceAt(kSourceDemo).worker.running.load(); }
+bool demoSourceOn() { return sourceAt(kSourceDemo).worker.running.load(); }
 
 template <typename T>
 const T& startedAs(const SourceSettings& started) {
@@ -39,14 +39,14 @@ void loggerBody(const SourceSettings& settings, const SourceRunContext& run) {
     ctx.status = run.status;
     ctx.state = run.report;
     ctx.settingsFilePath = run.settingsFilePath;
-    ctx.testModeOn = run.testModeOn;
+    ctx.demoSourceOn = run.demoSourceOn;
     loggerReceiverThread(ctx);
 }
 
 void showLogger(const SourceState& s, const SourceSettings& started) {
-    // A receiver restarted by a save while test mode runs still has its datagrams dropped.
+    // A receiver restarted by a save while the demo source runs still has its datagrams dropped.
     setLoggerStateLabel(appState.controls, static_cast<LoggerState>(s.state),
-                        startedAs<LoggerReceiverSettings>(started).port, testModeOn());
+                        startedAs<LoggerReceiverSettings>(started).port, demoSourceOn());
 }
 
 // The WSJT-X listener ---------------------------------------------------------------------------
@@ -57,7 +57,7 @@ void wsjtxBody(const SourceSettings& settings, const SourceRunContext& run) {
     ctx.signal = run.signal;
     ctx.status = run.status;
     ctx.state = run.report;
-    ctx.testModeOn = run.testModeOn;
+    ctx.demoSourceOn = run.demoSourceOn;
     wsjtxReceiverThread(ctx);
 }
 
@@ -96,7 +96,7 @@ void demoBody(const SourceSettings&, const SourceRunContext& run) {
     });
 }
 
-// Test mode is off: the logger's label shows the receiver again, with the port in the field.
+// The demo source is off: the logger's label shows the receiver again, with the port in the field.
 void showDemoOff() {
     const WindowControls& c = appState.controls;
     setLoggerStateLabel(c, sourceRunning(kSourceLogger) ? kLoggerListening : kLoggerStopped,
@@ -105,12 +105,13 @@ void showDemoOff() {
 
 void showDemo(const SourceState& s, const SourceSettings&) {
     if (s.state != kDemoFailed) return;
-    SendMessageW(GetDlgItem(appState.controls.window, kIdTestMode), BM_SETCHECK, BST_UNCHECKED, 0);
+    const HWND box = GetDlgItem(appState.controls.window, kIdDemoSource);
+    SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
     showDemoOff();
 }
 
 bool demoBoxChecked(const Settings&) {
-    return isChecked(GetDlgItem(appState.controls.window, kIdTestMode));
+    return isChecked(GetDlgItem(appState.controls.window, kIdDemoSource));
 }
 
 bool enabledIn(const SourceTableRow& row, const Settings& settings) {
@@ -144,7 +145,7 @@ const SourceTableRow kSourceTable[kSourceCount] = {
      [] { setLabel(kIdRigState, L"Disabled"); }, showRig},
     {L"test mode", kIdLoggerState, nullptr, UnchangedSettings::kKeepRunning,
      [](const Settings&) -> SourceSettings { return std::monostate{}; }, demoBody, kDemoFailed,
-     kTestModeUdpText, showDemoOff, showDemo},
+     kDemoSourceLoggerText, showDemoOff, showDemo},
 };
 
 void startSource(SourceRow row, const SourceSettings& settings) {
@@ -157,7 +158,7 @@ void startSource(SourceRow row, const SourceSettings& settings) {
     run.status = &appState.statusStore;
     run.report = SourceReporter{&source.state, appState.mainWindow.load(), row, 0};
     run.settingsFilePath = appState.settingsFilePath;
-    run.testModeOn = &sourceAt(kSourceDemo).worker.running;
+    run.demoSourceOn = &sourceAt(kSourceDemo).worker.running;
     auto body = [settings, run, &table](uint32_t number) mutable {
         run.report.run = number;
         table.body(settings, run);
@@ -194,7 +195,7 @@ void followSourcesAfterSave(const Settings& next) {
             source.worker, enabled, settings != source.started, table.unchanged,
             [which, &settings] { startSource(which, settings); }, [which] { stopSource(which); });
         // A source a setting switched off says so, whether it ran or not; one no setting
-        // switches (test mode) is only ever stopped by its own box.
+        // switches (the demo source) is only ever stopped by its own box.
         if (step == WorkerStep::kStop || (!enabled && table.enabledIn)) table.showOff();
     }
 }

@@ -22,7 +22,7 @@ struct SourceRunContext {
     SourceReporter report;
     std::wstring settingsFilePath;
     // While set, a receiver drops what it receives: the demo source feeds the status instead.
-    const std::atomic<bool>* testModeOn = nullptr;
+    const std::atomic<bool>* demoSourceOn = nullptr;
 };
 
 struct SourceTableRow {
@@ -54,7 +54,7 @@ void startSourcesAtCreate();
 // After a Save: every source stops, starts or starts afresh with its new copy as workerStepFor
 // says, and its label follows.
 void followSourcesAfterSave(const Settings& next);
-// A source started or stopped by a box of the window (the logger's enable box, test mode).
+// A source started or stopped by a box of the window (the logger's enable box, the test-mode box).
 void startSource(SourceRow row, const SourceSettings& settings);
 void stopSource(SourceRow row);
 bool sourceRunning(SourceRow row);

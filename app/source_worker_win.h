@@ -15,7 +15,7 @@ enum SourceRow : int {
     kSourceLogger = 0,
     kSourceWsjtx = 1,
     kSourceRig = 2,
-    kSourceDemo = 3,  // test mode
+    kSourceDemo = 3,  // the test-mode box
     kSourceCount = 4,
 };
 

@@ -34,7 +34,7 @@ struct CommandEntry {
 const CommandEntry kCommands[] = {
     {kIdSave, saveSettingsCommand},
     {kIdLoggerEnable, loggerEnableCommand},
-    {kIdTestMode, testModeCommand},
+    {kIdDemoSource, demoSourceCommand},
     {kIdStartWithWindows,
      [] {
          handleStartWithWindowsCommand(GetDlgItem(appState.controls.window, kIdStartWithWindows),

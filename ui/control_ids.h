@@ -12,7 +12,7 @@ enum ControlId : int {
     kIdLoggerState = 1015,
     kIdStartMinimized = 1030,
     kIdStartWithWindows = 1031,
-    kIdTestMode = 1032,
+    kIdDemoSource = 1032,
     kIdUpdateCheck = 1033,
     kIdSave = 1040,
     kIdExit = 1041,

@@ -198,11 +198,12 @@ void addApplicationPage(LayoutBuilder& b) {
     b.page = kApplicationPage;
     shows(b.checkbox(kIdStartMinimized, L"Start minimized to system tray", 24, 48, 320),
           VANTREL_MEMBER(startMinimized));
-    // Start with Windows is kept in the registry, not in the settings file, and test mode is
-    // not a setting: it starts unchecked on every run. Neither shows a setting.
+    // Start with Windows is kept in the registry, not in the settings file, and the test-mode
+    // box (the demo source) is not a setting: it starts unchecked on every run. Neither shows a
+    // setting.
     b.checkbox(kIdStartWithWindows, L"Start automatically when Windows starts", 24, 76, 320);
     b.label(L"Applies at once (no Save needed); stored in Windows.", 40, 96, 400, 18);
-    b.checkbox(kIdTestMode, L"Test mode (send demo data when no UDP is received)", 24, 122, 400);
+    b.checkbox(kIdDemoSource, L"Test mode (send demo data when no UDP is received)", 24, 122, 400);
     shows(b.checkbox(kIdUpdateCheck, L"Check for updates at startup (once a day)", 24, 150, 400),
           VANTREL_MEMBER(updateCheck));
     b.label(L"Quiet when there is no internet; asks before downloading.", 40, 170, 400, 18);

@@ -19,11 +19,11 @@ void showLiveStatus(const WindowControls& controls, const StationRecord& status)
 }
 
 void setLoggerStateLabel(const WindowControls& controls, LoggerState state, int port,
-                         bool testModeOn) {
-    // A receiver restarted by a save while test mode runs still has its datagrams dropped.
+                         bool demoSourceOn) {
+    // A receiver restarted by a save while the demo source runs still has its datagrams dropped.
     HWND label = GetDlgItem(controls.window, kIdLoggerState);
-    if (testModeOn) {
-        setControlText(label, kTestModeUdpText);
+    if (demoSourceOn) {
+        setControlText(label, kDemoSourceLoggerText);
         return;
     }
     const std::wstring address =

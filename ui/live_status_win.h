@@ -9,9 +9,9 @@
 #include "ui/window_controls_win.h"
 
 void showLiveStatus(const WindowControls& controls, const StationRecord& status);
-// While test mode runs the label says so, whatever the receiver does.
+// While the demo source runs the label says so, whatever the receiver does.
 void setLoggerStateLabel(const WindowControls& controls, LoggerState state, int port,
-                         bool testModeOn = false);
+                         bool demoSourceOn = false);
 // The post-result message: wParam a PostTarget, lParam a PostOutcome.
 // apiKeyLost: the target's saved key did not load, which the label then says.
 void handlePostResult(const WindowControls& controls, WPARAM target, LPARAM outcome,

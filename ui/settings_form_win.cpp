@@ -72,7 +72,7 @@ void fillFormFields(HWND window, const Settings& s, bool startWithWindowsOn) {
     }
     setControlText(GetDlgItem(window, kIdRigState), s.rigEnabled ? L"Enabled" : L"Disabled");
     setChecked(GetDlgItem(window, kIdStartWithWindows), startWithWindowsOn);
-    // Test mode is not a setting: it starts unchecked on every run.
+    // The test-mode box (the demo source) is not a setting: it starts unchecked on every run.
 }
 
 }  // namespace

@@ -97,9 +97,9 @@ void writeDump(ReceiveLoop& loop, bool force) {
 // One datagram parsed and applied; true when the station status changed. Only the newest is
 // kept for the dump file, which is written once a batch at most.
 bool takeDatagram(ReceiveLoop& loop, const UdpDatagram& datagram) {
-    const bool testMode = loop.ctx.testModeOn && loop.ctx.testModeOn->load();
-    logDatagram(loop.datagramLog, datagram.from, datagram.size, testMode);
-    if (testMode) return false;
+    const bool demoRunning = loop.ctx.demoSourceOn && loop.ctx.demoSourceOn->load();
+    logDatagram(loop.datagramLog, datagram.from, datagram.size, demoRunning);
+    if (demoRunning) return false;
     loop.newest.assign(datagram.bytes, static_cast<size_t>(datagram.size));
     noteDumpPending(loop.dump);
     return applyDatagram(*loop.ctx.status, loop.newest, loop.scratch);

@@ -29,8 +29,8 @@ struct LoggerReceiverContext {
     StatusStore* status = nullptr;
     SourceReporter state;  // told the receiver's state (a LoggerState) this way
     std::wstring settingsFilePath;  // the last datagram is dumped beside it
-    // While set, datagrams are received and dropped (test mode feeds the status instead).
-    const std::atomic<bool>* testModeOn = nullptr;
+    // While set, datagrams are received and dropped (the demo source feeds the status instead).
+    const std::atomic<bool>* demoSourceOn = nullptr;
 };
 
 // Body of the logger receiver worker thread; runs until the signal's stop or a failed socket.

@@ -34,4 +34,4 @@ std::wstring loggerStateText(LoggerState state, int port, const std::wstring& ty
     }
 }
 
-const wchar_t* const kTestModeUdpText = L"Test mode ON \u2014 ignoring UDP";
+const wchar_t* const kDemoSourceLoggerText = L"Test mode ON \u2014 ignoring UDP";

@@ -10,5 +10,5 @@
 // as stopped.
 std::wstring loggerStateText(LoggerState state, int port, const std::wstring& typedAddress);
 
-// The label while test mode runs: datagrams are dropped whatever the receiver does.
-extern const wchar_t* const kTestModeUdpText;
+// The label while the demo source runs: datagrams are dropped whatever the receiver does.
+extern const wchar_t* const kDemoSourceLoggerText;

@@ -174,11 +174,11 @@ bool ignoredAsOtherPc(ReceiveLoop& loop, const sockaddr_in& from) {
 }
 
 // One datagram: decoded, its fields stored, the line and the log told what is new. True when
-// the station status changed. Dropped while test mode is on, and a group's from another PC
+// the station status changed. Dropped while the demo source runs, and a group's from another PC
 // unless those are taken.
 bool takeDatagram(ReceiveLoop& loop, const UdpDatagram& datagram) {
     const WsjtxReceiverContext& ctx = loop.run.ctx;
-    if (ctx.testModeOn && ctx.testModeOn->load()) return false;
+    if (ctx.demoSourceOn && ctx.demoSourceOn->load()) return false;
     if (ignoredAsOtherPc(loop, datagram.from)) return false;
     const size_t size = static_cast<size_t>(datagram.size);
     if (!decodeWsjtxMessage(datagram.bytes, size, loop.message)) {

@@ -35,8 +35,8 @@ struct WsjtxReceiverContext {
     WorkerSignal* signal = nullptr;
     StatusStore* status = nullptr;
     SourceReporter state;  // told the listener's line this way, with the run of this start
-    // While set, messages are received and dropped (test mode feeds the status instead).
-    const std::atomic<bool>* testModeOn = nullptr;
+    // While set, messages are received and dropped (the demo source feeds the status instead).
+    const std::atomic<bool>* demoSourceOn = nullptr;
 };
 
 // Body of the WsjtxReceiver worker thread; runs until the signal's stop or a failed socket.

@@ -116,7 +116,7 @@ TEST(FormTable, EachSettingControlHasItsRow) {
     }
     // Neither is a setting: one lives in the registry, the other is off on every start.
     EXPECT_EQ(formRowFor(kIdStartWithWindows), nullptr);
-    EXPECT_EQ(formRowFor(kIdTestMode), nullptr);
+    EXPECT_EQ(formRowFor(kIdDemoSource), nullptr);
 }
 
 }  // namespace

@@ -159,13 +159,13 @@ TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
         }
     }
     const int expected[] = {kIdTabControl, kIdLoggerIp, kIdLoggerPort, kIdLoggerEnable,
-                            kIdStartMinimized, kIdStartWithWindows, kIdTestMode, kIdUpdateCheck, kIdSave, kIdExit,
-                            kIdCorvantaEnable, kIdCorvantaId, kIdCorvantaApiKey, kIdCorvantaShow,
-                            kIdCorvantaInterval, kIdWpEnable, kIdWpUrl, kIdWpId, kIdWpApiKey,
-                            kIdWpShow, kIdWpInterval, kIdRigEnable, kIdRigHost, kIdRigPort,
-                            kIdRigInterval, kIdRigMycall, kIdRigOperator, kIdRigProgram, kIdOpenService,
-                            kIdCheckUpdates, kIdWsjtxEnable, kIdWsjtxIp, kIdWsjtxPort,
-                            kIdWsjtxOtherPcs};
+                            kIdStartMinimized, kIdStartWithWindows, kIdDemoSource, kIdUpdateCheck,
+                            kIdSave, kIdExit, kIdCorvantaEnable, kIdCorvantaId, kIdCorvantaApiKey,
+                            kIdCorvantaShow, kIdCorvantaInterval, kIdWpEnable, kIdWpUrl, kIdWpId,
+                            kIdWpApiKey, kIdWpShow, kIdWpInterval, kIdRigEnable, kIdRigHost,
+                            kIdRigPort, kIdRigInterval, kIdRigMycall, kIdRigOperator,
+                            kIdRigProgram, kIdOpenService, kIdCheckUpdates, kIdWsjtxEnable,
+                            kIdWsjtxIp, kIdWsjtxPort, kIdWsjtxOtherPcs};
     EXPECT_EQ(ids.size(), std::size(expected));
     for (int id : expected) EXPECT_EQ(ids.count(id), 1u) << id;
 }

@@ -46,8 +46,8 @@ TEST(LoggerStateText, LongAddressIsShortenedButKeepsThePort) {
     EXPECT_EQ(text.substr(text.size() - 6), L":65535");
 }
 
-TEST(LoggerStateText, TestModeText) {
-    EXPECT_EQ(std::wstring(kTestModeUdpText), L"Test mode ON \u2014 ignoring UDP");
+TEST(LoggerStateText, DemoSourceLoggerText) {
+    EXPECT_EQ(std::wstring(kDemoSourceLoggerText), L"Test mode ON \u2014 ignoring UDP");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ import pytest
 
 from harness import (CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, CV_SHOW, RIG_ENABLE, RIG_HOST,
                      RIG_INTERVAL, RIG_MYCALL, RIG_OPERATOR, RIG_PORT, START_MINIMIZED,
-                     START_WITH_WINDOWS, TEST_MODE, LOGGER_ENABLE, LOGGER_IP, LOGGER_PORT, UPDATE_CHECK,
+                     START_WITH_WINDOWS, DEMO_SOURCE, LOGGER_ENABLE, LOGGER_IP, LOGGER_PORT, UPDATE_CHECK,
                      WP_ENABLE, WP_ID, WP_INTERVAL, WP_KEY, WP_SHOW, WP_URL, WSJTX_OTHER_PCS,
                      Dashboard, RIG_STATE, LIVE_VALUE_FIRST, LOGGER_STATE, base_settings, free_port,
                      send_udp, wait_until)
@@ -64,7 +64,7 @@ START_CASES = {
                   hrd__host="hrd.invalid", hrd__port=4532, hrd__interval=7, hrd__mycall="QX7KB",
                   hrd__operator="QX7OP"),
         checks={CV_ENABLE: 1, WP_ENABLE: 1, LOGGER_ENABLE: 0, START_MINIMIZED: 0, UPDATE_CHECK: 1,
-                RIG_ENABLE: 0, TEST_MODE: 0, START_WITH_WINDOWS: 0},
+                RIG_ENABLE: 0, DEMO_SOURCE: 0, START_WITH_WINDOWS: 0},
         texts={CV_ID: "CV-17", CV_KEY: "cv-plain", WP_URL: "https://wp.example.org/board",
                WP_ID: "WP-3", WP_KEY: "wp-plain", LOGGER_IP: "127.0.0.1", RIG_HOST: "hrd.invalid",
                RIG_PORT: "4532", RIG_MYCALL: "QX7KB", RIG_OPERATOR: "QX7OP"},
@@ -76,7 +76,7 @@ START_CASES = {
                   udp__enabled=1, udp__ip="", app__start_minimized=1, app__update_check=0,
                   hrd__port=65535, hrd__interval=300),
         checks={CV_ENABLE: 0, WP_ENABLE: 0, LOGGER_ENABLE: 1, START_MINIMIZED: 1, UPDATE_CHECK: 0,
-                RIG_ENABLE: 0, TEST_MODE: 0, START_WITH_WINDOWS: 0},
+                RIG_ENABLE: 0, DEMO_SOURCE: 0, START_WITH_WINDOWS: 0},
         texts={CV_ID: "", WP_URL: "https://dashboard.example.com", LOGGER_IP: "",
                RIG_HOST: "127.0.0.1", RIG_PORT: "65535", RIG_MYCALL: "", RIG_OPERATOR: ""},
         combos={CV_INTERVAL: 2, WP_INTERVAL: 0, RIG_INTERVAL: 7},
@@ -288,10 +288,10 @@ def test_test_mode_label_and_its_return(session, receiver_on):
     # An unsaved port: switching test mode off names the port in the field, not the receiver's.
     app.set_text(LOGGER_PORT, str(typed_port))
 
-    click_box(app, 6, TEST_MODE, 1)
+    click_box(app, 6, DEMO_SOURCE, 1)
     wait_logger_state(app, "Test mode ON \u2014 ignoring UDP")
     wait_until(lambda: live_values(app)[0] != "-", 15, message="demo data")
-    click_box(app, 6, TEST_MODE, 0)
+    click_box(app, 6, DEMO_SOURCE, 0)
     wait_logger_state(app, f"Listening on 127.0.0.1:{typed_port}" if receiver_on else "Stopped")
 
 

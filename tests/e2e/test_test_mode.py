@@ -4,12 +4,12 @@ import socket
 import time
 from urllib.parse import unquote_plus
 
-from harness import (TEST_MODE, LOGGER_STATE, Dashboard, base_settings, form_fields, free_port,
+from harness import (DEMO_SOURCE, LOGGER_STATE, Dashboard, base_settings, form_fields, free_port,
                      send_udp, wait_until)
 
 APP_TAB = 6
 DUMP = "vantrel-udp-last.xml"
-TEST_MODE_ON = "Test mode ON \u2014 ignoring UDP"
+DEMO_SOURCE_LOGGER_TEXT = "Test mode ON \u2014 ignoring UDP"
 
 DEMO = [
     ("14.074", "20m", "FT8", "Is calling"),
@@ -67,13 +67,13 @@ def test_demo_records_replace_udp_until_test_mode_ends(session):
         # spacing and the machine, so the time-outs are generous.
         app.tab(APP_TAB)
         ticked = time.monotonic()
-        app.click(TEST_MODE)
+        app.click(DEMO_SOURCE)
         posts = dashboard.wait_posts(baseline + 1, timeout=30)
         first = posts[baseline]
         first_fields = fields(first)
         expect_demo(first_fields, 0)
         assert first_fields["app"] == "N1MM"
-        app.wait_text(LOGGER_STATE, TEST_MODE_ON, timeout=30)
+        app.wait_text(LOGGER_STATE, DEMO_SOURCE_LOGGER_TEXT, timeout=30)
 
         posts = dashboard.wait_posts(baseline + 2, timeout=30)
         expect_demo(fields(posts[baseline + 1]), 1)
@@ -95,7 +95,7 @@ def test_demo_records_replace_udp_until_test_mode_ends(session):
 
         # Unticked between two records: none follows. The label changes once the demo source
         # has ended, so the record shown then is the last one there is.
-        app.click(TEST_MODE)
+        app.click(DEMO_SOURCE)
         app.wait_text(LOGGER_STATE, listening, timeout=30)
         last = live(app)
         assert last["radio"] == "Test N1MM"
@@ -123,9 +123,9 @@ def test_test_mode_is_off_after_a_restart(session):
     session.write_settings(base_settings(port))
     app = session.start()
     app.tab(APP_TAB)
-    app.click(TEST_MODE)
-    app.wait_text(LOGGER_STATE, TEST_MODE_ON)
-    assert app.check(TEST_MODE) == 1
+    app.click(DEMO_SOURCE)
+    app.wait_text(LOGGER_STATE, DEMO_SOURCE_LOGGER_TEXT)
+    assert app.check(DEMO_SOURCE) == 1
     # A save restarts the receiver; the label keeps saying that datagrams are dropped.
     app.save()
     wait_until(lambda: len([m for _, m in session.log_events()
@@ -133,13 +133,13 @@ def test_test_mode_is_off_after_a_restart(session):
                message="the receiver listening again")
     # The receiver tells the window with a posted message; give the window a moment for it.
     time.sleep(1)
-    assert app.text(LOGGER_STATE) == TEST_MODE_ON
+    assert app.text(LOGGER_STATE) == DEMO_SOURCE_LOGGER_TEXT
     assert app.exit() == 0
     assert "test" not in session.settings_text().lower()
     session.processes.clear()
 
     app = session.start()
-    assert app.check(TEST_MODE) == 0
+    assert app.check(DEMO_SOURCE) == 0
     app.wait_text(LOGGER_STATE, f"Listening on 127.0.0.1:{port}", timeout=20)
     send_udp(port, radio_datagram(700000, "CW", "Rig"))
     wait_until(lambda: session.dump(DUMP) is not None, 10, message="a dump: UDP is not dropped")

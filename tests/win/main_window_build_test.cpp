@@ -121,7 +121,7 @@ TEST_F(MainWindowBuild, FieldsAreFilledFromSettings) {
     EXPECT_EQ(text(control(kIdRigState)), L"Enabled");
     EXPECT_TRUE(checked(control(kIdStartMinimized)));
     EXPECT_FALSE(checked(control(kIdUpdateCheck)));
-    EXPECT_FALSE(checked(control(kIdTestMode)));
+    EXPECT_FALSE(checked(control(kIdDemoSource)));
 }
 
 TEST_F(MainWindowBuild, WpWarningLineFollowsTheUrlInItsField) {

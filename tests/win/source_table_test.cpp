@@ -96,7 +96,7 @@ TEST_F(SourceLabels, AFailureInsideIsEachRowsFailedStateOnItsLabel) {
 
 TEST_F(SourceLabels, TheDemoSourceFailingClearsTestModeAndGivesTheLoggerLabelBack) {
     HWND label = make(L"STATIC", L"Test mode ON \u2014 ignoring UDP", kIdLoggerState);
-    HWND box = make(L"BUTTON", L"Test mode", kIdTestMode, BS_AUTOCHECKBOX);
+    HWND box = make(L"BUTTON", L"Test mode", kIdDemoSource, BS_AUTOCHECKBOX);
     SendMessageW(box, BM_SETCHECK, BST_CHECKED, 0);
     const SourceReporter demo = running(kSourceDemo);
     // The failure stops the worker before it reports, as the worker start does.
