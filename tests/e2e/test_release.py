@@ -72,10 +72,15 @@ def test_portable_zip_keeps_settings_and_dumps_beside_the_exe(wine):
     settings = folder / "settings.ini"
     wait_until(lambda: settings.exists() and "[hrd]" in wine.settings_text(settings), 15,
                message="settings.ini beside the exe")
-    # The default UDP port, which this file holds alone; the dump file follows the settings.
-    wait_until(lambda: send_udp(12060, RADIO) or (folder / "vantrel-udp-last.xml").exists(), 15,
-               message="the dump file beside the exe")
-    assert (folder / "vantrel-udp-last.xml").read_bytes() == RADIO.encode()
+    # The default UDP port, which this file holds alone; the dump file follows the settings. The
+    # file is made before its bytes are written, so it is read until the datagram is in it.
+    dump = folder / "vantrel-udp-last.xml"
+
+    def dump_holds_the_datagram():
+        return dump.exists() and dump.read_bytes() == RADIO.encode()
+
+    wait_until(lambda: send_udp(12060, RADIO) or dump_holds_the_datagram(), 15,
+               message="the datagram in the dump file beside the exe")
     assert not wine.settings_dir.exists()
     assert app.exit() == 0
     assert not wine.settings_dir.exists()
