@@ -1,9 +1,10 @@
 #!/bin/sh
 # Runs a test command in a network of its own, where loopback is the only interface: for tests
 # whose program would otherwise reach real networks (a multicast group is joined on every
-# interface, which announces the membership there). Where no namespace can be made (no
-# privilege for one) the command runs as it is, and such a test says why it skips; the file
-# then exits 77 (conftest.py), which ctest reports as skipped, not passed.
+# interface, which announces the membership there), or whose peer listens on every interface.
+# Where no namespace can be made (no privilege for one) the command runs as it is, and such a
+# test says why it skips; the file then exits 77 (conftest.py), which ctest reports as skipped,
+# not passed.
 if command -v unshare >/dev/null 2>&1 && command -v ip >/dev/null 2>&1; then
     if [ "$(id -u)" -eq 0 ]; then
         own="-n"
