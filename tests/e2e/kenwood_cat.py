@@ -18,7 +18,9 @@ import tty
 FIXED = {"SM0": "SM00005;", "AC": "AC000;", "ID": "ID019;", "PS": "PS1;", "AI": "AI0;",
          "AG0": "AG0100;", "RG": "RG255;", "SQ0": "SQ0000;", "MG": "MG050;", "PC": "PC100;",
          "NB": "NB0;", "NR": "NR0;", "NT": "NT0;", "BC": "BC0;", "PA": "PA00;", "RA": "RA0000;",
-         "RL": "RL00;", "FW": "FW0000;"}
+         "RL": "RL00;", "FW": "FW0000;",
+         # Menu 012, which the driver reads at start and sets back when it exits.
+         "EX0120000": "EX01200000;"}
 # The commands whose set form (the name with a value) the radio takes without an answer.
 TAKEN = {text[:2] for text in FIXED} | {"RM"}
 
