@@ -3,9 +3,9 @@ a serial path: it answers the CAT commands that driver sends at start and in its
 MD; IF; SM0; AC; SL; SH; and a few more) from a radio state that the test turns as an operator
 turns the dial, and takes the driver's set commands into that state.
 
-Every command received is recorded, so that a test can show what the driver asked and what it
-asked that this radio does not know (those go unanswered, as a real radio leaves a command it
-cannot read, and the driver's own time-out ends the wait)."""
+Every command received is recorded, so that a test can show what the driver asked, and which
+of those this radio does not know: those go unanswered, and the driver's own time-out ends its
+wait for them."""
 import os
 import select
 import threading
