@@ -13,6 +13,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import time
 import urllib.parse
 import xmlrpc.client
 from pathlib import Path
@@ -56,14 +57,19 @@ class RealFlrig:
         self.xcvr = "NONE" if serial_port is None else "TS-2000"
         self._write_prefs(serial_port)
         self.output_path = self.root / "output.txt"
-        args = ["flrig", "--config-dir", str(self.config)]
+        self.args = ["flrig", "--config-dir", str(self.config)]
         if serial_port is None:
-            args.append("--test")
-        env = dict(os.environ, HOME=str(self.root), DISPLAY=session.display)
-        with open(self.output_path, "wb") as output:
-            self.proc = subprocess.Popen(args, env=env, cwd=self.root, stdin=subprocess.DEVNULL,
-                                         stdout=output, stderr=subprocess.STDOUT,
-                                         start_new_session=True)
+            self.args.append("--test")
+        self.env = dict(os.environ, HOME=str(self.root), DISPLAY=session.display)
+        self.start()
+
+    def start(self):
+        """Starts FLRig and waits until its XML-RPC server answers; again after close, as an
+        operator starts it again, on the same port."""
+        with open(self.output_path, "ab") as output:
+            self.proc = subprocess.Popen(self.args, env=self.env, cwd=self.root,
+                                         stdin=subprocess.DEVNULL, stdout=output,
+                                         stderr=subprocess.STDOUT, start_new_session=True)
         try:
             wait_until(self._answers, FLRIG_START_SECONDS, interval=0.5,
                        message="FLRig's XML-RPC server to answer")
@@ -105,6 +111,7 @@ class RealFlrig:
             return getattr(proxy, method)(*params)
 
     def close(self):
+        """Ends FLRig's process group, which closes its connections and its server."""
         if self.proc.poll() is None:
             os.killpg(self.proc.pid, signal.SIGTERM)
             try:
@@ -206,12 +213,17 @@ def connections_to(port):
     return ends
 
 
+def change_and_wait(peer, hertz, mode):
+    """Makes the change at FLRig's side and waits until FLRig itself reports it."""
+    peer.change(hertz, mode)
+    wait_until(lambda: (peer.flrig.call("rig.get_vfo"), peer.flrig.call("rig.get_mode")) == (str(hertz), mode),
+               BUSY_MACHINE_SECONDS, interval=0.5, message=f"FLRig to report {hertz} {mode}")
+
+
 def test_a_change_at_the_real_flrig_reaches_the_dashboard(session, dashboard, peer):
     flrig = peer.flrig
-    peer.change(21074000, "USB")
     # FLRig reports the change before Vantrel starts, so that the first post has it.
-    wait_until(lambda: flrig.call("rig.get_vfo") == "21074000" and flrig.call("rig.get_mode") == "USB",
-               BUSY_MACHINE_SECONDS, interval=0.5, message="FLRig to report 21074000 USB")
+    change_and_wait(peer, 21074000, "USB")
     app = start(session, flrig.port, dashboard)
     app.wait_text(RIG_STATE, f"Connected {DASH} {peer.radio}", timeout=BUSY_MACHINE_SECONDS)
     session.wait_log(f'FLRig connected to 127.0.0.1:{flrig.port}, radio "{peer.radio}"')
@@ -231,3 +243,31 @@ def test_a_change_at_the_real_flrig_reaches_the_dashboard(session, dashboard, pe
     assert connections_to(flrig.port) == kept
     assert not [m for _, m in session.log_events() if m.startswith("FLRig disconnected")]
     app.wait_text(RIG_STATE, f"Connected {DASH} {peer.radio}", timeout=BUSY_MACHINE_SECONDS)
+
+
+@pytest.mark.parametrize("peer", [WithoutRadio], ids=["test-mode"], indirect=True)
+def test_the_real_flrig_closed_and_started_again_is_followed(session, dashboard, peer):
+    flrig = peer.flrig
+    change_and_wait(peer, 21074000, "USB")
+    app = start(session, flrig.port, dashboard)
+    wait_post(dashboard, freq="21.074", mode="USB", radio="NONE")
+
+    # The operator closes FLRig: its connection and its server are gone.
+    flrig.close()
+    app.wait_text(RIG_STATE, f"FLRig not reachable {DASH} retrying", timeout=BUSY_MACHINE_SECONDS)
+    session.wait_log("FLRig disconnected: ")
+    unreachable = f"FLRig not reachable at 127.0.0.1:{flrig.port}: "
+    session.wait_log(unreachable)
+    # Tried again after each 3 s pause, and logged only the first time.
+    time.sleep(7)
+    assert len(session.wait_log(unreachable)) == 1
+    assert app.text(RIG_STATE) == f"FLRig not reachable {DASH} retrying"
+
+    # Started again on the same port, with a change made there before the poller is back.
+    flrig.start()
+    change_and_wait(peer, 7074000, "LSB")
+    app.wait_text(RIG_STATE, f"Connected {DASH} NONE", timeout=BUSY_MACHINE_SECONDS)
+    values = wait_post(dashboard, freq="7.074", mode="LSB")
+    assert (values["band"], values["app"], values["radio"]) == ("40m", "FLRig", "NONE")
+    connected = session.wait_log(f'FLRig connected to 127.0.0.1:{flrig.port}, radio "NONE"')
+    assert len(connected) == 2, connected
