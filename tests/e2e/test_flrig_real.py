@@ -205,8 +205,10 @@ def wait_post(dashboard, **wanted):
 def connections_to(port):
     """The client ends (local ports) of this network's established TCP connections to port."""
     ends = set()
-    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
-        for line in Path(table).read_text().splitlines()[1:]:
+    for table in (Path("/proc/net/tcp"), Path("/proc/net/tcp6")):
+        if not table.exists():  # a kernel without IPv6
+            continue
+        for line in table.read_text().splitlines()[1:]:
             local, remote, state = line.split()[1:4]
             if state == "01" and int(remote.rsplit(":", 1)[1], 16) == port:
                 ends.add(int(local.rsplit(":", 1)[1], 16))
