@@ -19,7 +19,9 @@ void fromDial(const Js8Message& m, Js8Update& u) {
     formatMegahertz(m.dial.value, freq);
     u.freq = std::move(freq);
     std::wstring band = bandFromFrequency(m.dial.value);
-    if (band.empty()) band = m.band;
+    // A frequency in no band reads as the plan names such frequencies (as -1 Hz is), unless
+    // JS8Call named its band.
+    if (!m.band.empty() && band == bandFromFrequency(-1)) band = m.band;
     u.band = std::move(band);
 }
 

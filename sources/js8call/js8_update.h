@@ -26,7 +26,7 @@ struct Js8Update {
 
 // STATION.STATUS and RIG.FREQ with a DIAL: mode "JS8", app and radio "JS8Call", and for a dial
 // above 0 (JS8Call sends 0 until its radio answers) freq in MHz and the band of that frequency,
-// or the message's BAND where the frequency lies in no band. LOG.QSO: call from its CALL when
+// or the message's BAND where the frequency lies in no band of the plan. LOG.QSO: call from its CALL when
 // not empty. PING and every other type change nothing.
 Js8Update js8UpdateFor(const Js8Message& message);
 

@@ -9,16 +9,15 @@
 
 namespace {
 
-// The datagrams JS8Call 2.2.0 sent here (its UDP API on, its radio a Hamlib dummy), and the
-// LOG.QSO of a published recording of the same program.
+// Datagrams JS8Call 2.2.0 sent (tests/fixtures/js8call-2.2.0/ has them as files, and says how).
 const char kStationStatus[] =
-    R"({"params":{"DIAL":7078000,"FREQ":7079500,"OFFSET":1500,"SELECTED":"","SPEED":1,"_ID":"1765963270000"},"type":"STATION.STATUS","value":""})";
+    R"({"params":{"DIAL":7078000,"FREQ":7079500,"OFFSET":1500,"SELECTED":"","SPEED":1,"_ID":"298208768952"},"type":"STATION.STATUS","value":""})";
 const char kRigFreq[] =
     R"({"params":{"BAND":"40m","DIAL":7078000,"FREQ":7079500,"OFFSET":1500,"_ID":-1},"type":"RIG.FREQ","value":""})";
 const char kPing[] =
-    R"({"params":{"NAME":"JS8Call","UTC":1765963270000,"VERSION":"2.2.1-devel","_ID":-1},"type":"PING","value":""})";
+    R"({"params":{"NAME":"JS8Call","UTC":1797507968545,"VERSION":"2.2.1-devel","_ID":"298208768545"},"type":"PING","value":""})";
 const char kLogQso[] =
-    R"({"params":{"CALL":"QX7AB","COMMENTS":"","EXTRA":{},"FREQ":7079247,"GRID":"JO62","MODE":"MFSK","NAME":"","RPT.RECV":"","RPT.SENT":"","STATION.CALL":"QX7KB","STATION.GRID":"JO62","STATION.OP":"QX7KB","SUBMODE":"JS8","UTC.OFF":1588441111074,"UTC.ON":1588441111074,"_ID":"1588067498806"},"type":"LOG.QSO","value":"<call:5>QX7AB <mode:4>MFSK <submode:3>JS8"})";
+    R"({"params":{"CALL":"QX7AB","COMMENTS":"","EXTRA":{},"FREQ":14079500,"GRID":"","MODE":"MFSK","NAME":"","RPT.RECV":"","RPT.SENT":"","STATION.CALL":"QX7KB","STATION.GRID":"JO62","STATION.OP":"QX7KB","SUBMODE":"JS8","UTC.OFF":1797508054578,"UTC.ON":1797508054578,"_ID":-1},"type":"LOG.QSO","value":"<call:5>QX7AB <gridsquare:0> <mode:4>MFSK <submode:3>JS8 <rst_sent:0> <rst_rcvd:0> <qso_date:8>20261217 <time_on:6>114734 <qso_date_off:8>20261217 <time_off:6>114734 <band:3>20m <freq:9>14.079500 <station_callsign:5>QX7KB <my_gridsquare:4>JO62 <operator:5>QX7KB"})";
 
 struct Expected {
     bool read;
@@ -88,9 +87,13 @@ TEST(Js8Message, Cases) {
         if (!c.expected.read) continue;
         EXPECT_EQ(m.type, c.expected.type);
         EXPECT_EQ(m.dial.has, c.expected.hasDial);
-        if (c.expected.hasDial) EXPECT_EQ(m.dial.value, c.expected.dial);
+        if (c.expected.hasDial) {
+            EXPECT_EQ(m.dial.value, c.expected.dial);
+        }
         EXPECT_EQ(m.offset.has, c.expected.hasOffset);
-        if (c.expected.hasOffset) EXPECT_EQ(m.offset.value, c.expected.offset);
+        if (c.expected.hasOffset) {
+            EXPECT_EQ(m.offset.value, c.expected.offset);
+        }
         EXPECT_EQ(m.band, c.expected.band);
         EXPECT_EQ(m.call, c.expected.call);
         EXPECT_EQ(m.name, c.expected.name);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 
@@ -35,7 +37,7 @@ const Case kCases[] = {
     {"a dial in no band takes the BAND sent", R"({"params":{"BAND":"11m","DIAL":27245000},"type":"RIG.FREQ"})",
      {L"27.245", L"11m", kJs8, kJs8Call, kJs8Call, kUnset}},
     {"a dial in no band without a BAND", R"({"params":{"DIAL":27245000},"type":"STATION.STATUS"})",
-     {L"27.245", L"", kJs8, kJs8Call, kJs8Call, kUnset}},
+     {L"27.245", L"Unknown", kJs8, kJs8Call, kJs8Call, kUnset}},
     {"dial 0 leaves frequency and band", R"({"params":{"BAND":"40m","DIAL":0,"OFFSET":1500},"type":"RIG.FREQ"})",
      {kUnset, kUnset, kJs8, kJs8Call, kJs8Call, kUnset}},
     {"a negative dial leaves them too", R"({"params":{"DIAL":-7078000},"type":"STATION.STATUS"})",
@@ -67,6 +69,38 @@ TEST(Js8Update, Cases) {
         const bool any = c.expected.freq || c.expected.band || c.expected.mode || c.expected.app ||
                          c.expected.radio || c.expected.call;
         EXPECT_EQ(u.changesStation(), any);
+    }
+}
+
+// What each datagram the real JS8Call sent changes (tests/fixtures/js8call-2.2.0/README.md).
+TEST(Js8Update, RecordedDatagrams) {
+    const struct {
+        const char* file;
+        Expected expected;
+    } cases[] = {
+        {"station-status-dial-0.json", {kUnset, kUnset, kJs8, kJs8Call, kJs8Call, kUnset}},
+        {"station-status-7078000.json", {L"7.078", L"40m", kJs8, kJs8Call, kJs8Call, kUnset}},
+        {"rig-freq-7078000.json", {L"7.078", L"40m", kJs8, kJs8Call, kJs8Call, kUnset}},
+        {"station-status-14078000.json", {L"14.078", L"20m", kJs8, kJs8Call, kJs8Call, kUnset}},
+        {"rig-freq-14078000.json", {L"14.078", L"20m", kJs8, kJs8Call, kJs8Call, kUnset}},
+        {"ping.json", {}},
+        {"log-qso.json", {kUnset, kUnset, kUnset, kUnset, kUnset, L"QX7AB"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ifstream in(std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/js8call-2.2.0/" + c.file,
+                         std::ios::binary);
+        ASSERT_TRUE(in.good());
+        const std::string datagram((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Js8Message m;
+        ASSERT_TRUE(readJs8Message(datagram, m));
+        const Js8Update u = js8UpdateFor(m);
+        EXPECT_EQ(u.freq, c.expected.freq);
+        EXPECT_EQ(u.band, c.expected.band);
+        EXPECT_EQ(u.mode, c.expected.mode);
+        EXPECT_EQ(u.app, c.expected.app);
+        EXPECT_EQ(u.radio, c.expected.radio);
+        EXPECT_EQ(u.call, c.expected.call);
     }
 }
 

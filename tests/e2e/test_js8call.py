@@ -1,15 +1,20 @@
 """The JS8Call listener: the real JS8Call, its radio Hamlib's dummy behind rigctld, reaches the
-dashboard through Vantrel when the radio's frequency changes; what is no JS8Call message (cut
+dashboard through Vantrel when the radio's frequency changes and when a contact is logged in it;
+what is no JS8Call message (cut
 short, nested too deep, too long, of the wrong types, of a type it does not use) changes nothing;
 its settings load, save and bind as the other listeners' do."""
+import ctypes
+import ctypes.util
 import json
 import os
+import re
 import shutil
 import signal
 import socket
 import subprocess
 import time
 import urllib.parse
+from pathlib import Path
 
 import pytest
 
@@ -57,14 +62,15 @@ def ping(version="2.2.0"):
     return message("PING", NAME="JS8Call", UTC=1765963270000, VERSION=version, _ID=-1)
 
 
+FIXTURES = Path(__file__).resolve().parents[1] / "fixtures" / "js8call-2.2.0"
+
+
 def log_qso(call):
-    # The params of a real LOG.QSO (a published recording of JS8Call's datagram), with the ADIF
-    # record as its value.
-    return message("LOG.QSO", f"<call:{len(call)}>{call} <mode:4>MFSK <submode:3>JS8 <freq:8>7.079247",
-                   CALL=call, COMMENTS="", EXTRA={}, FREQ=7079247, GRID="JO62", MODE="MFSK", NAME="",
-                   **{"RPT.RECV": "", "RPT.SENT": "", "STATION.CALL": "QX7KB", "STATION.GRID": "JO62",
-                      "STATION.OP": "QX7KB", "SUBMODE": "JS8", "UTC.OFF": 1588441111074,
-                      "UTC.ON": 1588441111074, "_ID": "1588067498806"})
+    """The LOG.QSO the real JS8Call sent (tests/fixtures/js8call-2.2.0), for another call."""
+    recorded = json.loads((FIXTURES / "log-qso.json").read_text())
+    recorded["params"]["CALL"] = call
+    recorded["value"] = recorded["value"].replace("<call:5>QX7AB", f"<call:{len(call)}>{call}")
+    return json.dumps(recorded, separators=(",", ":"), sort_keys=True).encode()
 
 
 # -- The real JS8Call --------------------------------------------------------------------------
@@ -102,15 +108,92 @@ class RealRigctld:
             self.proc.wait(timeout=10)
 
 
-# JS8Call needs a sound device that exists: ALSA's null device, under a name of its own.
-ASOUNDRC = """pcm.vantrelnull {
+# JS8Call needs a sound device that exists: ALSA's null device behind a plug (which takes any
+# format), listed under a name of its own and as the default, so that no error box opens.
+ASOUNDRC = """pcm.!default {
+    type plug
+    slave.pcm "vantrelnullsink"
+    hint.description "Null"
+}
+pcm.vantrelnull {
+    type plug
+    slave.pcm "vantrelnullsink"
+    hint {
+        show on
+        description "Vantrel null"
+    }
+}
+pcm.vantrelnullsink {
     type null
 }
-ctl.vantrelnull {
-    type hw
-    card 0
-}
 """
+
+
+class XTest:
+    """Clicks and key presses on an X display through the XTest extension, as an operator's
+    mouse and keyboard would make them."""
+
+    def __init__(self, display):
+        self.x = ctypes.cdll.LoadLibrary(ctypes.util.find_library("X11") or "libX11.so.6")
+        self.t = ctypes.cdll.LoadLibrary(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XStringToKeysym.restype = ctypes.c_ulong
+        self.x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        self.x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        self.t.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                                ctypes.c_int, ctypes.c_ulong]
+        self.t.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.t.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.display = self.x.XOpenDisplay(display.encode())
+        assert self.display, f"cannot open display {display}"
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+    def click(self, x, y):
+        self.t.XTestFakeMotionEvent(self.display, -1, x, y, 0)
+        self.x.XFlush(self.display)
+        time.sleep(0.2)
+        for press in (1, 0):
+            self.t.XTestFakeButtonEvent(self.display, 1, press, 0)
+            self.x.XFlush(self.display)
+            time.sleep(0.1)
+
+    def _key(self, name, shift=False):
+        code = self.x.XKeysymToKeycode(self.display, self.x.XStringToKeysym(name.encode()))
+        shift_code = self.x.XKeysymToKeycode(self.display, self.x.XStringToKeysym(b"Shift_L"))
+        if shift:
+            self.t.XTestFakeKeyEvent(self.display, shift_code, 1, 0)
+        self.t.XTestFakeKeyEvent(self.display, code, 1, 0)
+        self.t.XTestFakeKeyEvent(self.display, code, 0, 0)
+        if shift:
+            self.t.XTestFakeKeyEvent(self.display, shift_code, 0, 0)
+        self.x.XFlush(self.display)
+        time.sleep(0.05)
+
+    def type(self, text):
+        for ch in text:
+            assert ch.isalnum(), ch
+            self._key(ch, shift=ch.isupper())
+
+
+def viewable_window(display, matches):
+    """The first viewable top window whose title matches, as (x, y) of its top left corner on
+    the screen (from xwininfo); None when there is none."""
+    tree = subprocess.run(["xwininfo", "-display", display, "-root", "-tree"], capture_output=True,
+                          text=True, timeout=30, check=True).stdout
+    for line in tree.splitlines():
+        match = re.match(r'\s*(0x[0-9a-f]+) "([^"]*)".*\s\+(-?\d+)\+(-?\d+)\s*$', line)
+        if not match or not matches(match.group(2)):
+            continue
+        info = subprocess.run(["xwininfo", "-display", display, "-id", match.group(1)],
+                              capture_output=True, text=True, timeout=30).stdout
+        if "IsViewable" in info:
+            return int(match.group(3)), int(match.group(4))
+    return None
 
 
 class RealJs8call:
@@ -122,6 +205,7 @@ class RealJs8call:
     def __init__(self, session, udp_port, rig_port):
         if not shutil.which("js8call"):
             pytest.fail("js8call is not installed (Debian package js8call, scripts/deps.sh)")
+        self.display = session.display
         self.home = session.root / "js8call-home"
         shutil.rmtree(self.home, ignore_errors=True)
         config = self.home / ".config"
@@ -137,7 +221,6 @@ class RealJs8call:
             "NotificationSoundOutName=vantrelnull",
             "Rig=Hamlib NET rigctl",
             f"CATNetworkPort=127.0.0.1:{rig_port}",
-            "PTTMethod=@Variant(\\0\\0\\0\\x7f\\0\\0\\0\\x1eTransceiverFactory::PTTMethod\\0\\0\\0\\0\\x6VOX\\0)",
             "UDPEnabled=true",
             "UDPServer=127.0.0.1",
             f"UDPServerPort={udp_port}",
@@ -157,6 +240,28 @@ class RealJs8call:
         self.proc = subprocess.Popen(command, env=env, cwd=str(self.home), start_new_session=True,
                                      stdin=subprocess.DEVNULL, stdout=self.output,
                                      stderr=subprocess.STDOUT)
+
+    def _main_window(self):
+        return viewable_window(self.display, lambda t: t.startswith("JS8Call de") and "Log QSO" not in t)
+
+    def _log_dialog(self):
+        return viewable_window(self.display, lambda t: t.endswith(" - Log QSO"))
+
+    def log_qso(self, call):
+        """What an operator does to log a contact: LOG, the contact's call typed into the dialog,
+        "Add to Log". The places are those of JS8Call 2.2.0's windows at their own size, where no
+        window manager moves them."""
+        xtest = XTest(self.display)
+        try:
+            x, y = wait_until(self._main_window, 60, message="JS8Call's main window")
+            xtest.click(x + 728, y + 111)
+            x, y = wait_until(self._log_dialog, 30, message="the Log QSO dialog")
+            xtest.click(x + 320, y + 59)
+            xtest.type(call)
+            xtest.click(x + 453, y + 426)
+            wait_until(lambda: self._log_dialog() is None, 30, message="the Log QSO dialog to close")
+        finally:
+            xtest.close()
 
     def close(self):
         for sig, wait in ((signal.SIGTERM, 15), (signal.SIGKILL, 10)):
@@ -193,6 +298,10 @@ def test_the_real_js8call_reaches_the_dashboard_through_a_dummy_radio(session, d
         rig.rigctl("F", "14078000")
         post_with(freq="14.078", band="20m", mode="JS8")
         wait_until(lambda: app.live_status()["freq"] == "14.078", 15, message="14.078 on the Live Status page")
+
+        # A contact logged in JS8Call: its call is the one worked last; the rest stays.
+        js8.log_qso("QX7AB")
+        post_with(call="QX7AB", freq="14.078", band="20m", mode="JS8")
 
         # Its PING names it with its version (every 15 s).
         app.wait_text(JS8CALL_STATE, lambda t: t.startswith("Heard JS8Call 2."), 60)
