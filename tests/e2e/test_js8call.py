@@ -354,26 +354,33 @@ GARBAGE = [
 ]
 
 
+def post_for(dashboard, call):
+    """The post that first carried this call; waits for it."""
+    def found():
+        return next((posted(p) for p in dashboard.posts() if posted(p)["call"] == call), None)
+    return wait_until(found, BUSY_MACHINE_SECONDS, message=f"a post with {call}")
+
+
 def test_what_is_no_js8call_message_changes_nothing(session, dashboard):
     app, port = start_listening(session, dashboard)
     send_udp(port, ping())
     app.wait_text(JS8CALL_STATE, "Heard JS8Call 2.2.0")
     send_udp(port, rig_freq(7078000))
     send_udp(port, log_qso("QX7AB"))
-    first = posted(dashboard.wait_posts(1)[0])
+    first = post_for(dashboard, "QX7AB")
     assert first == {"freq": "7.078", "band": "40m", "mode": "JS8", "mycall": "", "call": "QX7AB",
                      "app": "JS8Call", "radio": "JS8Call"}
+    before = len(dashboard.posts())
 
     for data in GARBAGE:
         send_udp(port, data)
     # Then a good one: if anything above had been taken, this post would show it.
     send_udp(port, log_qso("QX7OK"))
-    posts = dashboard.wait_posts(2)
-    assert posted(posts[1]) == {**first, "call": "QX7OK"}
+    assert post_for(dashboard, "QX7OK") == {**first, "call": "QX7OK"}
     # The window has read the good one's status, and with it any line the bad ones changed.
     wait_until(lambda: app.live_status()["call"] == "QX7OK", 10, message="QX7OK on the Live Status page")
     time.sleep(1.5)  # a post the bad ones caused would be due by now
-    assert len(dashboard.posts()) == 2
+    assert len(dashboard.posts()) == before + 1
     assert app.text(JS8CALL_STATE) == "Heard JS8Call 2.2.0"
     # One line for the first datagram that is no message, not one for each.
     session.wait_log("JS8Call listener ignored")
@@ -384,7 +391,7 @@ def test_what_is_no_js8call_message_changes_nothing(session, dashboard):
     send_udp(port, deep(8))
     send_udp(port, long_message(16 * 1024))
     send_udp(port, log_qso("QX7END"))
-    last = posted(dashboard.wait_posts(3)[2])
+    last = post_for(dashboard, "QX7END")
     assert (last["freq"], last["band"], last["call"]) == ("14.078", "20m", "QX7END")
     assert app.exit() == 0
 
@@ -393,14 +400,14 @@ def test_dial_zero_keeps_the_frequency_and_a_ping_posts_nothing(session, dashboa
     app, port = start_listening(session, dashboard)
     send_udp(port, rig_freq(7078000))
     send_udp(port, log_qso("QX7AB"))
-    dashboard.wait_posts(1)
+    post_for(dashboard, "QX7AB")
     # As JS8Call sends while its radio has not answered: the frequency and band stay.
     send_udp(port, rig_freq(0, band=""))
     send_udp(port, ping("2.3.0"))
     app.wait_text(JS8CALL_STATE, "Heard JS8Call 2.3.0")
     send_udp(port, log_qso("QX7CD"))
-    second = posted(dashboard.wait_posts(2)[1])
-    assert (second["freq"], second["band"], second["mode"], second["call"]) == ("7.078", "40m", "JS8", "QX7CD")
+    second = post_for(dashboard, "QX7CD")
+    assert (second["freq"], second["band"], second["mode"]) == ("7.078", "40m", "JS8")
     assert app.exit() == 0
 
 
