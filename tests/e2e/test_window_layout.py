@@ -78,6 +78,12 @@ EXPECTED = [
     (3, LABEL, 0, "WSJT-X Port"),
     (3, NUMBER, 1092, "2237"),
     (3, LABEL, 1093, "Disabled"),
+    (3, CHECK, 1095, "Enable JS8Call listener"),
+    (3, LABEL, 0, "JS8Call IP"),
+    (3, EDIT, 1096, "127.0.0.1"),
+    (3, LABEL, 0, "JS8Call Port"),
+    (3, NUMBER, 1097, "2242"),
+    (3, LABEL, 1098, "Disabled"),
     (4, CHECK, 1070, "Enable rig control over TCP"),
     (4, LABEL, 0, "Program"),
     (4, COMBO, 1077, "Hamlib rigctld"),
@@ -257,10 +263,10 @@ def test_combo_lists_and_selection_by_value(window):
 
 def test_start_check_states(window):
     _, _, app = window
-    # Corvanta and WP off, UDP off, rig control off, WSJT-X off and only this PC's, start minimized off,
+    # Corvanta and WP off, UDP off, rig control off, WSJT-X off and only this PC's, JS8Call off, start minimized off,
     # update check off in SETTINGS; start with Windows is not registered in a fresh prefix; test
     # mode never starts checked.
-    for cid in (1050, 1060, 1014, 1070, 1090, 1094, 1030, 1031, 1032, 1033):
+    for cid in (1050, 1060, 1014, 1070, 1090, 1094, 1095, 1030, 1031, 1032, 1033):
         assert app.check(cid) == 0, cid
 
 
