@@ -47,7 +47,8 @@ TEST(RigStateText, RigStateTexts) {
 
 // A name that does not resolve is named as the field holds it, trimmed, for every program.
 TEST(RigStateText, HostThatCannotBeResolved) {
-    for (const int32_t program : {kRigProgramHrd, kRigProgramRigctld, kRigProgramFlrig, kRigProgramFlex}) {
+    for (const int32_t program :
+         {kRigProgramHrd, kRigProgramRigctld, kRigProgramFlrig, kRigProgramFlex}) {
         EXPECT_EQ(rigStateText(program, RigState::kCannotResolve, L"", L" no-such-host.invalid "),
                   L"Error: cannot resolve no-such-host.invalid");
         EXPECT_EQ(rigStateText(program, RigState::kCannotResolve, L"", L"shack-pc"),

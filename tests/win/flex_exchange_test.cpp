@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/text_convert.h"
 #include "sources/rig/flex/flex_exchange_win.h"
 #include "sources/rig/rig_link_win.h"
 #include "tests/win/loopback_peers.h"
@@ -122,11 +123,10 @@ Followed followRadio(const Radio& radio, Told& told, HANDLE stop, DWORD stopAfte
               static_cast<int>(RigWait::kDone));
     RigFollower follower;
     follower.connected = [&](const RigSession& session) {
-        told.add("connected " + std::string(session.radio.begin(), session.radio.end()));
+        told.add("connected " + wideToUtf8(session.radio));
     };
     follower.changed = [&](const RigReading& reading) {
-        told.add("changed " + std::to_string(reading.hertz) + " " +
-                 std::string(reading.mode.begin(), reading.mode.end()));
+        told.add("changed " + std::to_string(reading.hertz) + " " + wideToUtf8(reading.mode));
     };
     follower.answered = [&] { told.add("answered"); };
     std::thread stopper;

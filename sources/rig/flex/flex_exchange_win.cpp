@@ -44,7 +44,8 @@ bool greeting(RigLink& link, FlexClient& client, RigSetUpEnd& end, std::string& 
         const Received received = receiveInto(link, client, deadline, feed, error);
         if (received != Received::kBytes) {
             end = anything ? RigSetUpEnd::kFailed : RigSetUpEnd::kNoAnswer;
-            why = (anything ? "no version and handle from the radio" : "with its version and handle") +
+            why = std::string(anything ? "no version and handle from the radio"
+                                       : "with its version and handle") +
                   detailOf(received, error);
             return false;
         }
@@ -101,8 +102,8 @@ void follow(RigLink& link, const RigFollower& follower, RigSetUpEnd& end, std::s
     for (;;) {
         if (GetTickCount64() >= nextPing) {
             if (client.ping != 0) {
-                why = "no reply to \"ping\" within " + std::to_string(kFlexPingMilliseconds / 1000) +
-                      " s";
+                why = "no reply to \"ping\" within " +
+                      std::to_string(kFlexPingMilliseconds / 1000) + " s";
                 return;
             }
             int error = 0;

@@ -3,6 +3,7 @@
 // ping every few seconds to tell a radio that went silent. Win32 only.
 #pragma once
 
+#include <winsock2.h>
 #include <windows.h>
 
 #include "sources/rig/rig_link_win.h"

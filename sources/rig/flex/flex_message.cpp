@@ -176,8 +176,8 @@ std::wstring flexInfoModel(std::string_view message) {
             end = message.find(',', stop);
         } else {
             end = message.find(',', end);
-            value = message.substr(equals + 1, (end == std::string_view::npos ? message.size() : end) -
-                                                   equals - 1);
+            const size_t stop = end == std::string_view::npos ? message.size() : end;
+            value = message.substr(equals + 1, stop - equals - 1);
         }
         if (sameWord(key, "model")) {
             std::wstring model;
