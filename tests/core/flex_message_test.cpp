@@ -103,7 +103,9 @@ TEST(FlexMessage, SliceStatusLines) {
         EXPECT_EQ(s.index, c.keys.index) << c.line;
         EXPECT_EQ(s.hertz.present ? s.hertz.value : -1, c.keys.hertz) << c.line;
         EXPECT_EQ(s.mode.present, c.keys.mode != nullptr) << c.line;
-        if (c.keys.mode) EXPECT_EQ(s.mode.value, c.keys.mode) << c.line;
+        if (c.keys.mode) {
+            EXPECT_EQ(s.mode.value, c.keys.mode) << c.line;
+        }
         EXPECT_EQ(s.tx.present ? int(s.tx.value) : -1, c.keys.tx) << c.line;
         EXPECT_EQ(s.active.present ? int(s.active.value) : -1, c.keys.active) << c.line;
         EXPECT_EQ(s.inUse.present ? int(s.inUse.value) : -1, c.keys.use) << c.line;
@@ -151,7 +153,9 @@ TEST(FlexMessage, MegahertzToHertzExactly) {
     for (const Case& c : cases) {
         int64_t hertz = -1;
         EXPECT_EQ(flexHertzFromMegahertz(c.text, hertz), c.reads) << c.text;
-        if (c.reads) EXPECT_EQ(hertz, c.hertz) << c.text;
+        if (c.reads) {
+            EXPECT_EQ(hertz, c.hertz) << c.text;
+        }
     }
 }
 
