@@ -119,5 +119,5 @@ struct RigSteps {
     // connection, its set-up and then each change as it comes, until it fails (why; end says how
     // when the set-up failed before connected was called) or a stop. Null for polled programs.
     void (*follow)(RigLink& link, const RigFollower& follower, RigSetUpEnd& end,
-                   std::string& why);
+                   std::string& why) = nullptr;
 };
