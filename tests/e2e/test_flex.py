@@ -10,8 +10,8 @@ import urllib.parse
 import pytest
 
 from fake_flex import HANDLE, Close, Code, FakeFlex, Raw, Withhold, status_line
-from harness import (BUSY_MACHINE_SECONDS, RIG_PORT, RIG_PROGRAM, RIG_STATE, base_settings,
-                     form_fields, free_port, wait_until)
+from harness import (BUSY_MACHINE_SECONDS, LOGGER_STATE, RIG_PORT, RIG_PROGRAM, RIG_STATE,
+                     base_settings, form_fields, free_port, send_udp, wait_until)
 
 DASH = "\u2014"
 FLEX = 3  # the program's place in the rig page's choice
@@ -111,6 +111,26 @@ def test_the_followed_slice_reaches_the_dashboard_as_the_radio_pushes_it(session
         assert fake.connection_count() == 1
         assert set(fake.texts(0)[4:]) == {"ping"}
         assert not [m for _, m in session.log_events() if m.startswith("FlexRadio disconnected")]
+    finally:
+        fake.close()
+
+
+def test_a_pushed_change_keeps_the_loggers_call_and_contest(session, dashboard):
+    fake = FakeFlex()
+    udp_port = free_port(socket.SOCK_DGRAM)
+    try:
+        app = start(session, fake.port, dashboard, udp__enabled=1, udp__port=udp_port)
+        wait_state(app, f"Connected {DASH} FLEX-6600")
+        app.wait_text(LOGGER_STATE, f"Listening on 127.0.0.1:{udp_port}")
+        send_udp(udp_port, (b"<contactinfo><app>N1MM</app><contestname>CQ-WW-SSB</contestname>"
+                            b"<mycall>QX7KB</mycall><call>QX9ABC</call><band>20</band>"
+                            b"<mode>USB</mode></contactinfo>"))
+        first_post(dashboard, 0, call="QX9ABC", contestname="CQ-WW-SSB")
+        # The radio's change writes only what rig control knows.
+        pushed = fake.change(0, RF_frequency="21.074000", mode="DIGU")
+        values, _ = first_post(dashboard, pushed, freq="21.074", mode="DIGU")
+        assert (values["call"], values["contestname"], values["band"], values["app"],
+                values["radio"]) == ("QX9ABC", "CQ-WW-SSB", "15m", "SmartSDR", "FLEX-6600")
     finally:
         fake.close()
 
