@@ -100,7 +100,7 @@ struct RigFollower {
     // The set-up worked; the session names the radio.
     std::function<void(const RigSession& session)> connected;
     // What the program follows, at once each time it changes, and again whenever the program
-    // shows it is still there (as often as a poll would read it).
+    // shows it is still there, as each poll of a polled program writes it again.
     std::function<void(const RigReading& reading)> changed;
     // The program answered after the set-up: the connection works, as a poll that worked shows.
     std::function<void()> answered;
