@@ -17,7 +17,7 @@ const wchar_t* const kLiveCaptions[11] = {
 };
 
 const wchar_t* const kRigProgramChoices[] = {L"Ham Radio Deluxe (default)", L"Hamlib rigctld",
-                                             L"FLRig", nullptr};
+                                             L"FLRig", L"FlexRadio SmartSDR", nullptr};
 
 namespace {
 

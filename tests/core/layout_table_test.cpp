@@ -389,7 +389,7 @@ TEST(LayoutTable, RigProgramChoiceListsEveryProgramInTheSettingsOrder) {
     std::vector<std::wstring> texts;
     for (const wchar_t* const* t = kRigProgramChoices; *t != nullptr; ++t) texts.push_back(*t);
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"Ham Radio Deluxe (default)", L"Hamlib rigctld",
-                                                L"FLRig"}));
+                                                L"FLRig", L"FlexRadio SmartSDR"}));
     EXPECT_EQ(static_cast<int>(texts.size()), kRigProgramCount);
     EXPECT_EQ(defaultSettings().rigProgram, kRigProgramHrd);
     int combos = 0;

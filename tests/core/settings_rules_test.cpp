@@ -404,6 +404,8 @@ TEST(SettingsRules, RigProgramLoadsByNameAndAnyOtherTextAsHrd) {
         {L" FLRig\t", kRigProgramFlrig}, {L"RIGCTLD", kRigProgramRigctld},
         {L"", kRigProgramHrd},       {L"hamlib", kRigProgramHrd},
         {L"1", kRigProgramHrd},      {L"flrig2", kRigProgramHrd},
+        {L"flex", kRigProgramFlex},  {L" FLEX ", kRigProgramFlex},
+        {L"flexradio", kRigProgramHrd}, {L"smartsdr", kRigProgramHrd},
     };
     for (const auto& c : cases) {
         FakeIni ini;
@@ -421,7 +423,8 @@ TEST(SettingsRules, RigProgramIsSavedByNameAndAnUnknownValueAsHrd) {
         const wchar_t* saved;
     } cases[] = {
         {kRigProgramHrd, L"hrd"}, {kRigProgramRigctld, L"rigctld"}, {kRigProgramFlrig, L"flrig"},
-        {3, L"hrd"},              {-1, L"hrd"},
+        {3, L"flex"},             {-1, L"hrd"},
+        {kRigProgramCount, L"hrd"},
     };
     for (const auto& c : cases) {
         FakeIni ini;

@@ -258,7 +258,7 @@ def test_combo_lists_and_selection_by_value(window):
     assert app.combo(1073) == (1, every)
     # The rig page's program, chosen by its place in the list.
     assert app.combo(1077) == (1, [(0, "Ham Radio Deluxe (default)"), (0, "Hamlib rigctld"),
-                                   (0, "FLRig")])
+                                   (0, "FLRig"), (0, "FlexRadio SmartSDR")])
 
 
 def test_start_check_states(window):
@@ -284,3 +284,26 @@ def test_tab_shows_only_its_page(window, page):
     assert app.probe("curtab").strip() == str(page)
     shot = session.screenshot(BUILD_DIR / "screenshots" / f"page{page}_{dpi}dpi.png")
     assert shot.stat().st_size > 0
+
+
+# Whichever program is chosen, the rig page shows its host and port where they were, covering
+# nothing, and the port field follows the program. Ends on the file's own choice (rigctld).
+RIG_CHOICES = [(3, "4992"), (2, "12345"), (0, "7809"), (1, "4532")]
+
+
+def test_the_rig_page_shows_host_and_port_for_every_program(window):
+    dpi, _, app = window
+    app.tab(4)
+    before = {row[2]: c["rect"] for c, row in zip(app.children(), EXPECTED) if row[0] == 4 and row[2]}
+    for index, port in RIG_CHOICES:
+        app.select_combo(1077, index)
+        assert app.combo(1077)[0] == index
+        assert app.text(1072) == port, (index, dpi)
+        page = [(c, row) for c, row in zip(app.children(), EXPECTED) if row[0] in (None, 4)
+                and row[1] != TAB]
+        for c, row in page:
+            if row[2] in (1071, 1072):
+                assert c["visible"] and c["rect"] == before[row[2]], (index, dpi, row)
+        for i, (a, row_a) in enumerate(page):
+            for b, row_b in page[i + 1:]:
+                assert not overlap(a["rect"], b["rect"]), (index, dpi, row_a[3], row_b[3])
