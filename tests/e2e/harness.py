@@ -290,7 +290,11 @@ class WineSession:
             wait_until(lambda: app.probe_rc("ready") == 0 or proc.poll() is not None, timeout,
                        message="the main window")
             if proc.poll() is not None:
-                raise AssertionError(f"Vantrel exited early with {proc.returncode}")
+                # The log's last lines say why (a window that could not be created, a setting
+                # refused), which the exit code alone cannot.
+                tail = [message for _, message in self.log_events()[-5:]]
+                raise AssertionError(f"Vantrel exited early with {proc.returncode}; "
+                                     f"the log ends with {tail}")
         return app
 
     def screenshot(self, path):
