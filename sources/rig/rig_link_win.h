@@ -93,6 +93,15 @@ enum class RigSetUpEnd {
     kFailed,    // a later exchange, or an answer that was wrong: why says what went wrong
     kRefused,   // the program said no to a command it needs: why says which, and the status line
                 // shows it
+    kNotReachable,  // a program that connects by itself could not reach its server: why says why
+};
+
+// How the poller reaches a program before its steps run.
+enum class RigReach {
+    kSocket,   // the poller resolves the host, connects a TCP socket and hands it over
+    kAddress,  // the poller resolves the host only: the program's client connects by itself (a
+               // WebSocket through WinHTTP)
+    kLocal,    // neither: the program is reached on this machine by other means (COM)
 };
 
 // What a program that pushes its changes tells the poller while it follows them.
@@ -120,4 +129,8 @@ struct RigSteps {
     // when the set-up failed before connected was called) or a stop. Null for polled programs.
     void (*follow)(RigLink& link, const RigFollower& follower, RigSetUpEnd& end,
                    std::string& why) = nullptr;
+    // A program reached otherwise than by the poller's socket follows its changes (follow is
+    // then set) and opens and closes its own connection inside follow, on the poller's thread or
+    // on threads it never waits on after a stop.
+    RigReach reach = RigReach::kSocket;
 };

@@ -57,10 +57,11 @@ std::string endpointText(const RigPollerSettings& settings) {
 
 // How a connection ended, which decides the label during the pause before the next attempt
 // and the log line.
-enum class ConnectionEnd { kNoAnswer, kSetUpFailed, kRefused, kFailed };
+enum class ConnectionEnd { kNoAnswer, kSetUpFailed, kRefused, kFailed, kNotReachable };
 
 ConnectionEnd connectionEndOf(RigSetUpEnd end) {
     if (end == RigSetUpEnd::kNoAnswer) return ConnectionEnd::kNoAnswer;
+    if (end == RigSetUpEnd::kNotReachable) return ConnectionEnd::kNotReachable;
     return end == RigSetUpEnd::kRefused ? ConnectionEnd::kRefused : ConnectionEnd::kSetUpFailed;
 }
 
@@ -205,31 +206,36 @@ void connectAndPoll(PollerRun& p) {
     // What is connected to, never the blank field: a blank host is this machine's address.
     link.host = wideToUtf8(rigHostOf(settings.host).name);
     link.port = settings.port;
-    if (!addressOf(p, link.address)) return;
+    if (p.steps.reach != RigReach::kLocal && !addressOf(p, link.address)) return;
 
     // Closed on every way out of this attempt, a failure thrown from inside included.
     const struct ChannelCloser {
         RigChannel& channel;
         ~ChannelCloser() { closeRigChannel(channel); }
     } closer{link.channel};
-    int openError = 0;
-    if (!openRigChannel(link.channel, p.worker.stopEvent, openError)) {
-        p.logFailure(p.name + " poller cannot create a socket: " +
-                     describeSystemError(static_cast<unsigned long>(openError)));
-        return;
-    }
+    if (p.steps.reach == RigReach::kSocket) {
+        int openError = 0;
+        if (!openRigChannel(link.channel, p.worker.stopEvent, openError)) {
+            p.logFailure(p.name + " poller cannot create a socket: " +
+                         describeSystemError(static_cast<unsigned long>(openError)));
+            return;
+        }
 
-    int connectError = 0;
-    const RigWait connected =
-        connectRigChannel(link.channel, link.address, kRigConnectMilliseconds, connectError);
-    if (connected != RigWait::kDone) {
-        if (!p.worker.running.load()) return;
-        p.logFailure(p.name + " not reachable at " + endpointText(settings) + ": " +
-                     (connected == RigWait::kFailed
-                          ? describeSystemError(static_cast<unsigned long>(connectError))
-                          : std::string("no answer within 3 s")));
-        p.report(RigState::kNotReachable);
-        return;
+        int connectError = 0;
+        const RigWait connected =
+            connectRigChannel(link.channel, link.address, kRigConnectMilliseconds, connectError);
+        if (connected != RigWait::kDone) {
+            if (!p.worker.running.load()) return;
+            p.logFailure(p.name + " not reachable at " + endpointText(settings) + ": " +
+                         (connected == RigWait::kFailed
+                              ? describeSystemError(static_cast<unsigned long>(connectError))
+                              : std::string("no answer within 3 s")));
+            p.report(RigState::kNotReachable);
+            return;
+        }
+    } else {
+        // The program's own client waits on this event beside its own waits.
+        link.channel.stop = p.worker.stopEvent;
     }
 
     std::string why;
@@ -246,6 +252,11 @@ void connectAndPoll(PollerRun& p) {
                          ? p.name + " connection closed to connect again with the saved settings"
                          : p.name + " disconnected: the poller was stopped");
         }
+        return;
+    }
+    if (end == ConnectionEnd::kNotReachable) {
+        p.logFailure(p.name + " not reachable at " + endpointText(settings) + ": " + why);
+        p.report(RigState::kNotReachable);
         return;
     }
     if (end == ConnectionEnd::kNoAnswer) {
