@@ -15,6 +15,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 from pathlib import Path
 
 BUILD_DIR = Path(os.environ.get("VANTREL_BUILD_DIR", Path(__file__).resolve().parents[2] / "build"))
@@ -653,6 +654,22 @@ class Dashboard:
 def form_fields(body):
     """The posted form as an ordered list of (key, raw value) pairs, undecoded."""
     return [tuple(part.split("=", 1)) for part in body.decode("ascii").split("&")]
+
+
+def post_fields(post):
+    """A post's form values, decoded."""
+    return {k: urllib.parse.unquote_plus(v) for k, v in form_fields(post["body"])}
+
+
+def wait_post(dashboard, timeout=BUSY_MACHINE_SECONDS, **wanted):
+    """The values of the newest post that carries all of wanted, once one has come."""
+    def match():
+        for post in reversed(dashboard.posts()):
+            values = post_fields(post)
+            if all(values.get(k) == v for k, v in wanted.items()):
+                return values
+        return None
+    return wait_until(match, timeout, message=f"a post with {wanted}")
 
 
 def base_settings(udp_port, **overrides):

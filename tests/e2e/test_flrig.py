@@ -3,14 +3,13 @@ its answers to the dashboard whether the server keeps the connection (as FLRig d
 it after each answer (HTTP/1.0), and the failures: faults, late and unreadable answers, values
 of the wrong type, a closed connection."""
 import socket
-import urllib.parse
 import xmlrpc.client
 
 import pytest
 
 from fake_flrig import Close, CloseAfter, Delay, FakeFlrig, Raw
-from harness import (BUSY_MACHINE_SECONDS, RIG_STATE, base_settings, form_fields, free_port,
-                     wait_until)
+from harness import (BUSY_MACHINE_SECONDS, RIG_STATE, base_settings, free_port, post_fields as fields,
+                     wait_post)
 
 DASH = "\u2014"
 
@@ -29,23 +28,8 @@ def wait_state(app, expected, timeout=BUSY_MACHINE_SECONDS):
     return app.wait_text(RIG_STATE, expected, timeout=timeout)
 
 
-def fields(post):
-    """The posted form's values, decoded."""
-    return {k: urllib.parse.unquote_plus(v) for k, v in form_fields(post["body"])}
-
-
 def posted(dashboard, *keys):
     return [tuple(fields(p).get(k) for k in keys) for p in dashboard.posts()]
-
-
-def wait_post(dashboard, **wanted):
-    def match():
-        for post in reversed(dashboard.posts()):
-            values = fields(post)
-            if all(values.get(k) == v for k, v in wanted.items()):
-                return values
-        return None
-    return wait_until(match, 30, message=f"a post with {wanted}")
 
 
 @pytest.mark.parametrize("protocol", ["HTTP/1.1", "HTTP/1.0"])

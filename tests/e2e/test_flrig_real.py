@@ -14,13 +14,12 @@ import signal
 import socket
 import subprocess
 import time
-import urllib.parse
 import xmlrpc.client
 from pathlib import Path
 
 import pytest
 
-from harness import BUSY_MACHINE_SECONDS, RIG_STATE, base_settings, form_fields, free_port, wait_until
+from harness import BUSY_MACHINE_SECONDS, RIG_STATE, base_settings, free_port, wait_post, wait_until
 from kenwood_cat import KenwoodTs2000
 
 DASH = "\u2014"
@@ -186,20 +185,6 @@ def start(session, port, dashboard):
                     wp__api_key="flrig-key", wp__interval=1)
     session.write_settings(base_settings(free_port(socket.SOCK_DGRAM), **settings))
     return session.start()
-
-
-def fields(post):
-    return {k: urllib.parse.unquote_plus(v) for k, v in form_fields(post["body"])}
-
-
-def wait_post(dashboard, **wanted):
-    def match():
-        for post in reversed(dashboard.posts()):
-            values = fields(post)
-            if all(values.get(k) == v for k, v in wanted.items()):
-                return values
-        return None
-    return wait_until(match, BUSY_MACHINE_SECONDS, message=f"a post with {wanted}")
 
 
 def connections_to(port):

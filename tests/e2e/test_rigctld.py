@@ -4,7 +4,6 @@ name that resolves and one that never does, and a fake rigctld for the failures 
 will not produce."""
 import shutil
 import socket
-import urllib.parse
 import subprocess
 import time
 
@@ -13,7 +12,7 @@ import pytest
 from fake_hrd import FakeHrd
 from fake_rigctld import CAPS, Close, Delay, FakeRigctld, Split, Withhold
 from harness import (BUSY_MACHINE_SECONDS, RIG_PORT, RIG_STATE, RIG_PROGRAM, base_settings,
-                     form_fields, free_port, wait_until)
+                     free_port, post_fields as fields, wait_post, wait_until)
 
 DASH = "\u2014"
 
@@ -33,23 +32,8 @@ def wait_state(app, expected, timeout=BUSY_MACHINE_SECONDS):
     return app.wait_text(RIG_STATE, expected, timeout=timeout)
 
 
-def fields(post):
-    """The posted form's values, decoded."""
-    return {k: urllib.parse.unquote_plus(v) for k, v in form_fields(post["body"])}
-
-
 def posted(dashboard, *keys):
     return [tuple(fields(p).get(k) for k in keys) for p in dashboard.posts()]
-
-
-def wait_post(dashboard, **wanted):
-    def match():
-        for post in reversed(dashboard.posts()):
-            values = fields(post)
-            if all(values.get(k) == v for k, v in wanted.items()):
-                return values
-        return None
-    return wait_until(match, 30, message=f"a post with {wanted}")
 
 
 class RealRigctld:
