@@ -4,11 +4,9 @@ Both dashboards run side by side in one program, so the minutes this costs are s
 import socket
 import time
 
-from harness import (LOGGER_STATE, SERVICE_PORT, Dashboard, base_settings, form_fields, free_port,
-                     send_udp, wait_until)
+from harness import (CV_REPOST, LOGGER_STATE, SERVICE_PORT, WP_REPOST, Dashboard, base_settings,
+                     form_fields, free_port, send_udp)
 import pytest
-
-CV_REPOST, WP_REPOST = 1056, 1068
 
 RADIO = (b"<RadioInfo><app>N1MM</app><RadioNr>1</RadioNr><Freq>1407400</Freq><Mode>USB</Mode>"
          b"<MyCall>QX7KB</MyCall><RadioName>IC 7300</RadioName><call>DL1ABC</call></RadioInfo>")

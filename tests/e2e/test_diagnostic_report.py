@@ -4,11 +4,10 @@ length, and no piece of either key anywhere, as typed or as protected in setting
 import re
 import socket
 
-from harness import (LOGGER_STATE, SERVICE_PORT, VERSION, WM_RBUTTONUP, Dashboard, base_settings,
-                     free_port, send_udp, wait_until)
+from harness import (LOGGER_STATE, REPORT_STATUS, SAVE_REPORT, SERVICE_PORT, VERSION, WM_RBUTTONUP,
+                     Dashboard, base_settings, free_port, send_udp, wait_until)
 import pytest
 
-SAVE_REPORT, REPORT_STATUS = 1083, 1084
 HELP_PAGE = 7
 REPORT_NAME = re.compile(r"^vantrel-report-\d{8}-\d{6}(-\d+)?\.txt$")
 SECTIONS = ["== Vantrel ==", "== Settings ==", "== Sources ==",
