@@ -3,6 +3,7 @@ the log with every section and every setting, the dashboards' keys and IDs only 
 length, and no piece of either key anywhere, as typed or as protected in settings.ini."""
 import re
 import socket
+import time
 
 from harness import (LOGGER_STATE, REPORT_STATUS, SAVE_REPORT, SERVICE_PORT, VERSION, WM_RBUTTONUP,
                      Dashboard, base_settings, free_port, send_udp, wait_until)
@@ -49,10 +50,23 @@ def forbidden_pieces(keys, protected):
     return pieces
 
 
-def reports(session):
-    """The reports saved so far, oldest first."""
+def reports(session, besides=()):
+    """The reports saved so far, oldest first, leaving out the files named in besides."""
     return sorted((p for p in session.settings_dir.iterdir()
-                   if p.name.startswith("vantrel-report-")), key=lambda p: p.stat().st_mtime_ns)
+                   if p.name.startswith("vantrel-report-") and p.name not in besides),
+                  key=lambda p: p.stat().st_mtime_ns)
+
+
+def earlier_reports(session, seconds):
+    """Files under the names the reports of the next seconds (local time, as Wine keeps it)
+    would have: the program must take the next name of its second and leave them alone."""
+    now = time.time()
+    names = {time.strftime("vantrel-report-%Y%m%d-%H%M%S.txt", time.localtime(now + s))
+             for s in range(seconds)}
+    names = {name for name in names if not (session.settings_dir / name).exists()}
+    for name in names:
+        (session.settings_dir / name).write_bytes(b"an earlier report")
+    return names
 
 
 def test_report_from_tray_and_help_page_holds_everything_but_the_keys(session, dashboards):
@@ -81,13 +95,19 @@ def test_report_from_tray_and_help_page_holds_everything_but_the_keys(session, d
     app.probe("menuchoose", 3)
     first = wait_until(lambda: reports(session), 30, message="the report from the tray")
     assert len(first) == 1
-    # From the Help page's button.
+    assert REPORT_NAME.match(first[0].name) and not first[0].name.endswith("-2.txt")
+    # From the Help page's button, in a second whose name is taken already.
     app.tab(HELP_PAGE)
+    taken = earlier_reports(session, 60)
     app.click(SAVE_REPORT)
-    both = wait_until(lambda: reports(session) if len(reports(session)) == 2 else None, 30,
-                      message="the report from the Help page")
+    both = wait_until(lambda: reports(session, taken) if len(reports(session, taken)) == 2
+                      else None, 30, message="the report from the Help page")
     names = [p.name for p in both]
     assert all(REPORT_NAME.match(name) for name in names), names
+    # Its second's name was taken, by a file put there or by the first report.
+    assert names[1].endswith("-2.txt"), names
+    assert names[1].replace("-2.txt", ".txt") in taken | {names[0]}, names
+    assert all((session.settings_dir / name).read_bytes() == b"an earlier report" for name in taken)
     app.wait_text(REPORT_STATUS, lambda text: text in (f"Saved {n} in the log folder" for n in names))
     wait_until(lambda: len(session.wait_log("Diagnostic report saved: ")) == 2, 30,
                message="both reports logged")
