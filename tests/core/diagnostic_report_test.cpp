@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/text_convert.h"
@@ -207,6 +208,22 @@ TEST(PostHistory, KeepsTheLastTwentyOfEachDashboard) {
     EXPECT_EQ(wp.front().attempt.milliseconds, 5);
     EXPECT_EQ(wp.back().attempt.milliseconds, 24);
     ASSERT_EQ(postResultsOf(history, kPostCorvanta).size(), 1u);
+}
+
+// The Poster's thread records while the window's reads for a report: under the sanitizers'
+// thread checker this is the test that the history's lock covers both.
+TEST(PostHistory, ReadWhileThePosterRecords) {
+    PostHistory history;
+    std::thread poster([&history] {
+        for (int i = 0; i < 2000; ++i)
+            recordPostResult(history, i % 2 == 0 ? kPostCorvanta : kPostWp, kNoon, replied(200, i));
+    });
+    for (int i = 0; i < 2000; ++i) {
+        EXPECT_LE(postResultsOf(history, kPostWp).size(), kPostHistoryLength);
+    }
+    poster.join();
+    EXPECT_EQ(postResultsOf(history, kPostWp).back().attempt.milliseconds, 1999);
+    EXPECT_EQ(postResultsOf(history, kPostCorvanta).size(), kPostHistoryLength);
 }
 
 TEST(PostHistory, LineGivesTimeStatusOrErrorAndDuration) {
