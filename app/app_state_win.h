@@ -14,6 +14,7 @@
 #include "app/source_worker_win.h"
 #include "app/worker_thread_win.h"
 #include "base/win_handles_win.h"
+#include "posting/post_history.h"
 #include "posting/poster.h"
 #include "settings/settings.h"
 #include "status/station_status.h"
@@ -53,6 +54,9 @@ struct AppState {
     PosterState posterState;
     // Set by the Poster's thread as its last act, so that Exit waits for it with a limit.
     KernelHandle posterEnded{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    // Each dashboard's last results, which the Poster's thread adds to, for the diagnostic
+    // report.
+    PostHistory postHistory;
     // Exit gave up waiting for the Poster: its thread still runs and uses this state, so the
     // process ends without tearing the state down.
     std::atomic<bool> posterLeftRunning{false};

@@ -93,6 +93,7 @@ void handleTrayMessage(LPARAM lParam) {
             if (!menu.valid()) break;
             AppendMenuW(menu.handle, MF_STRING, kIdTrayRestore, L"Restore");
             AppendMenuW(menu.handle, MF_STRING, kIdTrayOpenLogFolder, L"Open log folder");
+            AppendMenuW(menu.handle, MF_STRING, kIdTraySaveReport, L"Save a diagnostic report");
             AppendMenuW(menu.handle, MF_SEPARATOR, 0, nullptr);
             AppendMenuW(menu.handle, MF_STRING, kIdTrayExit, L"Exit");
             SetForegroundWindow(window);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_state_win.h"
+#include "app/diagnostic_report_win.h"
 #include "app/form_commands_win.h"
 #include "app/lifecycle_win.h"
 #include "app/source_table_win.h"
@@ -44,6 +45,8 @@ const CommandEntry kCommands[] = {
     {kIdCheckUpdates, [] { startUpdateCheckOrSay(kUpdateManual); }},
     {kIdTrayRestore, restoreMainWindow},
     {kIdTrayOpenLogFolder, openLogFolder},
+    {kIdSaveReport, saveDiagnosticReportCommand},
+    {kIdTraySaveReport, saveDiagnosticReportCommand},
     {kIdTrayExit, [] { confirmExit(appState.mainWindow.load()); }},
 };
 

@@ -8,6 +8,7 @@
 #include "app/worker_thread_win.h"
 #include "posting/logged_post_win.h"
 #include "posting/post_attempt.h"
+#include "posting/post_history.h"
 #include "posting/poster.h"
 #include "settings/dashboards.h"
 #include "system/log_win.h"
@@ -58,7 +59,9 @@ void startPoster() {
     ctx.running = &appState.poster.running;
     ctx.clock = steadyNowNanoseconds;
     HWND window = appState.mainWindow.load();
-    ctx.report = [window](PostTarget target, const PostAttempt& attempt) {
+    PostHistory* history = &appState.postHistory;
+    ctx.report = [window, history](PostTarget target, const PostAttempt& attempt) {
+        recordPostResult(*history, target, localLogTime(), attempt);
         postToWindow(window, WM_POST_RESULT, static_cast<WPARAM>(target),
                      postSucceeded(attempt) ? kPostSucceeded : kPostFailed);
     };

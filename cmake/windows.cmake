@@ -65,6 +65,8 @@ set(e2e_locks_test_first_run service udp12060)
 set(e2e_locks_test_dashboard_faults service)
 set(e2e_locks_test_https_untrusted service)
 set(e2e_locks_test_udp_posting service)
+set(e2e_locks_test_dashboard_repost service)
+set(e2e_locks_test_diagnostic_report service)
 set(e2e_locks_test_update service)
 set(e2e_locks_test_release service udp12060)
 # Files whose program joins networks beyond loopback run in a network of their own.

@@ -9,12 +9,6 @@
 #include "system/log_rules.h"
 #include "system/log_win.h"
 
-namespace {
-
-const char* const kTargetNames[kPostTargetCount] = {"Corvanta dashboard", "WP dashboard"};
-
-}  // namespace
-
 void runDashboardPoster(PosterContext ctx) {
     // This thread's own: both live as long as the loop, and nothing else reaches them.
     DashboardSession sessions[kPostTargetCount];
@@ -29,7 +23,7 @@ void runDashboardPoster(PosterContext ctx) {
         if (report) report(target, attempt);
         const bool ok = postSucceeded(attempt);
         if (shouldLogPostOutcome(gates[target], ok, static_cast<int64_t>(GetTickCount64())))
-            logEvent(postAttemptLine(kTargetNames[target], attempt));
+            logEvent(postAttemptLine(kPostTargetNames[target], attempt));
     };
     runPoster(ctx);
 }

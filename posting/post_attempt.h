@@ -9,6 +9,9 @@
 // post, nor the exit, for longer.
 constexpr int64_t kPostDeadlineMilliseconds = 10'000;
 
+// Each dashboard's name in the log and the diagnostic report, by PostTarget.
+inline constexpr const char* kPostTargetNames[] = {"Corvanta dashboard", "WP dashboard"};
+
 // The result of one post, returned by the request and handed on by value to the Poster's
 // report, the window's label and the log.
 struct PostAttempt {

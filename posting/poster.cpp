@@ -8,19 +8,27 @@ namespace {
 constexpr int64_t kNeverDue = INT64_MAX;
 
 // When the target may post next: after the one-second gap for a new call, else after its
-// interval (never sooner than the gap); kNeverDue while it has nothing to send.
+// interval (never sooner than the gap), or when its repost wait ends, whichever comes first;
+// kNeverDue while it has nothing to send.
 int64_t targetDueTime(const TargetPostState& state, const DashboardTarget& copy,
                       const StatusCopy& snapshot) {
     // Count 0 is "nothing ever arrived".
     if (!copy.enabled || snapshot.changeCount == 0) return kNeverDue;
+    // Measured from the last post, failed or not, as the interval is: a dashboard that keeps
+    // failing is still tried no more often than this.
+    const int64_t repost =
+        copy.repostMinutes > 0
+            ? state.lastPostTime + static_cast<int64_t>(copy.repostMinutes) * 60'000'000'000LL
+            : kNeverDue;
     const bool news = snapshot.changeCount != state.lastPostedCount;
-    if (!news && !state.lastPostFailed) return kNeverDue;
+    if (!news && !state.lastPostFailed) return repost;
     const std::wstring& call = snapshot.record.call;
     const bool newCall = news && !call.empty() && call != state.lastPostedCall;
     const int64_t interval = static_cast<int64_t>(copy.intervalSeconds) * 1'000'000'000LL;
     const int64_t after =
         newCall || interval < kMinPostGapNanoseconds ? kMinPostGapNanoseconds : interval;
-    return state.lastPostTime + after;
+    const int64_t due = state.lastPostTime + after;
+    return repost < due ? repost : due;
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ struct TargetPostState {
 
 // True when the target is enabled, at least a second has passed since its last post, and
 // either something arrived since then and a new non-empty call came in, or its interval has
-// passed and there is something it has not received (news, or the state its failed post lost).
+// passed and there is something it has not received (news, or the state its failed post lost),
+// or its repost wait (repostMinutes, when set) has passed since its last post, whatever
+// changed meanwhile.
 bool targetIsDue(const TargetPostState& state, const DashboardTarget& copy,
                  const StatusCopy& snapshot, int64_t now);
 

@@ -40,6 +40,14 @@ int32_t portOrDefault(const std::wstring& text, int32_t fallback) {
     return (port >= 1 && port <= 65535) ? port : fallback;
 }
 
+int32_t repostMinutesOrNever(int32_t minutes) {
+    return minutes >= 0 && minutes <= kLongestRepostMinutes ? minutes : 0;
+}
+
+int32_t repostMinutesFromText(const std::wstring& text) {
+    return repostMinutesOrNever(parseDecimalInt(text));
+}
+
 std::wstring serviceHostName(const std::wstring& url) {
     size_t start = url.find(L"://");
     start = (start == std::wstring::npos) ? 0 : start + 3;
@@ -54,6 +62,8 @@ const SettingRow kSettingsSchema[] = {
     {L"corvanta", L"api_key", SettingKind::ApiKey, LoadRule::AsStored, VANTREL_MEMBER(corvanta)},
     {L"corvanta", L"interval", SettingKind::Number, LoadRule::PostingInterval,
      VANTREL_MEMBER(corvanta.intervalSeconds)},
+    {L"corvanta", L"repost_minutes", SettingKind::Number, LoadRule::RepostMinutes,
+     VANTREL_MEMBER(corvanta.repostMinutes)},
 
     {L"wp", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(wp.enabled)},
     {L"wp", L"url", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(wp.url)},
@@ -61,6 +71,8 @@ const SettingRow kSettingsSchema[] = {
     {L"wp", L"api_key", SettingKind::ApiKey, LoadRule::AsStored, VANTREL_MEMBER(wp)},
     {L"wp", L"interval", SettingKind::Number, LoadRule::Interval,
      VANTREL_MEMBER(wp.intervalSeconds)},
+    {L"wp", L"repost_minutes", SettingKind::Number, LoadRule::RepostMinutes,
+     VANTREL_MEMBER(wp.repostMinutes)},
 
     {L"udp", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(loggerEnabled)},
     {L"udp", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(loggerIp)},
@@ -160,6 +172,8 @@ int32_t applyLoadRule(LoadRule rule, int32_t stored, int32_t fallback) {
             const int32_t seconds = snapInterval(stored);
             return seconds < kShortestPostingInterval ? kShortestPostingInterval : seconds;
         }
+        case LoadRule::RepostMinutes:
+            return repostMinutesOrNever(stored);
         case LoadRule::AsStored:
             break;
     }

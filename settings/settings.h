@@ -31,6 +31,8 @@ inline constexpr int32_t kOfferedIntervals[] = {1, 2, 5, 10, 30, 60, 120, 300};
 constexpr int32_t kFallbackInterval = 5;
 // The Corvanta dashboard is posted to no more often than this.
 constexpr int32_t kShortestPostingInterval = 30;
+// The longest wait a dashboard's repost may be set to, in minutes; 0 is never.
+constexpr int32_t kLongestRepostMinutes = 120;
 
 struct DashboardTarget {
     bool enabled = false;
@@ -38,6 +40,9 @@ struct DashboardTarget {
     std::wstring id;
     std::wstring apiKey;
     int32_t intervalSeconds = 30;
+    // The state is posted again after this many minutes without a post, even when nothing
+    // changed (a dashboard that shows a station as gone after a quiet spell); 0 never does.
+    int32_t repostMinutes = 0;
     // The file held a protected key that does not unprotect here (copied from another user or
     // PC): it loaded empty and the user has to enter it again. While it is set and the key is
     // empty, a save leaves the stored text untouched.
@@ -95,6 +100,11 @@ int32_t parseDecimalInt(const std::wstring& text);
 
 // A port field: 1..65535 is taken, anything else becomes the fallback.
 int32_t portOrDefault(const std::wstring& text, int32_t fallback);
+
+// A repost wait as stored or typed: 0..kLongestRepostMinutes is taken, anything else is 0
+// (never), so that a mistyped value cannot make a dashboard be posted to more often.
+int32_t repostMinutesOrNever(int32_t minutes);
+int32_t repostMinutesFromText(const std::wstring& text);
 
 // The domain ("corvanta.example") and host name of the service URL, for the page texts.
 std::wstring serviceHostName(const std::wstring& url);
@@ -168,6 +178,7 @@ enum class LoadRule {
     Interval,         // one of the offered intervals, otherwise kFallbackInterval
     PostingInterval,  // an offered interval of at least kShortestPostingInterval, otherwise that
     Port,             // 1-65535, otherwise the key's default
+    RepostMinutes,    // 0-kLongestRepostMinutes, otherwise 0 (never)
 };
 
 // One key of settings.ini; a missing key loads as the member's default (defaultSettings).

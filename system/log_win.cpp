@@ -24,13 +24,7 @@ HANDLE openForAppend(const std::wstring& path) {
                        nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-std::string stamped(const std::string& message) {
-    SYSTEMTIME now = {};
-    GetLocalTime(&now);
-    const LogTime time = {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
-                          now.wMilliseconds};
-    return formatLogLine(time, message);
-}
+std::string stamped(const std::string& message) { return formatLogLine(localLogTime(), message); }
 
 std::string lastError() { return describeSystemError(GetLastError()); }
 
@@ -145,6 +139,13 @@ void logEvent(const std::string& utf8Message) {
 }
 
 void logEvent(const std::wstring& message) { logEvent(wideToUtf8(message)); }
+
+LogTime localLogTime() {
+    SYSTEMTIME now = {};
+    GetLocalTime(&now);
+    return {now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
+            now.wMilliseconds};
+}
 
 std::wstring logFolder() {
     const LogWriter* const writer = activeWriter.load();

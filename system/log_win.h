@@ -30,5 +30,7 @@ void stopLog();
 // the caller. Before startLog and after stopLog it does nothing.
 void logEvent(const std::string& utf8Message);
 void logEvent(const std::wstring& message);
+// The local time now, as the log stamps its lines.
+LogTime localLogTime();
 // The folder the log is written to, with its trailing backslash; empty before startLog.
 std::wstring logFolder();

@@ -22,6 +22,7 @@ enum ControlId : int {
     kIdCorvantaShow = 1053,
     kIdCorvantaInterval = 1054,
     kIdCorvantaLastPost = 1055,
+    kIdCorvantaRepost = 1056,
     kIdWpEnable = 1060,
     kIdWpUrl = 1061,
     kIdWpId = 1062,
@@ -30,6 +31,7 @@ enum ControlId : int {
     kIdWpInterval = 1065,
     kIdWpLastPost = 1066,
     kIdWpClearText = 1067,
+    kIdWpRepost = 1068,
     kIdRigEnable = 1070,
     kIdRigHost = 1071,
     kIdRigPort = 1072,
@@ -42,6 +44,9 @@ enum ControlId : int {
     kIdOpenService = 1080,
     kIdCheckUpdates = 1081,
     kIdUpdateStatus = 1082,
+    // The Help page's diagnostic report: its button and the line that says where it went.
+    kIdSaveReport = 1083,
+    kIdReportStatus = 1084,
     kIdWsjtxEnable = 1090,
     kIdWsjtxIp = 1091,
     kIdWsjtxPort = 1092,
@@ -57,6 +62,7 @@ enum ControlId : int {
     kIdTrayRestore = 2001,
     kIdTrayExit = 2002,
     kIdTrayOpenLogFolder = 2003,
+    kIdTraySaveReport = 2004,
 };
 
 // Each dashboard's last-post label, by the PostTarget that names the dashboard.

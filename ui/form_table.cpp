@@ -23,7 +23,8 @@ const std::vector<FormRow>& formRows() {
         std::vector<FormRow> made;
         for (const ControlEntry& entry : mainWindowLayout(std::wstring())) {
             if (showsSetting(entry.setting))
-                made.push_back({entry.id, formKindOf(entry), entry.setting, entry.clean});
+                made.push_back(
+                    {entry.id, formKindOf(entry), entry.setting, entry.clean, entry.readNumber});
         }
         return made;
     }();

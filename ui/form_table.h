@@ -18,6 +18,8 @@ struct FormRow {
     // Edit: what reading makes of the typed text; null keeps it as typed. A Number row reads
     // text that is not a port as the member's default (defaultSettings).
     std::wstring (*clean)(const std::wstring&);
+    // Number: what reading makes of the typed text; null reads it as a port.
+    int32_t (*readNumber)(const std::wstring&);
 };
 
 // Every control that shows a setting, in layout order, which is the order the form is filled.

@@ -87,10 +87,12 @@ struct DashboardRows {
     int showButton;
     int intervalCombo;
     int intervalMinimum;
+    int repostEdit;
     LabelRole lastPostRole;
     SettingRef id;
     SettingRef apiKey;
     SettingRef interval;
+    SettingRef repost;
 };
 
 void addDashboardRows(LayoutBuilder& b, const DashboardRows& rows) {
@@ -101,7 +103,12 @@ void addDashboardRows(LayoutBuilder& b, const DashboardRows& rows) {
     b.button(rows.showButton, L"Show", 358, 132, 52, 22);
     b.label(L"Update interval", 24, 162, 110, 18);
     shows(b.intervalCombo(rows.intervalCombo, 150, 160, rows.intervalMinimum), rows.interval);
-    b.label(kNoPostYetText, 24, 196, 380, 18, rows.lastPostRole);
+    b.label(L"Post again after", 24, 192, 120, 18);
+    ControlEntry& repost = b.edit(rows.repostEdit, 150, 190, 50, 22, EditStyle::Number);
+    shows(repost, rows.repost);
+    repost.readNumber = repostMinutesFromText;
+    b.label(L"minutes without change (0 = never)", 208, 192, 230, 18);
+    b.label(kNoPostYetText, 24, 226, 380, 18, rows.lastPostRole);
 }
 
 void addCorvantaPage(LayoutBuilder& b, const std::wstring& serviceUrl) {
@@ -112,9 +119,10 @@ void addCorvantaPage(LayoutBuilder& b, const std::wstring& serviceUrl) {
     b.label(L"Server URL", 24, 78, 110, 18);
     b.label(serviceUrl, 150, 78, 280, 18);
     addDashboardRows(b, {kIdCorvantaId, kIdCorvantaApiKey, kIdCorvantaShow, kIdCorvantaInterval,
-                         kShortestPostingInterval, LabelRole::CorvantaLastPost,
+                         kShortestPostingInterval, kIdCorvantaRepost, LabelRole::CorvantaLastPost,
                          VANTREL_MEMBER(corvanta.id), VANTREL_MEMBER(corvanta.apiKey),
-                         VANTREL_MEMBER(corvanta.intervalSeconds)});
+                         VANTREL_MEMBER(corvanta.intervalSeconds),
+                         VANTREL_MEMBER(corvanta.repostMinutes)});
 }
 
 void addWpPage(LayoutBuilder& b) {
@@ -123,11 +131,11 @@ void addWpPage(LayoutBuilder& b) {
           VANTREL_MEMBER(wp.enabled));
     b.label(L"Dashboard URL", 24, 78, 110, 18);
     shows(b.edit(kIdWpUrl, 150, 76, 285, 22), VANTREL_MEMBER(wp.url));
-    addDashboardRows(b, {kIdWpId, kIdWpApiKey, kIdWpShow, kIdWpInterval, 0, LabelRole::WpLastPost,
-                         VANTREL_MEMBER(wp.id), VANTREL_MEMBER(wp.apiKey),
-                         VANTREL_MEMBER(wp.intervalSeconds)});
+    addDashboardRows(b, {kIdWpId, kIdWpApiKey, kIdWpShow, kIdWpInterval, 0, kIdWpRepost,
+                         LabelRole::WpLastPost, VANTREL_MEMBER(wp.id), VANTREL_MEMBER(wp.apiKey),
+                         VANTREL_MEMBER(wp.intervalSeconds), VANTREL_MEMBER(wp.repostMinutes)});
     // Empty until the URL is plain http to another host; filled as the URL is typed.
-    b.label(L"", 24, 226, 410, 18, LabelRole::WpClearTextWarning);
+    b.label(L"", 24, 256, 410, 18, LabelRole::WpClearTextWarning);
 }
 
 void addLoggerPage(LayoutBuilder& b) {
@@ -229,6 +237,9 @@ void addHelpPage(LayoutBuilder& b, const std::wstring& serviceUrl) {
     b.label(L"Updates", 24, 142, 110, 18);
     b.button(kIdCheckUpdates, L"Check for updates now", 24, 164, 200, 24);
     b.label(L"", 24, 196, 400, 18, LabelRole::UpdateStatus);
+    b.label(L"When asking for help", 24, 232, 380, 18);
+    b.button(kIdSaveReport, L"Save a diagnostic report", 24, 254, 200, 24);
+    b.label(L"", 24, 286, 410, 18, LabelRole::ReportStatus);
 }
 
 }  // namespace
@@ -261,6 +272,7 @@ int windowIdOf(const ControlEntry& entry) {
         case LabelRole::WsjtxState: return kIdWsjtxState;
         case LabelRole::Js8callState: return kIdJs8callState;
         case LabelRole::UpdateStatus: return kIdUpdateStatus;
+        case LabelRole::ReportStatus: return kIdReportStatus;
         case LabelRole::LiveValue: return kIdLiveValueFirst + entry.liveRow;
         case LabelRole::None: break;
     }

@@ -41,6 +41,7 @@ enum class LabelRole {
     WsjtxState,
     Js8callState,
     UpdateStatus,
+    ReportStatus,
     LiveValue,
 };
 
@@ -64,6 +65,9 @@ struct ControlEntry {
     SettingRef setting;
     // Edits only: what Save makes of the typed text; null keeps it as typed.
     std::wstring (*clean)(const std::wstring&) = nullptr;
+    // Number edits only: what Save makes of the typed text; null reads a port, and text that
+    // is not one as the setting's default.
+    int32_t (*readNumber)(const std::wstring&) = nullptr;
 };
 
 extern const wchar_t* const kTabTitles[kTabTitleCount];

@@ -34,10 +34,12 @@ void toggleApiKey(HWND window, bool& shown, int editId, int buttonId) {
     setControlText(GetDlgItem(window, buttonId), shown ? L"Hide" : L"Show");
 }
 
-// A number field's value: the typed port, or the member's default when it is not one.
+// A number field's value: as its row reads it, else the typed port, or the member's default
+// when it is not one.
 int32_t readNumberField(HWND window, const FormRow& row) {
-    return portOrDefault(readWindowText(GetDlgItem(window, row.id)),
-                         row.member.number(defaultSettings()));
+    const std::wstring typed = readWindowText(GetDlgItem(window, row.id));
+    if (row.readNumber != nullptr) return row.readNumber(typed);
+    return portOrDefault(typed, row.member.number(defaultSettings()));
 }
 
 std::wstring portText(int port) {

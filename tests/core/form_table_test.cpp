@@ -46,10 +46,15 @@ TEST(FormTable, RowsMatchTheLayoutAndTheirMembers) {
                 EXPECT_EQ(entry->editStyle, EditStyle::Number) << row.id;
                 EXPECT_NE(row.member.number, nullptr) << row.id;
                 EXPECT_EQ(membersSet(row.member), 1) << row.id;
-                {
+                EXPECT_EQ(row.readNumber, entry->readNumber) << row.id;
+                if (row.readNumber == nullptr) {
                     // What the field reads when its text is not a port.
                     const int32_t fallback = row.member.number(defaultSettings());
                     EXPECT_TRUE(fallback >= 1 && fallback <= 65535) << row.id;
+                } else {
+                    // Its own rule: text it does not take reads as the default.
+                    EXPECT_EQ(row.readNumber(L"no number"), row.member.number(defaultSettings()))
+                        << row.id;
                 }
                 break;
             case FormKind::IntervalCombo:
@@ -81,11 +86,13 @@ TEST(FormTable, EachSettingControlHasItsRow) {
         {kIdCorvantaId, FormKind::Edit, &s.corvanta.id},
         {kIdCorvantaApiKey, FormKind::Edit, &s.corvanta.apiKey},
         {kIdCorvantaInterval, FormKind::IntervalCombo, &s.corvanta.intervalSeconds},
+        {kIdCorvantaRepost, FormKind::Number, &s.corvanta.repostMinutes},
         {kIdWpEnable, FormKind::CheckBox, &s.wp.enabled},
         {kIdWpUrl, FormKind::Edit, &s.wp.url},
         {kIdWpId, FormKind::Edit, &s.wp.id},
         {kIdWpApiKey, FormKind::Edit, &s.wp.apiKey},
         {kIdWpInterval, FormKind::IntervalCombo, &s.wp.intervalSeconds},
+        {kIdWpRepost, FormKind::Number, &s.wp.repostMinutes},
         {kIdLoggerEnable, FormKind::CheckBox, &s.loggerEnabled},
         {kIdLoggerIp, FormKind::Edit, &s.loggerIp},
         {kIdLoggerPort, FormKind::Number, &s.loggerPort},

@@ -36,7 +36,10 @@ const Placement kPlacements[] = {
     {0, B, 1053, 358, 132, 52, 22},
     {0, L, 0, 24, 162, 110, 18},
     {0, I, 1054, 150, 160, 120, 220},
-    {0, L, 0, 24, 196, 380, 18},
+    {0, L, 0, 24, 192, 120, 18},
+    {0, E, 1056, 150, 190, 50, 22},
+    {0, L, 0, 208, 192, 230, 18},
+    {0, L, 0, 24, 226, 380, 18},
     {1, C, 1060, 24, 48, 350, 20},
     {1, L, 0, 24, 78, 110, 18},
     {1, E, 1061, 150, 76, 285, 22},
@@ -47,8 +50,11 @@ const Placement kPlacements[] = {
     {1, B, 1064, 358, 132, 52, 22},
     {1, L, 0, 24, 162, 110, 18},
     {1, I, 1065, 150, 160, 120, 220},
-    {1, L, 0, 24, 196, 380, 18},
-    {1, L, 0, 24, 226, 410, 18},
+    {1, L, 0, 24, 192, 120, 18},
+    {1, E, 1068, 150, 190, 50, 22},
+    {1, L, 0, 208, 192, 230, 18},
+    {1, L, 0, 24, 226, 380, 18},
+    {1, L, 0, 24, 256, 410, 18},
     {2, C, 1014, 24, 48, 420, 20},
     {2, L, 0, 24, 78, 110, 18},
     {2, E, 1010, 150, 76, 140, 22},
@@ -120,6 +126,9 @@ const Placement kPlacements[] = {
     {7, L, 0, 24, 142, 110, 18},
     {7, B, 1081, 24, 164, 200, 24},
     {7, L, 0, 24, 196, 400, 18},
+    {7, L, 0, 24, 232, 380, 18},
+    {7, B, 1083, 24, 254, 200, 24},
+    {7, L, 0, 24, 286, 410, 18},
     {-1, B, 1040, 250, 378, 110, 26},
     {-1, B, 1041, 372, 378, 80, 26},
 };
@@ -172,7 +181,8 @@ TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
                             kIdRigPort, kIdRigInterval, kIdRigMycall, kIdRigOperator,
                             kIdRigProgram, kIdOpenService, kIdCheckUpdates, kIdWsjtxEnable,
                             kIdWsjtxIp, kIdWsjtxPort, kIdWsjtxOtherPcs, kIdJs8callEnable,
-                            kIdJs8callIp, kIdJs8callPort};
+                            kIdJs8callIp, kIdJs8callPort, kIdCorvantaRepost, kIdWpRepost,
+                            kIdSaveReport};
     EXPECT_EQ(ids.size(), std::size(expected));
     for (int id : expected) EXPECT_EQ(ids.count(id), 1u) << id;
 }
@@ -260,7 +270,8 @@ TEST(LayoutTable, ApiKeysAreMaskedAndPortsNumeric) {
         if (c.editStyle == EditStyle::Number) number.insert(c.id);
     }
     EXPECT_EQ(password, (std::set<int>{kIdCorvantaApiKey, kIdWpApiKey}));
-    EXPECT_EQ(number, (std::set<int>{kIdLoggerPort, kIdRigPort, kIdWsjtxPort, kIdJs8callPort}));
+    EXPECT_EQ(number, (std::set<int>{kIdLoggerPort, kIdRigPort, kIdWsjtxPort, kIdJs8callPort,
+                                     kIdCorvantaRepost, kIdWpRepost}));
 }
 
 TEST(LayoutTable, LivePageHasCaptionAndValueRows) {
@@ -354,7 +365,8 @@ TEST(LayoutTable, LabelsThatCodeWritesHaveAWindowIdOfTheirOwn) {
         ids.insert(id);
     }
     for (int id : ids) EXPECT_EQ(ids.count(id), 1u) << id;
-    EXPECT_EQ(written, 8 + 11);  // last post twice, clear-text warning, UDP, rig, WSJT-X, JS8Call, update, live
+    // last post twice, clear-text warning, UDP, rig, WSJT-X, JS8Call, update, report, live
+    EXPECT_EQ(written, 9 + 11);
     const struct {
         LabelRole role;
         int liveRow;
@@ -368,6 +380,7 @@ TEST(LayoutTable, LabelsThatCodeWritesHaveAWindowIdOfTheirOwn) {
         {LabelRole::WsjtxState, -1, kIdWsjtxState},
         {LabelRole::Js8callState, -1, kIdJs8callState},
         {LabelRole::UpdateStatus, -1, kIdUpdateStatus},
+        {LabelRole::ReportStatus, -1, kIdReportStatus},
         {LabelRole::LiveValue, 0, kIdLiveValueFirst},
         {LabelRole::LiveValue, 10, kIdLiveValueFirst + 10},
     };

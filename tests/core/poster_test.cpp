@@ -107,6 +107,22 @@ TEST(TargetIsDue, DecisionTable) {
     recent.lastPostTime = now - kSecond + 1;
     TargetPostState secondAgo = fresh;
     secondAgo.lastPostTime = now - kSecond;
+    TargetPostState minuteAgo = fresh;
+    minuteAgo.lastPostTime = now - 60 * kSecond;
+    TargetPostState minuteAgoLess = fresh;
+    minuteAgoLess.lastPostTime = now - 60 * kSecond + 1;
+    TargetPostState failedMinuteAgo = minuteAgo;
+    failedMinuteAgo.lastPostFailed = true;
+    TargetPostState hourAgo = fresh;
+    hourAgo.lastPostTime = now - 3600 * kSecond;
+    DashboardTarget reposting = on;
+    reposting.repostMinutes = 1;
+    DashboardTarget repostingOff = reposting;
+    repostingOff.enabled = false;
+    DashboardTarget repostingSlow = reposting;
+    repostingSlow.intervalSeconds = 300;
+    DashboardTarget repostingTwo = on;
+    repostingTwo.repostMinutes = 2;
     const struct {
         const char* what;
         const TargetPostState& state;
@@ -129,6 +145,18 @@ TEST(TargetIsDue, DecisionTable) {
         {"failed, new call within interval", failed, on, snap(8, L"BB2B"), true},
         {"new call within a second of the last post", recent, on, snap(8, L"BB2B"), false},
         {"new call a second after the last post", secondAgo, on, snap(8, L"BB2B"), true},
+        {"repost set, nothing new, within its wait", minuteAgoLess, reposting, snap(7, L"AA1A"),
+         false},
+        {"repost set, nothing new, its wait passed", minuteAgo, reposting, snap(7, L"AA1A"), true},
+        {"repost set but disabled, its wait passed", minuteAgo, repostingOff, snap(7, L"AA1A"),
+         false},
+        {"repost set, nothing ever arrived", minuteAgo, reposting, snap(0, L""), false},
+        {"repost never, nothing new for an hour", hourAgo, on, snap(7, L"AA1A"), false},
+        {"repost before a longer interval, same call", minuteAgo, repostingSlow, snap(8, L"AA1A"),
+         true},
+        {"repost after a failed post, its wait passed", failedMinuteAgo, repostingSlow,
+         snap(7, L"AA1A"), true},
+        {"repost of two minutes, one passed", minuteAgo, repostingTwo, snap(7, L"AA1A"), false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(targetIsDue(c.state, c.target, c.snapshot, now), c.due) << c.what;
@@ -160,6 +188,7 @@ TEST(PosterWait, UntilTheFirstTargetWithNewsIsDue) {
     const DashboardTarget every{true, L"u", L"i", L"k", 1};
     const DashboardTarget thirty{true, L"u", L"i", L"k", 30};
     const DashboardTarget off{false, L"u", L"i", L"k", 1};
+    const DashboardTarget reposting{true, L"u", L"i", L"k", 30, 1};
     const struct {
         const char* what;
         TargetPostState first;
@@ -183,6 +212,10 @@ TEST(PosterWait, UntilTheFirstTargetWithNewsIsDue) {
          snap(8, L"AA1A"), kSecond / 20},
         {"failed post is sent again", state(0.9, 7, true), state(0.9, 7), {every, off},
          snap(7, L"AA1A"), kSecond / 10},
+        {"repost wait nearly over", state(59.95, 7), state(0.1, 7), {reposting, every},
+         snap(7, L"AA1A"), kSecond / 20},
+        {"repost wait far off", state(10, 7), state(0.1, 7), {reposting, every}, snap(7, L"AA1A"),
+         longest},
     };
     for (const auto& c : cases) {
         const TargetPostState states[2] = {c.first, c.second};
@@ -452,6 +485,59 @@ TEST(Poster, FailureThenSilenceIsSentAgainOncePerIntervalUntilItSucceeds) {
         EXPECT_EQ(f.posts[i].status.call, L"AA1A");
     }
     EXPECT_EQ(f.reports, (std::vector<std::pair<int, bool>>{{0, false}, {0, false}, {0, true}}));
+}
+
+// With a repost wait, an unchanged state goes out again once the wait has passed since the
+// target's last post, and only that target's; a failed post restarts the wait as any post does.
+TEST(Poster, UnchangedStateIsPostedAgainAfterTheRepostWait) {
+    PosterFixture f;
+    f.wp.enabled = true;
+    f.corvanta.repostMinutes = 1;
+    f.setFreq(L"14.074", L"AA1A");
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 2u);
+    // Passes every 200 ms for 190 s with nothing new: Corvanta gets the state once a minute,
+    // WP (no repost) nothing more.
+    for (int tick = 0; tick < 190 * 5; ++tick) {
+        f.advance(0.2);
+        if (tick == 100 * 5) f.postResult = false;  // the second repost fails
+        if (tick == 130 * 5) f.postResult = true;   // and its retry succeeds
+        f.pass();
+    }
+    ASSERT_EQ(f.postsTo(1), 1);
+    ASSERT_EQ(f.postsTo(0), 4);
+    std::vector<PostRecord> cv;
+    for (const PostRecord& p : f.posts) {
+        if (p.target == 0) cv.push_back(p);
+    }
+    // The second repost failed: its retry comes one interval (30 s) after it, and the next
+    // repost a minute after that retry.
+    const int64_t gaps[] = {60 * kSecond, 60 * kSecond, 30 * kSecond};
+    for (size_t i = 1; i < cv.size(); ++i) {
+        EXPECT_EQ(cv[i].time - cv[i - 1].time, gaps[i - 1]) << i;
+        EXPECT_EQ(cv[i].status.freq, L"14.074");
+        EXPECT_EQ(cv[i].status.call, L"AA1A");
+        EXPECT_EQ(cv[i].key, L"ckey");
+    }
+}
+
+// A change resets the wait: the repost comes a minute after the change's post, not sooner.
+TEST(Poster, RepostWaitRunsFromTheLastPostOfAChange) {
+    PosterFixture f;
+    f.corvanta.repostMinutes = 1;
+    f.setFreq(L"14.074", L"AA1A");
+    f.pass();
+    f.advance(40);
+    f.setFreq(L"14.075", L"AA1A");
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 2u);  // the interval (30 s) had passed
+    f.advance(59.8);
+    f.pass();
+    EXPECT_EQ(f.posts.size(), 2u);
+    f.advance(0.2);
+    f.pass();
+    ASSERT_EQ(f.posts.size(), 3u);
+    EXPECT_EQ(f.posts.back().status.freq, L"14.075");
 }
 
 TEST(Poster, FailureThenNewStateCarriesTheNewest) {

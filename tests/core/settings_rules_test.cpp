@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include <cwchar>
 #include <map>
 #include <string>
 #include <utility>
@@ -61,6 +62,8 @@ TEST(SettingsRules, DefaultsWhenEveryKeyIsMissing) {
     EXPECT_FALSE(s.wp.enabled);
     EXPECT_EQ(s.wp.url, L"https://dashboard.example.com");
     EXPECT_EQ(s.wp.intervalSeconds, 30);
+    EXPECT_EQ(s.corvanta.repostMinutes, 0);
+    EXPECT_EQ(s.wp.repostMinutes, 0);
     EXPECT_TRUE(s.loggerEnabled);
     EXPECT_EQ(s.loggerIp, L"0.0.0.0");
     EXPECT_EQ(s.loggerPort, 12060);
@@ -126,6 +129,32 @@ INSTANTIATE_TEST_SUITE_P(
                       IntervalCase{L"hrd", L"1", 1}, IntervalCase{L"hrd", L"300", 300},
                       IntervalCase{L"hrd", L"301", 5}),
     [](const ::testing::TestParamInfo<IntervalCase>& info) { return intervalCaseName(info.param); });
+
+// A repost wait of 1 to 120 minutes loads as stored; anything else, as never (0), so that a
+// value typed into the file by hand cannot post more often than the page allows.
+TEST(SettingsRules, RepostMinutesOutsideTheirRangeLoadAsNever) {
+    const struct {
+        const wchar_t* stored;
+        int32_t loaded;
+    } cases[] = {{L"0", 0},   {L"1", 1},    {L"15", 15}, {L"120", 120}, {L"121", 0},
+                 {L"-1", 0},  {L"abc", 0},  {L"", 0},    {L"99999999999", 0}, {L" 7 ", 7}};
+    for (const auto& c : cases) {
+        for (const wchar_t* section : {L"corvanta", L"wp"}) {
+            FakeIni ini;
+            ini.values[{section, L"repost_minutes"}] = c.stored;
+            Settings s;
+            loadSettingsFrom(s, ini.reader());
+            const DashboardTarget& loaded = std::wstring(section) == L"wp" ? s.wp : s.corvanta;
+            const DashboardTarget& other = std::wstring(section) == L"wp" ? s.corvanta : s.wp;
+            EXPECT_EQ(loaded.repostMinutes, c.loaded)
+                << std::string(section, section + wcslen(section)) << " "
+                << std::string(c.stored, c.stored + wcslen(c.stored));
+            EXPECT_EQ(other.repostMinutes, 0);
+            // The form reads a typed value by the same rule.
+            EXPECT_EQ(repostMinutesFromText(c.stored), c.loaded);
+        }
+    }
+}
 
 TEST(SettingsRules, EmptyStringStaysEmptyWhileMissingTakesDefault) {
     FakeIni ini;
@@ -261,8 +290,9 @@ TEST(SettingsRules, SaveWritesAllKeysInTableOrder) {
     saveSettingsTo(s, ini.writer());
     const std::vector<std::pair<std::wstring, std::wstring>> expected = {
         {L"corvanta", L"enabled"}, {L"corvanta", L"id"}, {L"corvanta", L"api_key"},
-        {L"corvanta", L"interval"}, {L"wp", L"enabled"}, {L"wp", L"url"}, {L"wp", L"id"},
-        {L"wp", L"api_key"}, {L"wp", L"interval"}, {L"udp", L"enabled"}, {L"udp", L"ip"},
+        {L"corvanta", L"interval"}, {L"corvanta", L"repost_minutes"}, {L"wp", L"enabled"},
+        {L"wp", L"url"}, {L"wp", L"id"}, {L"wp", L"api_key"}, {L"wp", L"interval"},
+        {L"wp", L"repost_minutes"}, {L"udp", L"enabled"}, {L"udp", L"ip"},
         {L"udp", L"port"}, {L"app", L"start_minimized"}, {L"app", L"update_check"},
         {L"app", L"update_last"}, {L"app", L"update_skip"}, {L"hrd", L"enabled"},
         {L"hrd", L"host"}, {L"hrd", L"port"}, {L"hrd", L"interval"}, {L"hrd", L"mycall"},

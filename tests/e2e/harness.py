@@ -56,6 +56,8 @@ WSJTX_OTHER_PCS = 1094
 # program it polls.
 LOGGER_STATE, RIG_STATE, UPDATE_STATUS = 1015, 1076, 1082
 CV_LAST_POST, WP_LAST_POST, WP_CLEAR_TEXT = 1055, 1066, 1067
+CV_REPOST, WP_REPOST = 1056, 1068  # each dashboard's "Post again after N minutes" field
+SAVE_REPORT, REPORT_STATUS = 1083, 1084  # the Help page's diagnostic report button and line
 LIVE_VALUE_FIRST = 1100  # the Live Status page's value labels, one id a row in row order
 IDOK, IDCANCEL, IDYES, IDNO = 1, 2, 6, 7
 WM_LBUTTONDBLCLK, WM_RBUTTONUP = 0x0203, 0x0205

@@ -90,7 +90,8 @@ def test_tray_menu_exit_asks_and_ends_the_process(session):
     assert not app.shown()
     app.tray(WM_RBUTTONUP)
     wait_until(lambda: app.probe_raw("menu").returncode == 0, 10, message="the tray menu")
-    app.probe("menuchoose", 3)  # after "Restore" and "Open log folder"; the separator is skipped
+    # After "Restore", "Open log folder" and "Save a diagnostic report"; the separator is skipped.
+    app.probe("menuchoose", 4)
     app.wait_dialog("Exit Vantrel")
     app.dialog_command(IDYES)
     assert app.proc.wait(timeout=30) == 0

@@ -4,7 +4,8 @@ import shutil
 import socket
 
 from harness import (RIG_OPERATOR, IDOK, SAVE, LOGGER_PORT, LOGGER_STATE, WP_ID, WP_KEY, WSJTX_ENABLE,
-                     WSJTX_IP, WSJTX_PORT, base_settings, free_port, wait_until)
+                     WSJTX_IP, WSJTX_PORT, CV_REPOST, WP_REPOST, base_settings, free_port,
+                     wait_until)
 
 # A protected key as another user's or PC's data protection would have written it: the blob
 # header, then data that does not unprotect here.
@@ -26,6 +27,8 @@ def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(sessio
     assert session.settings_file.read_bytes() == raw
     # The file is from before the WSJT-X listener: it shows its defaults, off.
     assert (app.check(WSJTX_ENABLE), app.text(WSJTX_IP), app.text(WSJTX_PORT)) == (0, "127.0.0.1", "2237")
+    # Nor a repost wait: never, as before there was one.
+    assert app.texts(CV_REPOST, WP_REPOST) == ["0", "0"]
 
     app.set_text(WP_ID, "\u00c6r\u00f8-7 \u65e5\u672c")
     app.set_text(RIG_OPERATOR, "\u0141ukasz")
@@ -39,6 +42,9 @@ def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(sessio
     assert saved["hrd"]["mycall"] == "QX7KB"
     assert dict(saved["wsjtx"]) == {"enabled": "0", "ip": "127.0.0.1", "port": "2237",
                                    "other_pcs": "0"}
+    # A new key goes at the end of its section.
+    assert [list(saved[s])[-1] for s in ("corvanta", "wp")] == ["repost_minutes"] * 2
+    assert (saved["corvanta"]["repost_minutes"], saved["wp"]["repost_minutes"]) == ("0", "0")
     text = session.settings_text()
     assert text.index("[hrd]") < text.index("[wsjtx]")
     assert saved["wp"]["api_key"] not in ("", FOREIGN_KEY, "NEW KEY")

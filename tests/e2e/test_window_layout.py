@@ -49,6 +49,9 @@ EXPECTED = [
     (0, BUTTON, 1053, "Show"),
     (0, LABEL, 0, "Update interval"),
     (0, COMBO, 1054, "60 seconds"),
+    (0, LABEL, 0, "Post again after"),
+    (0, NUMBER, 1056, "0"),
+    (0, LABEL, 0, "minutes without change (0 = never)"),
     (0, LABEL, 1055, "Last post: -"),
     (1, CHECK, 1060, "Enable posting to custom WP dashboard"),
     (1, LABEL, 0, "Dashboard URL"),
@@ -60,6 +63,9 @@ EXPECTED = [
     (1, BUTTON, 1064, "Show"),
     (1, LABEL, 0, "Update interval"),
     (1, COMBO, 1065, "10 seconds"),
+    (1, LABEL, 0, "Post again after"),
+    (1, NUMBER, 1068, "15"),
+    (1, LABEL, 0, "minutes without change (0 = never)"),
     (1, LABEL, 1066, "Last post: -"),
     (1, LABEL, 1067, ""),
     (2, CHECK, 1014, "Enable UDP receiver (N1MM / Tallow / Brindle / Log4OM)"),
@@ -117,6 +123,9 @@ EXPECTED += [
     (7, LABEL, 0, "Updates"),
     (7, BUTTON, 1081, "Check for updates now"),
     (7, LABEL, 1082, ""),
+    (7, LABEL, 0, "When asking for help"),
+    (7, BUTTON, 1083, "Save a diagnostic report"),
+    (7, LABEL, 1084, ""),
     (None, BUTTON, 1040, "Save settings"),
     (None, BUTTON, 1041, "Exit"),
 ]
@@ -125,7 +134,7 @@ EXPECTED += [
 SETTINGS = base_settings(
     LOGGER_PORT, udp__enabled=0, corvanta__id="CV-17", corvanta__api_key="cv-key",
     corvanta__interval=60, wp__url="https://wp.example.org/board", wp__id="WP-3",
-    wp__api_key="wp-key", wp__interval=10, hrd__mycall="QX7KB", hrd__operator="QX7OP",
+    wp__api_key="wp-key", wp__interval=10, wp__repost_minutes=15, hrd__mycall="QX7KB", hrd__operator="QX7OP",
     hrd__program="rigctld", hrd__port=4532)
 
 
