@@ -14,6 +14,7 @@
 // until WinHTTP says the handle is closing, and so does the worker until it has closed them all.
 struct TciCall {
     std::atomic<long> refs{1};
+    std::atomic<bool> connected{false};  // the TCP connection to the server was made
     HANDLE done = nullptr;  // manual-reset: set by the callback when the operation has ended
     std::mutex lock;
     DWORD status = 0;  // the WinHTTP callback status that ended it
@@ -48,6 +49,9 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
     switch (status) {
         case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
             release(call);
+            break;
+        case WINHTTP_CALLBACK_STATUS_CONNECTED_TO_SERVER:
+            call->connected.store(true);
             break;
         case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
         case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
@@ -139,11 +143,12 @@ TciWait run(TciWebSocket& socket, BOOL started, DWORD wanted, ULONGLONG deadline
 
 }  // namespace
 
-TciWait openTciWebSocket(TciWebSocket& socket, HANDLE stop, const std::wstring& address, int port,
-                         ULONGLONG deadline, bool& reachedServer, std::string& why) {
+namespace {
+
+TciWait upgrade(TciWebSocket& socket, HANDLE stop, const std::wstring& address, int port,
+                ULONGLONG deadline, std::string& why) {
     socket = TciWebSocket();
     socket.stop = stop;
-    reachedServer = false;
     socket.call = new TciCall;
     socket.call->done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (socket.call->done == nullptr) {
@@ -155,7 +160,8 @@ TciWait openTciWebSocket(TciWebSocket& socket, HANDLE stop, const std::wstring& 
                                  WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
     if (socket.session == nullptr || !carryCall(socket.session, socket.call) ||
         WinHttpSetStatusCallback(socket.session, onStatus,
-                                 WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES,
+                                 WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES |
+                                     WINHTTP_CALLBACK_FLAG_CONNECT_TO_SERVER,
                                  0) == WINHTTP_INVALID_STATUS_CALLBACK) {
         why = "WinHTTP cannot be opened: " + errorText(GetLastError());
         return TciWait::kFailed;
@@ -181,7 +187,6 @@ TciWait openTciWebSocket(TciWebSocket& socket, HANDLE stop, const std::wstring& 
                        WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE, deadline, "the connection",
                        why);
     if (step != TciWait::kDone) return step;
-    reachedServer = true;
     begin(socket.call);
     step = run(socket, WinHttpReceiveResponse(socket.request, nullptr),
                WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE, deadline,
@@ -208,6 +213,15 @@ TciWait openTciWebSocket(TciWebSocket& socket, HANDLE stop, const std::wstring& 
     WinHttpCloseHandle(socket.request);
     socket.request = nullptr;
     return TciWait::kDone;
+}
+
+}  // namespace
+
+TciWait openTciWebSocket(TciWebSocket& socket, HANDLE stop, const std::wstring& address, int port,
+                         ULONGLONG deadline, bool& reachedServer, std::string& why) {
+    const TciWait opened = upgrade(socket, stop, address, port, deadline, why);
+    reachedServer = socket.call != nullptr && socket.call->connected.load();
+    return opened;
 }
 
 TciWait receiveTciWebSocket(TciWebSocket& socket, char* buffer, DWORD capacity,
