@@ -33,7 +33,8 @@ class FakeTci:
     def __init__(self, block="expertsdr3-1.1.7.txt", port=0, sensors=True):
         self.block = init_block(block)
         self.sensors = sensors
-        self.lock = threading.Lock()
+        # Re-entrant: a test's predicate may read the fake while wait_for holds the lock.
+        self.lock = threading.RLock()
         self.changed = threading.Condition(self.lock)
         self.messages = []
         self.accept_times = []

@@ -3,7 +3,6 @@
 #include <climits>
 #include <string>
 
-#include "base/text_convert.h"
 #include "sources/rig/tci/tci_client.h"
 #include "sources/rig/tci/tci_websocket_win.h"
 
