@@ -3,14 +3,14 @@
 #include "base/trim.h"
 
 const wchar_t* const kRigProgramKeys[] = {L"hrd", L"rigctld", L"flrig", L"flex", L"tci",
-                                              nullptr};
+                                          nullptr};
 
 const wchar_t* const kTciReceiverKeys[] = {L"0", L"1", nullptr};
 
 namespace {
 
 constexpr int32_t kRigProgramPorts[kRigProgramCount] = {kDefaultHrdPort, 4532, 12345, 4992,
-                                                           50001};
+                                                        50001};
 
 const wchar_t* const kRigProgramNames[kRigProgramCount] = {L"HRD", L"rigctld", L"FLRig",
                                                            L"FlexRadio", L"TCI"};

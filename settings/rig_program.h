@@ -21,9 +21,8 @@ constexpr int32_t kDefaultHrdPort = 7809;
 // The key values of [hrd] program, in RigProgram order, ended by a null.
 extern const wchar_t* const kRigProgramKeys[];
 
-// The port a program listens on unless told otherwise: 7809, 4532, 12345, 4992,
-// 50001. A value out of
-// range reads as Ham Radio Deluxe, as it does everywhere.
+// The port a program listens on unless told otherwise: 7809, 4532, 12345, 4992, 50001 (the
+// usual TCI server's). A value out of range reads as Ham Radio Deluxe, as it does everywhere.
 int32_t rigProgramDefaultPort(int32_t program);
 
 // The program's short name, as the rig page's status line and the log call it: "HRD",
