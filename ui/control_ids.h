@@ -40,7 +40,7 @@ enum ControlId : int {
     // The rig page's program choice; its host, port, interval and calls keep the ids above.
     kIdRigProgram = 1077,
     // The receiver TCI follows, beside the poll interval.
-    kIdRigTciReceiver = 1079,
+    kIdRigTciReceiver = 1078,
     kIdOpenService = 1080,
     kIdCheckUpdates = 1081,
     kIdUpdateStatus = 1082,

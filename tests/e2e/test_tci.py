@@ -14,7 +14,7 @@ from harness import (BUSY_MACHINE_SECONDS, RIG_PORT, RIG_PROGRAM, RIG_STATE, bas
 
 DASH = "\u2014"
 TCI = 4  # the program's place in the rig page's choice
-TCI_RECEIVER = 1079
+TCI_RECEIVER = 1078
 
 
 def start(session, port, dashboard=None, **overrides):

@@ -94,7 +94,7 @@ EXPECTED = [
     (4, LABEL, 0, "Poll interval"),
     (4, COMBO, 1073, "2 seconds"),
     (4, LABEL, 0, "TCI RX"),
-    (4, COMBO, 1079, "0 (RX1)"),
+    (4, COMBO, 1078, "0 (RX1)"),
     (4, LABEL, 0, "MyCall"),
     (4, EDIT, 1074, "QX7KB"),
     (4, LABEL, 0, "Operator"),
@@ -263,7 +263,7 @@ def test_combo_lists_and_selection_by_value(window):
                                    (0, "FLRig"), (0, "FlexRadio SmartSDR"),
                                    (0, "TCI (SDR programs)")])
     # TCI's receiver, by its number.
-    assert app.combo(1079) == (0, [(0, "0 (RX1)"), (0, "1 (RX2)")])
+    assert app.combo(1078) == (0, [(0, "0 (RX1)"), (0, "1 (RX2)")])
 
 
 def test_start_check_states(window):
@@ -307,7 +307,7 @@ def test_the_rig_page_shows_host_and_port_for_every_program(window):
         page = [(c, row) for c, row in zip(app.children(), EXPECTED) if row[0] in (None, 4)
                 and row[1] != TAB]
         for c, row in page:
-            if row[2] in (1071, 1072, 1079):
+            if row[2] in (1071, 1072, 1078):
                 assert c["visible"] and c["rect"] == before[row[2]], (index, dpi, row)
         for i, (a, row_a) in enumerate(page):
             for b, row_b in page[i + 1:]:
