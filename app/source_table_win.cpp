@@ -156,7 +156,8 @@ const SourceTableRow kSourceTable[kSourceCount] = {
      UnchangedSettings::kRestart,
      [](const Settings& s) -> SourceSettings {
          return RigPollerSettings{s.rigProgram, s.rigHost,     s.rigPort,
-                                  s.rigInterval, s.rigMycall, s.rigOperator};
+                                  s.rigInterval, s.rigMycall, s.rigOperator,
+                                  s.tciReceiver};
      },
      rigBody, static_cast<int>(RigState::kFailed), nullptr,
      [] { setLabel(kIdRigState, L"Disabled"); }, showRig},

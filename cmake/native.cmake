@@ -34,6 +34,8 @@ if(VANTREL_FUZZ)
     set(fuzz_args_status_sequence_fuzz "-max_len=65536")
     # Past the JSON reader's 16 KiB limit, so that both sides of it are tried.
     set(fuzz_args_js8_message_fuzz "-max_len=20000")
+    # Past the TCI client's 64 KiB bound on a frame and on text without ';'.
+    set(fuzz_args_tci_client_fuzz "-max_len=140000")
     foreach(src IN LISTS fuzz_sources)
         get_filename_component(name "${src}" NAME_WE)
         add_executable(${name} "${src}")

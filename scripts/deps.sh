@@ -8,6 +8,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
 # The real JS8Call, a peer of the end-to-end tests, and the X test extension that logs a contact
 # in its window.
 packages+=(js8call libxtst6)
+# A fake TCI server for the end-to-end tests, and JTDX, a real TCI client that checks it.
+packages+=(python3-websockets jtdx)
 if [ "${1:-}" = "--run-only" ]; then
     packages=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth)
 elif [ "${1:-}" = "--release" ]; then

@@ -2,16 +2,20 @@
 
 #include "base/trim.h"
 
-const wchar_t* const kRigProgramKeys[] = {L"hrd", L"rigctld", L"flrig", L"flex", nullptr};
+const wchar_t* const kRigProgramKeys[] = {L"hrd", L"rigctld", L"flrig", L"flex", L"tci",
+                                          nullptr};
+
+const wchar_t* const kTciReceiverKeys[] = {L"0", L"1", nullptr};
 
 namespace {
 
-constexpr int32_t kRigProgramPorts[kRigProgramCount] = {kDefaultHrdPort, 4532, 12345, 4992};
+constexpr int32_t kRigProgramPorts[kRigProgramCount] = {kDefaultHrdPort, 4532, 12345, 4992,
+                                                        50001};
 
 const wchar_t* const kRigProgramNames[kRigProgramCount] = {L"HRD", L"rigctld", L"FLRig",
-                                                           L"FlexRadio"};
+                                                           L"FlexRadio", L"TCI"};
 const wchar_t* const kRigProgramApps[kRigProgramCount] = {L"HRD", L"Hamlib", L"FLRig",
-                                                          L"SmartSDR"};
+                                                          L"SmartSDR", L"TCI"};
 
 }  // namespace
 

@@ -11,8 +11,9 @@ enum RigProgram : int32_t {
     kRigProgramRigctld = 1,
     kRigProgramFlrig = 2,
     kRigProgramFlex = 3,
+    kRigProgramTci = 4,
 };
-constexpr int32_t kRigProgramCount = 4;
+constexpr int32_t kRigProgramCount = 5;
 
 // Ham Radio Deluxe's port, which is also the rig page's default.
 constexpr int32_t kDefaultHrdPort = 7809;
@@ -20,15 +21,15 @@ constexpr int32_t kDefaultHrdPort = 7809;
 // The key values of [hrd] program, in RigProgram order, ended by a null.
 extern const wchar_t* const kRigProgramKeys[];
 
-// The port a program listens on unless told otherwise: 7809, 4532, 12345, 4992. A value out of
-// range reads as Ham Radio Deluxe, as it does everywhere.
+// The port a program listens on unless told otherwise: 7809, 4532, 12345, 4992, 50001 (the
+// usual TCI server's). A value out of range reads as Ham Radio Deluxe, as it does everywhere.
 int32_t rigProgramDefaultPort(int32_t program);
 
 // The program's short name, as the rig page's status line and the log call it: "HRD",
-// "rigctld", "FLRig", "FlexRadio".
+// "rigctld", "FLRig", "FlexRadio", "TCI".
 const wchar_t* rigProgramName(int32_t program);
 // What a poll of the program writes into the station's app field: "HRD", "Hamlib", "FLRig",
-// "SmartSDR".
+// "SmartSDR", "TCI".
 const wchar_t* rigProgramApp(int32_t program);
 
 // The program a stored value stands for: Ham Radio Deluxe for anything that is not one.
@@ -37,3 +38,6 @@ RigProgram rigProgramOf(int32_t value);
 // The port field after the program changed from one to another: the new program's default port
 // when the field holds the old program's (the operator never chose it), otherwise as typed.
 std::wstring portAfterProgramChange(int32_t from, int32_t to, const std::wstring& typedPort);
+
+// The key values of [hrd] tci_receiver, the receiver TCI follows (0 or 1), ended by a null.
+extern const wchar_t* const kTciReceiverKeys[];

@@ -78,6 +78,8 @@ struct Settings {
     std::wstring rigOperator;
     // Which program the rig page's host, port, interval and calls are for (RigProgram).
     int32_t rigProgram = kRigProgramHrd;
+    // The receiver TCI follows: 0 or 1.
+    int32_t tciReceiver = 0;
     bool wsjtxEnabled = false;
     std::wstring wsjtxIp = L"127.0.0.1";
     int32_t wsjtxPort = kDefaultWsjtxPort;

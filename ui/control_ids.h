@@ -41,6 +41,8 @@ enum ControlId : int {
     kIdRigState = 1076,
     // The rig page's program choice; its host, port, interval and calls keep the ids above.
     kIdRigProgram = 1077,
+    // The receiver TCI follows, beside the poll interval.
+    kIdRigTciReceiver = 1078,
     kIdOpenService = 1080,
     kIdCheckUpdates = 1081,
     kIdUpdateStatus = 1082,

@@ -17,7 +17,10 @@ const wchar_t* const kLiveCaptions[11] = {
 };
 
 const wchar_t* const kRigProgramChoices[] = {L"Ham Radio Deluxe (default)", L"Hamlib rigctld",
-                                             L"FLRig", L"FlexRadio SmartSDR", nullptr};
+                                             L"FLRig", L"FlexRadio SmartSDR",
+                                             L"TCI (SDR programs)", nullptr};
+
+const wchar_t* const kTciReceiverChoices[] = {L"0 (RX1)", L"1 (RX2)", nullptr};
 
 namespace {
 
@@ -197,6 +200,9 @@ void addRigPage(LayoutBuilder& b) {
     shows(b.edit(kIdRigPort, 340, 104, 70, 22, EditStyle::Number), VANTREL_MEMBER(rigPort));
     b.label(L"Poll interval", 24, 134, 110, 18);
     shows(b.intervalCombo(kIdRigInterval, 150, 132, 0), VANTREL_MEMBER(rigInterval));
+    b.label(L"TCI RX", 302, 134, 36, 18);
+    shows(b.choiceCombo(kIdRigTciReceiver, 340, 132, 70, kTciReceiverChoices),
+          VANTREL_MEMBER(tciReceiver));
     b.label(L"MyCall", 24, 164, 110, 18);
     shows(b.edit(kIdRigMycall, 150, 162, 140, 22), VANTREL_MEMBER(rigMycall));
     b.label(L"Operator", 24, 192, 110, 18);

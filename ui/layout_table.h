@@ -74,6 +74,8 @@ extern const wchar_t* const kTabTitles[kTabTitleCount];
 extern const wchar_t* const kLiveCaptions[11];
 // The rig page's program choice, in RigProgram order, ended by a null.
 extern const wchar_t* const kRigProgramChoices[];
+// The rig page's choice of the receiver TCI follows, in the setting's order, ended by a null.
+extern const wchar_t* const kTciReceiverChoices[];
 
 // Every control of the main window in creation order, for the given service base URL (the
 // Corvanta page and the Help page name the service).

@@ -62,6 +62,8 @@ struct RigLink {
     // The connection has carried an answer already, so the server may have closed it since,
     // while it stood idle between polls.
     bool answered = false;
+    // The receiver a program with several follows (TCI's 0 or 1).
+    int receiver = 0;
 };
 
 // A fresh socket connected to the link's address within timeoutMs; the old one is closed first.

@@ -206,6 +206,7 @@ void connectAndPoll(PollerRun& p) {
     // What is connected to, never the blank field: a blank host is this machine's address.
     link.host = wideToUtf8(rigHostOf(settings.host).name);
     link.port = settings.port;
+    link.receiver = settings.tciReceiver;
     if (p.steps.reach != RigReach::kLocal && !addressOf(p, link.address)) return;
 
     // Closed on every way out of this attempt, a failure thrown from inside included.

@@ -4,12 +4,14 @@
 #include "sources/rig/flrig/flrig_exchange_win.h"
 #include "sources/rig/hrd/hrd_exchange_win.h"
 #include "sources/rig/rigctld/rigctld_exchange_win.h"
+#include "sources/rig/tci/tci_exchange_win.h"
 
 const RigProgramRow kRigProgramRows[kRigProgramCount] = {
     {kRigProgramHrd, &kHrdSteps},
     {kRigProgramRigctld, &kRigctldSteps},
     {kRigProgramFlrig, &kFlrigSteps},
     {kRigProgramFlex, &kFlexSteps},
+    {kRigProgramTci, &kTciSteps},
 };
 
 const RigProgramRow& rigProgramRow(int32_t program) { return kRigProgramRows[rigProgramOf(program)]; }

@@ -102,6 +102,7 @@ TEST(FormTable, EachSettingControlHasItsRow) {
         {kIdRigInterval, FormKind::IntervalCombo, &s.rigInterval},
         {kIdRigMycall, FormKind::Edit, &s.rigMycall},
         {kIdRigProgram, FormKind::ChoiceCombo, &s.rigProgram},
+        {kIdRigTciReceiver, FormKind::ChoiceCombo, &s.tciReceiver},
         {kIdRigOperator, FormKind::Edit, &s.rigOperator},
         {kIdWsjtxEnable, FormKind::CheckBox, &s.wsjtxEnabled},
         {kIdWsjtxIp, FormKind::Edit, &s.wsjtxIp},

@@ -86,6 +86,8 @@ const Placement kPlacements[] = {
     {4, E, 1072, 340, 104, 70, 22},
     {4, L, 0, 24, 134, 110, 18},
     {4, I, 1073, 150, 132, 120, 220},
+    {4, L, 0, 302, 134, 36, 18},
+    {4, X, 1078, 340, 132, 70, 120},
     {4, L, 0, 24, 164, 110, 18},
     {4, E, 1074, 150, 162, 140, 22},
     {4, L, 0, 24, 192, 110, 18},
@@ -179,7 +181,7 @@ TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
                             kIdCorvantaShow, kIdCorvantaInterval, kIdWpEnable, kIdWpUrl, kIdWpId,
                             kIdWpApiKey, kIdWpShow, kIdWpInterval, kIdRigEnable, kIdRigHost,
                             kIdRigPort, kIdRigInterval, kIdRigMycall, kIdRigOperator,
-                            kIdRigProgram, kIdOpenService, kIdCheckUpdates, kIdWsjtxEnable,
+                            kIdRigProgram, kIdRigTciReceiver, kIdOpenService, kIdCheckUpdates, kIdWsjtxEnable,
                             kIdWsjtxIp, kIdWsjtxPort, kIdWsjtxOtherPcs, kIdJs8callEnable,
                             kIdJs8callIp, kIdJs8callPort, kIdCorvantaRepost, kIdWpRepost,
                             kIdSaveReport};
@@ -402,18 +404,27 @@ TEST(LayoutTable, RigProgramChoiceListsEveryProgramInTheSettingsOrder) {
     std::vector<std::wstring> texts;
     for (const wchar_t* const* t = kRigProgramChoices; *t != nullptr; ++t) texts.push_back(*t);
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"Ham Radio Deluxe (default)", L"Hamlib rigctld",
-                                                L"FLRig", L"FlexRadio SmartSDR"}));
+                                                L"FLRig", L"FlexRadio SmartSDR",
+                                                L"TCI (SDR programs)"}));
     EXPECT_EQ(static_cast<int>(texts.size()), kRigProgramCount);
     EXPECT_EQ(defaultSettings().rigProgram, kRigProgramHrd);
-    int combos = 0;
+    // TCI's receiver, one item per value of its setting.
+    std::vector<std::wstring> receivers;
+    for (const wchar_t* const* t = kTciReceiverChoices; *t != nullptr; ++t) receivers.push_back(*t);
+    EXPECT_EQ(receivers, (std::vector<std::wstring>{L"0 (RX1)", L"1 (RX2)"}));
+    size_t keys = 0;
+    while (kTciReceiverKeys[keys] != nullptr) ++keys;
+    EXPECT_EQ(receivers.size(), keys);
+    EXPECT_EQ(defaultSettings().tciReceiver, 0);
+    std::vector<int> combos;
     for (const ControlEntry& c : mainWindowLayout(kUrl)) {
         if (c.kind != ControlKind::ChoiceCombo) continue;
-        ++combos;
-        EXPECT_EQ(c.id, kIdRigProgram);
-        EXPECT_EQ(c.choiceTexts, kRigProgramChoices);
+        combos.push_back(c.id);
+        EXPECT_EQ(c.choiceTexts,
+                  c.id == kIdRigProgram ? kRigProgramChoices : kTciReceiverChoices);
         EXPECT_EQ(c.page, 4);
     }
-    EXPECT_EQ(combos, 1);
+    EXPECT_EQ(combos, (std::vector<int>{kIdRigProgram, kIdRigTciReceiver}));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ TEST(RigProgram, DefaultPortsAndValuesOutOfRange) {
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramRigctld), 4532);
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramFlrig), 12345);
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramFlex), 4992);
+    EXPECT_EQ(rigProgramDefaultPort(kRigProgramTci), 50001);
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramCount), 7809);
     EXPECT_EQ(rigProgramDefaultPort(-1), 7809);
     EXPECT_EQ(rigProgramOf(2), kRigProgramFlrig);
@@ -27,6 +28,7 @@ TEST(RigProgram, NamesAndApps) {
         {kRigProgramRigctld, L"rigctld", L"Hamlib"},
         {kRigProgramFlrig, L"FLRig", L"FLRig"},
         {kRigProgramFlex, L"FlexRadio", L"SmartSDR"},
+        {kRigProgramTci, L"TCI", L"TCI"},
         {kRigProgramCount, L"HRD", L"HRD"},
     };
     for (const auto& c : cases) {
@@ -52,6 +54,10 @@ TEST(RigProgram, PortFollowsTheProgramOnlyFromTheOldDefault) {
         {kRigProgramHrd, kRigProgramFlex, L"7809", L"4992"},
         {kRigProgramFlex, kRigProgramFlrig, L"4992", L"12345"},
         {kRigProgramFlex, kRigProgramHrd, L"4993", L"4993"},
+        {kRigProgramHrd, kRigProgramTci, L"7809", L"50001"},
+        {kRigProgramTci, kRigProgramFlex, L"50001", L"4992"},
+        // The other usual TCI port, chosen by the operator, stays.
+        {kRigProgramTci, kRigProgramHrd, L"40001", L"40001"},
         // Chosen by the operator, or another program's default: kept as typed.
         {kRigProgramHrd, kRigProgramRigctld, L"7810", L"7810"},
         {kRigProgramHrd, kRigProgramFlrig, L"4532", L"4532"},

@@ -35,6 +35,9 @@ TEST(RigStateText, RigStateTexts) {
         {kRigProgramFlex, RigState::kConnected, L"FLEX-6600", L"Connected \u2014 FLEX-6600"},
         {kRigProgramFlex, RigState::kConnected, L"", L"Connected"},
         {kRigProgramFlex, RigState::kNotReachable, L"", L"FlexRadio not reachable \u2014 retrying"},
+        {kRigProgramTci, RigState::kConnected, L"SunSDR2PRO", L"Connected \u2014 SunSDR2PRO"},
+        {kRigProgramTci, RigState::kConnected, L"", L"Connected"},
+        {kRigProgramTci, RigState::kNotReachable, L"", L"TCI not reachable \u2014 retrying"},
         // What the program refused, as the poller gave it.
         {kRigProgramFlex, RigState::kRefused, L"the radio refused \"sub slice all\" (error 500000A3)",
          L"Error: the radio refused \"sub slice all\" (error 500000A3)"},
@@ -48,7 +51,8 @@ TEST(RigStateText, RigStateTexts) {
 // A name that does not resolve is named as the field holds it, trimmed, for every program.
 TEST(RigStateText, HostThatCannotBeResolved) {
     for (const int32_t program :
-         {kRigProgramHrd, kRigProgramRigctld, kRigProgramFlrig, kRigProgramFlex}) {
+         {kRigProgramHrd, kRigProgramRigctld, kRigProgramFlrig, kRigProgramFlex,
+                                   kRigProgramTci}) {
         EXPECT_EQ(rigStateText(program, RigState::kCannotResolve, L"", L" no-such-host.invalid "),
                   L"Error: cannot resolve no-such-host.invalid");
         EXPECT_EQ(rigStateText(program, RigState::kCannotResolve, L"", L"shack-pc"),

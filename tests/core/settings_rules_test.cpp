@@ -296,7 +296,8 @@ TEST(SettingsRules, SaveWritesAllKeysInTableOrder) {
         {L"udp", L"port"}, {L"app", L"start_minimized"}, {L"app", L"update_check"},
         {L"app", L"update_last"}, {L"app", L"update_skip"}, {L"hrd", L"enabled"},
         {L"hrd", L"host"}, {L"hrd", L"port"}, {L"hrd", L"interval"}, {L"hrd", L"mycall"},
-        {L"hrd", L"operator"}, {L"hrd", L"program"}, {L"wsjtx", L"enabled"}, {L"wsjtx", L"ip"},
+        {L"hrd", L"operator"}, {L"hrd", L"program"}, {L"hrd", L"tci_receiver"},
+        {L"wsjtx", L"enabled"}, {L"wsjtx", L"ip"},
         {L"wsjtx", L"port"}, {L"wsjtx", L"other_pcs"},
         {L"js8call", L"enabled"}, {L"js8call", L"ip"}, {L"js8call", L"port"}};
     EXPECT_EQ(ini.writeOrder, expected);
@@ -436,6 +437,8 @@ TEST(SettingsRules, RigProgramLoadsByNameAndAnyOtherTextAsHrd) {
         {L"1", kRigProgramHrd},      {L"flrig2", kRigProgramHrd},
         {L"flex", kRigProgramFlex},  {L" FLEX ", kRigProgramFlex},
         {L"flexradio", kRigProgramHrd}, {L"smartsdr", kRigProgramHrd},
+        {L"tci", kRigProgramTci},    {L" TCI ", kRigProgramTci},
+        {L"expertsdr", kRigProgramHrd},
     };
     for (const auto& c : cases) {
         FakeIni ini;
@@ -454,7 +457,7 @@ TEST(SettingsRules, RigProgramIsSavedByNameAndAnUnknownValueAsHrd) {
     } cases[] = {
         {kRigProgramHrd, L"hrd"}, {kRigProgramRigctld, L"rigctld"}, {kRigProgramFlrig, L"flrig"},
         {3, L"flex"},             {-1, L"hrd"},
-        {kRigProgramCount, L"hrd"},
+        {kRigProgramTci, L"tci"}, {kRigProgramCount, L"hrd"},
     };
     for (const auto& c : cases) {
         FakeIni ini;
@@ -465,6 +468,38 @@ TEST(SettingsRules, RigProgramIsSavedByNameAndAnUnknownValueAsHrd) {
         // The other [hrd] keys keep their meaning whichever program they are for.
         EXPECT_EQ((ini.values[{L"hrd", L"port"}]), L"7809");
     }
+}
+
+// TCI's receiver is 0 or 1; a file from before it, or any other value, follows receiver 0. It
+// is the last key of [hrd].
+TEST(SettingsRules, TciReceiverLoadsAsZeroOrOneAndIsSavedLastInItsSection) {
+    const struct {
+        const wchar_t* stored;  // null: no such key
+        int32_t loaded;
+    } cases[] = {
+        {nullptr, 0}, {L"0", 0}, {L"1", 1}, {L" 1 ", 1}, {L"2", 0}, {L"-1", 0}, {L"rx2", 0},
+        {L"", 0},
+    };
+    for (const auto& c : cases) {
+        FakeIni ini;
+        if (c.stored) ini.values[{L"hrd", L"tci_receiver"}] = c.stored;
+        Settings s;
+        s.tciReceiver = 7;
+        loadSettingsFrom(s, ini.reader());
+        EXPECT_EQ(s.tciReceiver, c.loaded) << (c.stored ? "stored" : "missing");
+    }
+    for (const int32_t receiver : {0, 1}) {
+        FakeIni ini;
+        Settings s;
+        s.tciReceiver = receiver;
+        ASSERT_TRUE(saveSettingsTo(s, ini.writer()));
+        EXPECT_EQ((ini.values[{L"hrd", L"tci_receiver"}]), std::to_wstring(receiver));
+    }
+    size_t last = 0;
+    for (size_t i = 0; i < kSettingsSchemaSize; ++i) {
+        if (std::wstring(kSettingsSchema[i].section) == L"hrd") last = i;
+    }
+    EXPECT_EQ(std::wstring(kSettingsSchema[last].key), L"tci_receiver");
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ def test_real_rigctld_reaches_the_dashboard_and_follows_the_radio(session, rigct
 
 
 @pytest.mark.parametrize("program, name", [("hrd", "HRD"), ("rigctld", "rigctld"), ("flrig", "FLRig"),
-                                           ("flex", "FlexRadio")])
+                                           ("flex", "FlexRadio"), ("tci", "TCI")])
 def test_a_host_name_that_does_not_resolve_is_named_and_tried_again(session, program, name):
     server = socket.socket()
     server.bind(("127.0.0.1", 0))

@@ -99,6 +99,8 @@ EXPECTED = [
     (4, NUMBER, 1072, "4532"),
     (4, LABEL, 0, "Poll interval"),
     (4, COMBO, 1073, "2 seconds"),
+    (4, LABEL, 0, "TCI RX"),
+    (4, COMBO, 1078, "0 (RX1)"),
     (4, LABEL, 0, "MyCall"),
     (4, EDIT, 1074, "QX7KB"),
     (4, LABEL, 0, "Operator"),
@@ -267,7 +269,10 @@ def test_combo_lists_and_selection_by_value(window):
     assert app.combo(1073) == (1, every)
     # The rig page's program, chosen by its place in the list.
     assert app.combo(1077) == (1, [(0, "Ham Radio Deluxe (default)"), (0, "Hamlib rigctld"),
-                                   (0, "FLRig"), (0, "FlexRadio SmartSDR")])
+                                   (0, "FLRig"), (0, "FlexRadio SmartSDR"),
+                                   (0, "TCI (SDR programs)")])
+    # TCI's receiver, by its number.
+    assert app.combo(1078) == (0, [(0, "0 (RX1)"), (0, "1 (RX2)")])
 
 
 def test_start_check_states(window):
@@ -297,7 +302,7 @@ def test_tab_shows_only_its_page(window, page):
 
 # Whichever program is chosen, the rig page shows its host and port where they were, covering
 # nothing, and the port field follows the program. Ends on the file's own choice (rigctld).
-RIG_CHOICES = [(3, "4992"), (2, "12345"), (0, "7809"), (1, "4532")]
+RIG_CHOICES = [(4, "50001"), (3, "4992"), (2, "12345"), (0, "7809"), (1, "4532")]
 
 
 def test_the_rig_page_shows_host_and_port_for_every_program(window):
@@ -311,7 +316,7 @@ def test_the_rig_page_shows_host_and_port_for_every_program(window):
         page = [(c, row) for c, row in zip(app.children(), EXPECTED) if row[0] in (None, 4)
                 and row[1] != TAB]
         for c, row in page:
-            if row[2] in (1071, 1072):
+            if row[2] in (1071, 1072, 1078):
                 assert c["visible"] and c["rect"] == before[row[2]], (index, dpi, row)
         for i, (a, row_a) in enumerate(page):
             for b, row_b in page[i + 1:]:

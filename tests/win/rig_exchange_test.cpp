@@ -23,6 +23,7 @@
 #include "sources/rig/rig_link_win.h"
 #include "sources/rig/rig_programs_win.h"
 #include "sources/rig/rigctld/rigctld_exchange_win.h"
+#include "sources/rig/tci/tci_exchange_win.h"
 #include "tests/win/loopback_peers.h"
 
 namespace {
@@ -375,6 +376,7 @@ TEST(RigExchange, EveryProgramIsARowOfTheTable) {
         {kRigProgramRigctld, kRigProgramRigctld, &kRigctldSteps},
         {kRigProgramFlrig, kRigProgramFlrig, &kFlrigSteps},
         {kRigProgramFlex, kRigProgramFlex, &kFlexSteps},
+        {kRigProgramTci, kRigProgramTci, &kTciSteps},
         {-1, kRigProgramHrd, &kHrdSteps},
         {kRigProgramCount, kRigProgramHrd, &kHrdSteps},
     };
