@@ -2,16 +2,20 @@
 
 #include "base/trim.h"
 
-const wchar_t* const kRigProgramKeys[] = {L"hrd", L"rigctld", L"flrig", L"flex", nullptr};
+const wchar_t* const kRigProgramKeys[] = {L"hrd", L"rigctld", L"flrig", L"flex", L"omnirig",
+                                          nullptr};
+
+const wchar_t* const kOmnirigRigKeys[] = {L"1", L"2", nullptr};
 
 namespace {
 
-constexpr int32_t kRigProgramPorts[kRigProgramCount] = {kDefaultHrdPort, 4532, 12345, 4992};
+constexpr int32_t kRigProgramPorts[kRigProgramCount] = {kDefaultHrdPort, 4532, 12345, 4992,
+                                                        kDefaultHrdPort};
 
 const wchar_t* const kRigProgramNames[kRigProgramCount] = {L"HRD", L"rigctld", L"FLRig",
-                                                           L"FlexRadio"};
+                                                           L"FlexRadio", L"OmniRig"};
 const wchar_t* const kRigProgramApps[kRigProgramCount] = {L"HRD", L"Hamlib", L"FLRig",
-                                                          L"SmartSDR"};
+                                                          L"SmartSDR", L"OmniRig"};
 
 }  // namespace
 

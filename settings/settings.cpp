@@ -80,6 +80,8 @@ const SettingRow kSettingsSchema[] = {
     {L"hrd", L"operator", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(rigOperator)},
     {L"hrd", L"program", SettingKind::Choice, LoadRule::AsStored, VANTREL_MEMBER(rigProgram),
      kRigProgramKeys},
+    {L"hrd", L"omnirig_rig", SettingKind::Choice, LoadRule::AsStored, VANTREL_MEMBER(omnirigRig),
+     kOmnirigRigKeys},
 
     {L"wsjtx", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(wsjtxEnabled)},
     {L"wsjtx", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(wsjtxIp)},

@@ -73,6 +73,8 @@ struct Settings {
     std::wstring rigOperator;
     // Which program the rig page's host, port, interval and calls are for (RigProgram).
     int32_t rigProgram = kRigProgramHrd;
+    // Which of OmniRig's two radios is read: 0 for Rig 1, 1 for Rig 2.
+    int32_t omnirigRig = 0;
     bool wsjtxEnabled = false;
     std::wstring wsjtxIp = L"127.0.0.1";
     int32_t wsjtxPort = kDefaultWsjtxPort;

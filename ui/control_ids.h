@@ -39,6 +39,8 @@ enum ControlId : int {
     kIdRigState = 1076,
     // The rig page's program choice; its host, port, interval and calls keep the ids above.
     kIdRigProgram = 1077,
+    // OmniRig's radio, Rig 1 or Rig 2, shown only while OmniRig is the program.
+    kIdRigOmnirigRig = 1079,
     kIdOpenService = 1080,
     kIdCheckUpdates = 1081,
     kIdUpdateStatus = 1082,

@@ -95,6 +95,7 @@ TEST(FormTable, EachSettingControlHasItsRow) {
         {kIdRigInterval, FormKind::IntervalCombo, &s.rigInterval},
         {kIdRigMycall, FormKind::Edit, &s.rigMycall},
         {kIdRigProgram, FormKind::ChoiceCombo, &s.rigProgram},
+        {kIdRigOmnirigRig, FormKind::ChoiceCombo, &s.omnirigRig},
         {kIdRigOperator, FormKind::Edit, &s.rigOperator},
         {kIdWsjtxEnable, FormKind::CheckBox, &s.wsjtxEnabled},
         {kIdWsjtxIp, FormKind::Edit, &s.wsjtxIp},

@@ -11,6 +11,8 @@ TEST(RigProgram, DefaultPortsAndValuesOutOfRange) {
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramRigctld), 4532);
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramFlrig), 12345);
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramFlex), 4992);
+    // OmniRig is no TCP: its hidden port field keeps the page's default.
+    EXPECT_EQ(rigProgramDefaultPort(kRigProgramOmnirig), 7809);
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramCount), 7809);
     EXPECT_EQ(rigProgramDefaultPort(-1), 7809);
     EXPECT_EQ(rigProgramOf(2), kRigProgramFlrig);
@@ -27,6 +29,7 @@ TEST(RigProgram, NamesAndApps) {
         {kRigProgramRigctld, L"rigctld", L"Hamlib"},
         {kRigProgramFlrig, L"FLRig", L"FLRig"},
         {kRigProgramFlex, L"FlexRadio", L"SmartSDR"},
+        {kRigProgramOmnirig, L"OmniRig", L"OmniRig"},
         {kRigProgramCount, L"HRD", L"HRD"},
     };
     for (const auto& c : cases) {
@@ -52,6 +55,9 @@ TEST(RigProgram, PortFollowsTheProgramOnlyFromTheOldDefault) {
         {kRigProgramHrd, kRigProgramFlex, L"7809", L"4992"},
         {kRigProgramFlex, kRigProgramFlrig, L"4992", L"12345"},
         {kRigProgramFlex, kRigProgramHrd, L"4993", L"4993"},
+        // OmniRig's hidden field comes back as the next program's default.
+        {kRigProgramRigctld, kRigProgramOmnirig, L"4532", L"7809"},
+        {kRigProgramOmnirig, kRigProgramFlex, L"7809", L"4992"},
         // Chosen by the operator, or another program's default: kept as typed.
         {kRigProgramHrd, kRigProgramRigctld, L"7810", L"7810"},
         {kRigProgramHrd, kRigProgramFlrig, L"4532", L"4532"},

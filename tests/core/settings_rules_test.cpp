@@ -266,7 +266,7 @@ TEST(SettingsRules, SaveWritesAllKeysInTableOrder) {
         {L"udp", L"port"}, {L"app", L"start_minimized"}, {L"app", L"update_check"},
         {L"app", L"update_last"}, {L"app", L"update_skip"}, {L"hrd", L"enabled"},
         {L"hrd", L"host"}, {L"hrd", L"port"}, {L"hrd", L"interval"}, {L"hrd", L"mycall"},
-        {L"hrd", L"operator"}, {L"hrd", L"program"}, {L"wsjtx", L"enabled"}, {L"wsjtx", L"ip"},
+        {L"hrd", L"operator"}, {L"hrd", L"program"}, {L"hrd", L"omnirig_rig"}, {L"wsjtx", L"enabled"}, {L"wsjtx", L"ip"},
         {L"wsjtx", L"port"}, {L"wsjtx", L"other_pcs"},
         {L"js8call", L"enabled"}, {L"js8call", L"ip"}, {L"js8call", L"port"}};
     EXPECT_EQ(ini.writeOrder, expected);
@@ -406,6 +406,8 @@ TEST(SettingsRules, RigProgramLoadsByNameAndAnyOtherTextAsHrd) {
         {L"1", kRigProgramHrd},      {L"flrig2", kRigProgramHrd},
         {L"flex", kRigProgramFlex},  {L" FLEX ", kRigProgramFlex},
         {L"flexradio", kRigProgramHrd}, {L"smartsdr", kRigProgramHrd},
+        {L"omnirig", kRigProgramOmnirig}, {L"OmniRig", kRigProgramOmnirig},
+        {L"omni", kRigProgramHrd},
     };
     for (const auto& c : cases) {
         FakeIni ini;
@@ -424,6 +426,7 @@ TEST(SettingsRules, RigProgramIsSavedByNameAndAnUnknownValueAsHrd) {
     } cases[] = {
         {kRigProgramHrd, L"hrd"}, {kRigProgramRigctld, L"rigctld"}, {kRigProgramFlrig, L"flrig"},
         {3, L"flex"},             {-1, L"hrd"},
+        {kRigProgramOmnirig, L"omnirig"},
         {kRigProgramCount, L"hrd"},
     };
     for (const auto& c : cases) {
@@ -434,6 +437,30 @@ TEST(SettingsRules, RigProgramIsSavedByNameAndAnUnknownValueAsHrd) {
         EXPECT_EQ((ini.values[{L"hrd", L"program"}]), c.saved) << c.program;
         // The other [hrd] keys keep their meaning whichever program they are for.
         EXPECT_EQ((ini.values[{L"hrd", L"port"}]), L"7809");
+    }
+}
+
+// OmniRig's radio is kept as OmniRig numbers it, 1 or 2; a file from before the choice, or any
+// other value, reads as Rig 1.
+TEST(SettingsRules, OmnirigRigLoadsAndSavesAsOneOrTwo) {
+    const struct {
+        const wchar_t* stored;  // null: no such key
+        int32_t loaded;
+        const wchar_t* saved;
+    } cases[] = {
+        {nullptr, 0, L"1"}, {L"1", 0, L"1"}, {L"2", 1, L"2"}, {L" 2 ", 1, L"2"},
+        {L"3", 0, L"1"},    {L"0", 0, L"1"}, {L"", 0, L"1"},  {L"rig2", 0, L"1"},
+    };
+    for (const auto& c : cases) {
+        FakeIni ini;
+        if (c.stored) ini.values[{L"hrd", L"omnirig_rig"}] = c.stored;
+        Settings s;
+        s.omnirigRig = 5;
+        loadSettingsFrom(s, ini.reader());
+        EXPECT_EQ(s.omnirigRig, c.loaded) << (c.stored ? c.stored : L"missing");
+        FakeIni out;
+        ASSERT_TRUE(saveSettingsTo(s, out.writer()));
+        EXPECT_EQ((out.values[{L"hrd", L"omnirig_rig"}]), c.saved);
     }
 }
 
