@@ -155,8 +155,8 @@ const SourceTableRow kSourceTable[kSourceCount] = {
     {L"rig control poller", kIdRigState, [](const Settings& s) { return s.rigEnabled; },
      UnchangedSettings::kRestart,
      [](const Settings& s) -> SourceSettings {
-         return RigPollerSettings{s.rigProgram, s.rigHost,     s.rigPort,
-                                  s.rigInterval, s.rigMycall, s.rigOperator};
+         return RigPollerSettings{s.rigProgram, s.rigHost,     s.rigPort,   s.rigInterval,
+                                  s.rigMycall,  s.rigOperator, s.omnirigRig};
      },
      rigBody, static_cast<int>(RigState::kFailed), nullptr,
      [] { setLabel(kIdRigState, L"Disabled"); }, showRig},

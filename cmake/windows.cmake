@@ -2,7 +2,7 @@
 set(VANTREL_ENTRY "${CMAKE_SOURCE_DIR}/app/main_win.cpp")
 list(REMOVE_ITEM VANTREL_WIN_SOURCES "${VANTREL_ENTRY}")
 
-set(VANTREL_WIN_LIBS comctl32 ws2_32 iphlpapi winhttp crypt32 shell32 user32 gdi32 advapi32 ole32 uuid)
+set(VANTREL_WIN_LIBS comctl32 ws2_32 iphlpapi winhttp crypt32 shell32 user32 gdi32 advapi32 ole32 oleaut32 uuid)
 set(VANTREL_STATIC_LINK -static -static-libgcc -static-libstdc++)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 # Reproducible images: no build time in the PE header, no build folder in the code.

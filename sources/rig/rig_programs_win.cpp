@@ -3,6 +3,7 @@
 #include "sources/rig/flex/flex_exchange_win.h"
 #include "sources/rig/flrig/flrig_exchange_win.h"
 #include "sources/rig/hrd/hrd_exchange_win.h"
+#include "sources/rig/omnirig/omnirig_exchange_win.h"
 #include "sources/rig/rigctld/rigctld_exchange_win.h"
 
 const RigProgramRow kRigProgramRows[kRigProgramCount] = {
@@ -10,6 +11,7 @@ const RigProgramRow kRigProgramRows[kRigProgramCount] = {
     {kRigProgramRigctld, &kRigctldSteps},
     {kRigProgramFlrig, &kFlrigSteps},
     {kRigProgramFlex, &kFlexSteps},
+    {kRigProgramOmnirig, &kOmnirigSteps},
 };
 
 const RigProgramRow& rigProgramRow(int32_t program) { return kRigProgramRows[rigProgramOf(program)]; }
