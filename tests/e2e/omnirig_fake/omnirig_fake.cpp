@@ -226,17 +226,19 @@ struct OmniRig : Dispatched<IOmniRigX> {
 
 OmniRig omnirig;
 
-// The connection point of OmniRig's events, and the container that hands it out.
-struct Point : IConnectionPoint, IConnectionPointContainer {
+// The connection point of OmniRig's events: an object of its own, as COM's rules of identity
+// want it.
+struct Point : IConnectionPoint {
     std::map<DWORD, IDispatch*> sinks;
     DWORD nextCookie = 1;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-        if (riid == IID_IConnectionPoint) {
+        if (riid == IID_IUnknown || riid == IID_IConnectionPoint) {
             *out = static_cast<IConnectionPoint*>(this);
             return S_OK;
         }
-        return omnirig.QueryInterface(riid, out);
+        *out = nullptr;
+        return E_NOINTERFACE;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
     ULONG STDMETHODCALLTYPE Release() override { return 1; }
@@ -244,13 +246,14 @@ struct Point : IConnectionPoint, IConnectionPointContainer {
         *iid = kEvents;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** out) override {
-        *out = this;
-        return S_OK;
-    }
+    HRESULT STDMETHODCALLTYPE GetConnectionPointContainer(IConnectionPointContainer** out) override;
     HRESULT STDMETHODCALLTYPE Advise(IUnknown* sink, DWORD* cookie) override {
         IDispatch* events = nullptr;
-        if (FAILED(sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&events)))) {
+        const HRESULT hr = sink->QueryInterface(IID_IDispatch, reinterpret_cast<void**>(&events));
+        if (FAILED(hr)) {
+            char text[64];
+            std::snprintf(text, sizeof text, "advise refused: %08lX", static_cast<unsigned long>(hr));
+            logLine(text);
             return CONNECT_E_CANNOTCONNECT;
         }
         *cookie = nextCookie++;
@@ -266,17 +269,6 @@ struct Point : IConnectionPoint, IConnectionPointContainer {
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE EnumConnections(IEnumConnections**) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** out) override {
-        if (riid != kEvents) {
-            *out = nullptr;
-            return CONNECT_E_NOCONNECTION;
-        }
-        *out = this;
-        return S_OK;
-    }
 
     // One event to every client; a client that has gone is dropped.
     void fire(DISPID id, long rig, long params) {
@@ -307,9 +299,37 @@ struct Point : IConnectionPoint, IConnectionPointContainer {
 
 Point point;
 
+// The OmniRig object's container of connection points: the same object to COM as the OmniRig
+// object, whose interfaces it answers for.
+struct Container : IConnectionPointContainer {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        return omnirig.QueryInterface(riid, out);
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return omnirig.AddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return omnirig.Release(); }
+    HRESULT STDMETHODCALLTYPE EnumConnectionPoints(IEnumConnectionPoints**) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE FindConnectionPoint(REFIID riid, IConnectionPoint** out) override {
+        if (riid != kEvents) {
+            *out = nullptr;
+            return CONNECT_E_NOCONNECTION;
+        }
+        *out = &point;
+        return S_OK;
+    }
+};
+
+Container container;
+
+HRESULT Point::GetConnectionPointContainer(IConnectionPointContainer** out) {
+    *out = &container;
+    return S_OK;
+}
+
 HRESULT OmniRig::more(REFIID riid, void** out) {
     if (riid == IID_IConnectionPointContainer) {
-        *out = static_cast<IConnectionPointContainer*>(&point);
+        *out = static_cast<IConnectionPointContainer*>(&container);
         return S_OK;
     }
     *out = nullptr;
