@@ -76,7 +76,10 @@ long number(const std::map<std::string, std::string>& values, const std::string&
 void waitWhileHung() {
     for (;;) {
         const auto values = readControl();
-        if (number(values, "exit") == 1) ExitProcess(0);
+        if (number(values, "exit") == 1) {
+            logLine("exit " + std::to_string(GetCurrentProcessId()));
+            ExitProcess(0);
+        }
         if (number(values, "hang") != 1) return;
         Sleep(100);
     }
