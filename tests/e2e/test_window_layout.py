@@ -84,9 +84,10 @@ EXPECTED = [
     (3, LABEL, 0, "JS8Call Port"),
     (3, NUMBER, 1097, "2242"),
     (3, LABEL, 1098, "Disabled"),
-    (4, CHECK, 1070, "Enable rig control over TCP"),
+    (4, CHECK, 1070, "Enable rig control"),
     (4, LABEL, 0, "Program"),
     (4, COMBO, 1077, "Hamlib rigctld"),
+    (4, COMBO, 1079, "Rig 1"),
     (4, LABEL, 0, "Host"),
     (4, EDIT, 1071, "127.0.0.1"),
     (4, LABEL, 0, "Port"),
@@ -258,7 +259,9 @@ def test_combo_lists_and_selection_by_value(window):
     assert app.combo(1073) == (1, every)
     # The rig page's program, chosen by its place in the list.
     assert app.combo(1077) == (1, [(0, "Ham Radio Deluxe (default)"), (0, "Hamlib rigctld"),
-                                   (0, "FLRig"), (0, "FlexRadio SmartSDR")])
+                                   (0, "FLRig"), (0, "FlexRadio SmartSDR"), (0, "OmniRig")])
+    # OmniRig's radio, by its place too.
+    assert app.combo(1079) == (0, [(0, "Rig 1"), (0, "Rig 2")])
 
 
 def test_start_check_states(window):
@@ -274,7 +277,9 @@ def test_start_check_states(window):
 def test_tab_shows_only_its_page(window, page):
     dpi, session, app = window
     app.tab(page)
-    expected_visible = [p is None or p == page for p, *_ in EXPECTED]
+    # OmniRig's radio shows only while OmniRig is chosen; this file chooses rigctld.
+    expected_visible = [(p is None or p == page) and cid not in OMNIRIG_ONLY
+                        for p, _, cid, _ in EXPECTED]
 
     def visibility():
         flags = [c["visible"] for c in app.children()]
@@ -287,8 +292,11 @@ def test_tab_shows_only_its_page(window, page):
 
 
 # Whichever program is chosen, the rig page shows its host and port where they were, covering
-# nothing, and the port field follows the program. Ends on the file's own choice (rigctld).
-RIG_CHOICES = [(3, "4992"), (2, "12345"), (0, "7809"), (1, "4532")]
+# nothing, and the port field follows the program; for OmniRig, reached without TCP, its radio
+# instead. Ends on the file's own choice (rigctld).
+OMNIRIG = 4
+OMNIRIG_ONLY = {1079}
+RIG_CHOICES = [(3, "4992"), (2, "12345"), (0, "7809"), (OMNIRIG, "7809"), (1, "4532")]
 
 
 def test_the_rig_page_shows_host_and_port_for_every_program(window):
@@ -303,7 +311,10 @@ def test_the_rig_page_shows_host_and_port_for_every_program(window):
                 and row[1] != TAB]
         for c, row in page:
             if row[2] in (1071, 1072):
-                assert c["visible"] and c["rect"] == before[row[2]], (index, dpi, row)
+                assert c["visible"] == (index != OMNIRIG), (index, dpi, row)
+                assert c["rect"] == before[row[2]], (index, dpi, row)
+            if row[2] in OMNIRIG_ONLY:
+                assert c["visible"] == (index == OMNIRIG), (index, dpi, row)
         for i, (a, row_a) in enumerate(page):
             for b, row_b in page[i + 1:]:
                 assert not overlap(a["rect"], b["rect"]), (index, dpi, row_a[3], row_b[3])
