@@ -15,8 +15,10 @@
 namespace {
 
 // OmniRig's class, and the interface its change events come through.
-const CLSID kOmnirigClass = {0x0839E8C6, 0xED30, 0x4950, {0x80, 0x87, 0x96, 0x6F, 0x97, 0x0F, 0x0C, 0xAE}};
-const IID kOmnirigEvents = {0x2219175F, 0xE561, 0x47E7, {0xAD, 0x17, 0x73, 0xC4, 0xD8, 0x89, 0x1A, 0xA1}};
+const CLSID kOmnirigClass = {0x0839E8C6, 0xED30, 0x4950,
+                             {0x80, 0x87, 0x96, 0x6F, 0x97, 0x0F, 0x0C, 0xAE}};
+const IID kOmnirigEvents = {0x2219175F, 0xE561, 0x47E7,
+                            {0xAD, 0x17, 0x73, 0xC4, 0xD8, 0x89, 0x1A, 0xA1}};
 const wchar_t kOmnirigServerKey[] = L"CLSID\\{0839E8C6-ED30-4950-8087-966F970F0CAE}\\LocalServer32";
 
 // Dispatch ids of OmniRig's automation interfaces.
@@ -35,7 +37,8 @@ std::atomic<bool> threadBusy{false};
 std::string hresultText(HRESULT hr) {
     char code[16];
     std::snprintf(code, sizeof code, "%08lX", static_cast<unsigned long>(hr));
-    return "error " + std::string(code) + ", " + describeSystemError(static_cast<unsigned long>(hr));
+    return "error " + std::string(code) + ", " +
+           describeSystemError(static_cast<unsigned long>(hr));
 }
 
 // The errors of a call whose server has gone: OmniRig was closed (or ended) under us.
@@ -179,7 +182,8 @@ struct Session {
         }
         if (FAILED(hr)) {
             omnirig = nullptr;
-            end(RigSetUpEnd::kNotReachable, "OmniRig could not be reached (" + hresultText(hr) + ")");
+            end(RigSetUpEnd::kNotReachable,
+                "OmniRig could not be reached (" + hresultText(hr) + ")");
             return false;
         }
         VARIANT value;
@@ -314,7 +318,8 @@ DWORD WINAPI comThread(void* parameter) {
     OmnirigMailbox& mail = **held;
     const HRESULT init = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
     if (FAILED(init)) {
-        Session{mail}.end(RigSetUpEnd::kFailed, "COM could not be started (" + hresultText(init) + ")");
+        Session{mail}.end(RigSetUpEnd::kFailed,
+                          "COM could not be started (" + hresultText(init) + ")");
     } else {
         Session session{mail};
         if (session.connect() && session.read(true)) session.follow();

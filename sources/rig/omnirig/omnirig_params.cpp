@@ -9,9 +9,10 @@ struct ModeRow {
 
 // CW is CW whichever sideband the radio keys it on: the dashboard has no reverse CW.
 const ModeRow kModes[] = {
-    {kOmnirigCwUpper, L"CW"},        {kOmnirigCwLower, L"CW"},        {kOmnirigSsbUpper, L"USB"},
-    {kOmnirigSsbLower, L"LSB"},      {kOmnirigDigitalUpper, L"DIGU"}, {kOmnirigDigitalLower, L"DIGL"},
-    {kOmnirigAm, L"AM"},             {kOmnirigFm, L"FM"},
+    {kOmnirigCwUpper, L"CW"},         {kOmnirigCwLower, L"CW"},
+    {kOmnirigSsbUpper, L"USB"},       {kOmnirigSsbLower, L"LSB"},
+    {kOmnirigDigitalUpper, L"DIGU"},  {kOmnirigDigitalLower, L"DIGL"},
+    {kOmnirigAm, L"AM"},              {kOmnirigFm, L"FM"},
 };
 
 }  // namespace
