@@ -15,6 +15,12 @@ PM_CW_U, PM_SSB_U, PM_SSB_L, PM_DIG_U, PM_AM, PM_FM = 0x00800000, 0x02000000, 0x
     0x08000000, 0x20000000, 0x40000000
 ST_ONLINE, ST_NOTRESPONDING = 4, 3
 
+CLASS_KEY = r"HKCR\CLSID\{0839E8C6-ED30-4950-8087-966F970F0CAE}"
+IOMNIRIGX = "{501A2858-3331-467A-837A-989FDEDACC7D}"
+IRIGX = "{D30A7E51-5862-45B7-BFFA-6415917DA0CF}"
+LIBID = "{4FE359C5-A58F-459D-BE95-CA559FB4F270}"
+TYPELIB_MARSHALER = "{00020424-0000-0000-C000-000000000046}"
+
 
 class FakeOmnirig:
     def __init__(self, session):
@@ -35,6 +41,14 @@ class FakeOmnirig:
 
     def register(self):
         assert self.session.wine(self.exe, "/regserver").returncode == 0
+        # As OmniRig's own registration leaves them: its class a local server, and its
+        # interfaces marshalled by the type-library marshaler from its registered type library.
+        server = self.session.reg("query", CLASS_KEY + r"\LocalServer32", "/ve")
+        assert "OmniRig.exe" in server, server
+        for iid in (IOMNIRIGX, IRIGX):
+            stub = self.session.reg("query", rf"HKCR\Interface\{iid}\ProxyStubClsid32", "/ve")
+            assert TYPELIB_MARSHALER in stub.upper(), stub
+        assert LIBID in self.session.reg("query", rf"HKCR\TypeLib\{LIBID}", "/s").upper()
 
     def unregister(self):
         self.session.wine(self.exe, "/unregserver", check=False)
