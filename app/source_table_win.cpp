@@ -155,9 +155,9 @@ const SourceTableRow kSourceTable[kSourceCount] = {
     {L"rig control poller", kIdRigState, [](const Settings& s) { return s.rigEnabled; },
      UnchangedSettings::kRestart,
      [](const Settings& s) -> SourceSettings {
-         return RigPollerSettings{s.rigProgram, s.rigHost,     s.rigPort,
-                                  s.rigInterval, s.rigMycall, s.rigOperator,
-                                  s.tciReceiver};
+         return RigPollerSettings{s.rigProgram,  s.rigHost,     s.rigPort,
+                                  s.rigInterval, s.rigMycall,   s.rigOperator,
+                                  s.tciReceiver, s.omnirigRig};
      },
      rigBody, static_cast<int>(RigState::kFailed), nullptr,
      [] { setLabel(kIdRigState, L"Disabled"); }, showRig},

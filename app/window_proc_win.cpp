@@ -142,9 +142,13 @@ void onCommand(WPARAM wParam) {
         if (HIWORD(wParam) == EN_CHANGE) showClearTextWarning(appState.controls);
         return;
     }
-    // The port follows the program chosen, before any Save.
+    // The port follows the program chosen, before any Save, and the rig page, where the choice
+    // is made, shows the rows that program needs.
     if (LOWORD(wParam) == kIdRigProgram) {
-        if (HIWORD(wParam) == CBN_SELCHANGE) followRigProgramChoice(appState.controls);
+        if (HIWORD(wParam) == CBN_SELCHANGE) {
+            followRigProgramChoice(appState.controls);
+            showTabPage(appState.controls, kRigPage);
+        }
         return;
     }
     dispatchCommand(LOWORD(wParam));

@@ -2,7 +2,7 @@
 set(VANTREL_ENTRY "${CMAKE_SOURCE_DIR}/app/main_win.cpp")
 list(REMOVE_ITEM VANTREL_WIN_SOURCES "${VANTREL_ENTRY}")
 
-set(VANTREL_WIN_LIBS comctl32 ws2_32 iphlpapi winhttp crypt32 shell32 user32 gdi32 advapi32 ole32 uuid)
+set(VANTREL_WIN_LIBS comctl32 ws2_32 iphlpapi winhttp crypt32 shell32 user32 gdi32 advapi32 ole32 oleaut32 uuid)
 set(VANTREL_STATIC_LINK -static -static-libgcc -static-libstdc++)
 add_compile_definitions(UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00)
 # Reproducible images: no build time in the PE header, no build folder in the code.
@@ -44,6 +44,25 @@ add_executable(vantrel_add_root_cert "${CMAKE_SOURCE_DIR}/tests/e2e/add_root_cer
 target_compile_options(vantrel_add_root_cert PRIVATE ${VANTREL_WARNINGS})
 target_link_options(vantrel_add_root_cert PRIVATE -municode ${VANTREL_STATIC_LINK})
 target_link_libraries(vantrel_add_root_cert PRIVATE crypt32)
+
+# A fake OmniRig, the COM local server the OmniRig tests register in their prefix: its type
+# library and interfaces compiled by widl from OmniRig's public interface definition.
+find_program(VANTREL_WIDL x86_64-w64-mingw32-widl REQUIRED)
+set(omnirig_idl "${CMAKE_SOURCE_DIR}/tests/e2e/omnirig_fake/omnirig.idl")
+set(omnirig_out "${CMAKE_BINARY_DIR}/omnirig_fake")
+add_custom_command(
+    OUTPUT "${omnirig_out}/omnirig.h" "${omnirig_out}/omnirig.tlb"
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${omnirig_out}"
+    COMMAND ${VANTREL_WIDL} -I/usr/include/wine/wine/windows
+            -L/usr/lib/x86_64-linux-gnu/wine/x86_64-windows -h -H "${omnirig_out}/omnirig.h"
+            -t -T "${omnirig_out}/omnirig.tlb" "${omnirig_idl}"
+    DEPENDS "${omnirig_idl}")
+add_executable(omnirig_fake "${CMAKE_SOURCE_DIR}/tests/e2e/omnirig_fake/omnirig_fake.cpp"
+                            "${omnirig_out}/omnirig.h")
+target_include_directories(omnirig_fake PRIVATE "${omnirig_out}")
+target_compile_options(omnirig_fake PRIVATE -Wall -Wextra)
+target_link_options(omnirig_fake PRIVATE -municode ${VANTREL_STATIC_LINK})
+target_link_libraries(omnirig_fake PRIVATE ole32 oleaut32 uuid advapi32 user32)
 
 # The bare receive loop that scripts/bench_udp_ceiling.py sets beside Vantrel.exe's receiver.
 add_executable(udp_receive_ceiling "${CMAKE_SOURCE_DIR}/bench/udp_receive_ceiling_win.cpp")

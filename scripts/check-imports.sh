@@ -2,7 +2,7 @@
 # Vantrel.exe must need only DLLs that ship with Windows: the C++ runtime is linked in.
 set -euo pipefail
 exe=$1
-allowed=" ADVAPI32.dll COMCTL32.dll CRYPT32.dll GDI32.dll IPHLPAPI.DLL KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll WINHTTP.dll WS2_32.dll ole32.dll VERSION.dll "
+allowed=" ADVAPI32.dll COMCTL32.dll CRYPT32.dll GDI32.dll IPHLPAPI.DLL KERNEL32.dll msvcrt.dll SHELL32.dll USER32.dll WINHTTP.dll WS2_32.dll ole32.dll OLEAUT32.dll VERSION.dll "
 status=0
 dlls=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p')
 [ -n "$dlls" ] || { echo "no imports read from $exe"; exit 1; }

@@ -10,6 +10,8 @@ packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev
 packages+=(js8call libxtst6)
 # A fake TCI server for the end-to-end tests, and JTDX, a real TCI client that checks it.
 packages+=(python3-websockets jtdx)
+# widl and the interface definitions it imports, which compile the type library of the fake OmniRig the end-to-end tests register.
+packages+=(mingw-w64-tools libwine-dev)
 if [ "${1:-}" = "--run-only" ]; then
     packages=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth)
 elif [ "${1:-}" = "--release" ]; then

@@ -3,19 +3,21 @@
 #include "base/trim.h"
 
 const wchar_t* const kRigProgramKeys[] = {L"hrd", L"rigctld", L"flrig", L"flex", L"tci",
-                                          nullptr};
+                                          L"omnirig", nullptr};
 
 const wchar_t* const kTciReceiverKeys[] = {L"0", L"1", nullptr};
+
+const wchar_t* const kOmnirigRigKeys[] = {L"1", L"2", nullptr};
 
 namespace {
 
 constexpr int32_t kRigProgramPorts[kRigProgramCount] = {kDefaultHrdPort, 4532, 12345, 4992,
-                                                        50001};
+                                                        50001, kDefaultHrdPort};
 
-const wchar_t* const kRigProgramNames[kRigProgramCount] = {L"HRD", L"rigctld", L"FLRig",
-                                                           L"FlexRadio", L"TCI"};
-const wchar_t* const kRigProgramApps[kRigProgramCount] = {L"HRD", L"Hamlib", L"FLRig",
-                                                          L"SmartSDR", L"TCI"};
+const wchar_t* const kRigProgramNames[kRigProgramCount] = {L"HRD",       L"rigctld", L"FLRig",
+                                                           L"FlexRadio", L"TCI",     L"OmniRig"};
+const wchar_t* const kRigProgramApps[kRigProgramCount] = {L"HRD",      L"Hamlib", L"FLRig",
+                                                          L"SmartSDR", L"TCI",    L"OmniRig"};
 
 }  // namespace
 

@@ -12,8 +12,9 @@ enum RigProgram : int32_t {
     kRigProgramFlrig = 2,
     kRigProgramFlex = 3,
     kRigProgramTci = 4,
+    kRigProgramOmnirig = 5,
 };
-constexpr int32_t kRigProgramCount = 5;
+constexpr int32_t kRigProgramCount = 6;
 
 // Ham Radio Deluxe's port, which is also the rig page's default.
 constexpr int32_t kDefaultHrdPort = 7809;
@@ -21,15 +22,20 @@ constexpr int32_t kDefaultHrdPort = 7809;
 // The key values of [hrd] program, in RigProgram order, ended by a null.
 extern const wchar_t* const kRigProgramKeys[];
 
+// The key values of [hrd] omnirig_rig, "1" and "2", ended by a null: the stored value is the
+// index (0 for Rig 1), as the rig page's choice is.
+extern const wchar_t* const kOmnirigRigKeys[];
+
 // The port a program listens on unless told otherwise: 7809, 4532, 12345, 4992, 50001 (the
-// usual TCI server's). A value out of range reads as Ham Radio Deluxe, as it does everywhere.
+// usual TCI server's); OmniRig, reached without TCP, keeps the HRD default in the hidden field.
+// A value out of range reads as Ham Radio Deluxe, as it does everywhere.
 int32_t rigProgramDefaultPort(int32_t program);
 
 // The program's short name, as the rig page's status line and the log call it: "HRD",
-// "rigctld", "FLRig", "FlexRadio", "TCI".
+// "rigctld", "FLRig", "FlexRadio", "TCI", "OmniRig".
 const wchar_t* rigProgramName(int32_t program);
 // What a poll of the program writes into the station's app field: "HRD", "Hamlib", "FLRig",
-// "SmartSDR", "TCI".
+// "SmartSDR", "TCI", "OmniRig".
 const wchar_t* rigProgramApp(int32_t program);
 
 // The program a stored value stands for: Ham Radio Deluxe for anything that is not one.

@@ -94,6 +94,8 @@ const SettingRow kSettingsSchema[] = {
      kRigProgramKeys},
     {L"hrd", L"tci_receiver", SettingKind::Choice, LoadRule::AsStored, VANTREL_MEMBER(tciReceiver),
      kTciReceiverKeys},
+    {L"hrd", L"omnirig_rig", SettingKind::Choice, LoadRule::AsStored, VANTREL_MEMBER(omnirigRig),
+     kOmnirigRigKeys},
 
     {L"wsjtx", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(wsjtxEnabled)},
     {L"wsjtx", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(wsjtxIp)},

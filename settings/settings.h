@@ -80,6 +80,8 @@ struct Settings {
     int32_t rigProgram = kRigProgramHrd;
     // The receiver TCI follows: 0 or 1.
     int32_t tciReceiver = 0;
+    // Which of OmniRig's two radios is read: 0 for Rig 1, 1 for Rig 2.
+    int32_t omnirigRig = 0;
     bool wsjtxEnabled = false;
     std::wstring wsjtxIp = L"127.0.0.1";
     int32_t wsjtxPort = kDefaultWsjtxPort;

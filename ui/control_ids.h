@@ -43,6 +43,8 @@ enum ControlId : int {
     kIdRigProgram = 1077,
     // The receiver TCI follows, beside the poll interval.
     kIdRigTciReceiver = 1078,
+    // OmniRig's radio, Rig 1 or Rig 2, shown only while OmniRig is the program.
+    kIdRigOmnirigRig = 1079,
     kIdOpenService = 1080,
     kIdCheckUpdates = 1081,
     kIdUpdateStatus = 1082,

@@ -18,11 +18,19 @@ const wchar_t* const kLiveCaptions[11] = {
 
 const wchar_t* const kRigProgramChoices[] = {L"Ham Radio Deluxe (default)", L"Hamlib rigctld",
                                              L"FLRig", L"FlexRadio SmartSDR",
-                                             L"TCI (SDR programs)", nullptr};
+                                             L"TCI (SDR programs)", L"OmniRig", nullptr};
 
 const wchar_t* const kTciReceiverChoices[] = {L"0 (RX1)", L"1 (RX2)", nullptr};
 
+const wchar_t* const kOmnirigRigChoices[] = {L"Rig 1", L"Rig 2", nullptr};
+
 namespace {
+
+// The rig page's rows that only some programs need: OmniRig is reached without TCP and has two
+// radios of its own.
+constexpr uint32_t kTcpPrograms = ~(1u << kRigProgramOmnirig);
+constexpr uint32_t kOmnirigOnly = 1u << kRigProgramOmnirig;
+constexpr uint32_t kTciOnly = 1u << kRigProgramTci;
 
 // An empty host field means the default host, not no host.
 std::wstring rigHostOrDefault(const std::wstring& typed) {
@@ -77,10 +85,11 @@ struct LayoutBuilder {
 };
 
 // Makes a control the form row of a setting: filled from it, read back into it by Save.
-void shows(ControlEntry& entry, SettingRef setting,
-           std::wstring (*clean)(const std::wstring&) = nullptr) {
+ControlEntry& shows(ControlEntry& entry, SettingRef setting,
+                    std::wstring (*clean)(const std::wstring&) = nullptr) {
     entry.setting = setting;
     entry.clean = clean;
+    return entry;
 }
 
 // The rows both dashboard pages share, from "Dashboard ID" down to the last-post label.
@@ -185,24 +194,30 @@ void addWsjtxPage(LayoutBuilder& b) {
     addJs8callRows(b);
 }
 
-// The rig control page: one program at a time, chosen here, read over TCP. Its state label keeps
-// its place whichever program runs.
+// The rig control page: one program at a time, chosen here, read over TCP or, for OmniRig, on
+// this PC. Its state label keeps its place whichever program runs.
 void addRigPage(LayoutBuilder& b) {
     b.page = kRigPage;
-    shows(b.checkbox(kIdRigEnable, L"Enable rig control over TCP", 24, 48, 360),
+    shows(b.checkbox(kIdRigEnable, L"Enable rig control", 24, 48, 360),
           VANTREL_MEMBER(rigEnabled));
     b.label(L"Program", 24, 78, 110, 18);
     shows(b.choiceCombo(kIdRigProgram, 150, 76, 200, kRigProgramChoices),
           VANTREL_MEMBER(rigProgram));
-    b.label(L"Host", 24, 106, 110, 18);
-    shows(b.edit(kIdRigHost, 150, 104, 140, 22), VANTREL_MEMBER(rigHost), rigHostOrDefault);
-    b.label(L"Port", 302, 106, 36, 18);
-    shows(b.edit(kIdRigPort, 340, 104, 70, 22, EditStyle::Number), VANTREL_MEMBER(rigPort));
+    shows(b.choiceCombo(kIdRigOmnirigRig, 358, 76, 80, kOmnirigRigChoices),
+          VANTREL_MEMBER(omnirigRig))
+        .rigPrograms = kOmnirigOnly;
+    b.label(L"Host", 24, 106, 110, 18).rigPrograms = kTcpPrograms;
+    shows(b.edit(kIdRigHost, 150, 104, 140, 22), VANTREL_MEMBER(rigHost), rigHostOrDefault)
+        .rigPrograms = kTcpPrograms;
+    b.label(L"Port", 302, 106, 36, 18).rigPrograms = kTcpPrograms;
+    shows(b.edit(kIdRigPort, 340, 104, 70, 22, EditStyle::Number), VANTREL_MEMBER(rigPort))
+        .rigPrograms = kTcpPrograms;
     b.label(L"Poll interval", 24, 134, 110, 18);
     shows(b.intervalCombo(kIdRigInterval, 150, 132, 0), VANTREL_MEMBER(rigInterval));
-    b.label(L"TCI RX", 302, 134, 36, 18);
+    b.label(L"TCI RX", 302, 134, 36, 18).rigPrograms = kTciOnly;
     shows(b.choiceCombo(kIdRigTciReceiver, 340, 132, 70, kTciReceiverChoices),
-          VANTREL_MEMBER(tciReceiver));
+          VANTREL_MEMBER(tciReceiver))
+        .rigPrograms = kTciOnly;
     b.label(L"MyCall", 24, 164, 110, 18);
     shows(b.edit(kIdRigMycall, 150, 162, 140, 22), VANTREL_MEMBER(rigMycall));
     b.label(L"Operator", 24, 192, 110, 18);

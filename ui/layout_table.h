@@ -3,6 +3,7 @@
 // Tab-key order.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,6 +59,8 @@ struct ControlEntry {
     int intervalMinimum = 0;  // interval combos only
     // Choice combos only: the items' texts in the order of the setting's values, ended by a null.
     const wchar_t* const* choiceTexts = nullptr;
+    // Rig page only: the programs (a bit per RigProgram) the control shows for; all by default.
+    uint32_t rigPrograms = ~0u;
     LabelRole role = LabelRole::None;
     int liveRow = -1;  // LiveValue labels only
     // The setting the control shows and Save reads back: its row of the settings form. None
@@ -76,6 +79,8 @@ extern const wchar_t* const kLiveCaptions[11];
 extern const wchar_t* const kRigProgramChoices[];
 // The rig page's choice of the receiver TCI follows, in the setting's order, ended by a null.
 extern const wchar_t* const kTciReceiverChoices[];
+// OmniRig's radios, as settings' omnirigRig counts them, ended by a null.
+extern const wchar_t* const kOmnirigRigChoices[];
 
 // Every control of the main window in creation order, for the given service base URL (the
 // Corvanta page and the Help page name the service).

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "settings/rig_program.h"
 #include "settings/settings.h"
 #include "ui/control_ids.h"
 #include "ui/form_table.h"
@@ -194,6 +195,7 @@ void buildMainWindowControls(HWND window, WindowControls& controls, const Settin
         if (control == nullptr) continue;
         if (entry.page >= 0 && entry.page < kPageCount) {
             controls.pageControls[entry.page].push_back(control);
+            controls.pagePrograms[entry.page].push_back(entry.rigPrograms);
         }
     }
     fillSettingsForm(controls, settings, startWithWindowsOn);
@@ -202,8 +204,10 @@ void buildMainWindowControls(HWND window, WindowControls& controls, const Settin
 
 void showTabPage(const WindowControls& controls, int index) {
     for (int page = 0; page < kPageCount; ++page) {
-        for (HWND control : controls.pageControls[page]) {
-            ShowWindow(control, page == index ? SW_SHOW : SW_HIDE);
+        const uint32_t program = 1u << rigProgramOf(controls.rigProgramShown);
+        for (size_t i = 0; i < controls.pageControls[page].size(); ++i) {
+            const bool shown = page == index && (controls.pagePrograms[page][i] & program) != 0;
+            ShowWindow(controls.pageControls[page][i], shown ? SW_SHOW : SW_HIDE);
         }
     }
 }

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "ui/control_ids.h"
@@ -24,6 +25,8 @@ struct WindowControls {
     HWND window = nullptr;  // the main window, every control's parent
     UiLook look;
     std::vector<HWND> pageControls[kPageCount];
+    // Beside each of pageControls, the rig programs it shows for (ControlEntry::rigPrograms).
+    std::vector<uint32_t> pagePrograms[kPageCount];
     // The API key fields that show their text (Show pressed), per dashboard page.
     bool corvantaKeyShown = false;
     bool wpKeyShown = false;

@@ -64,6 +64,12 @@ struct RigLink {
     bool answered = false;
     // The receiver a program with several follows (TCI's 0 or 1).
     int receiver = 0;
+    // For a program reached on this machine (OmniRig): which of its radios is followed (1 or 2),
+    // how often it is read, and whether this attempt may start the program when it is not
+    // running (not once it was closed while followed: starting it would open the radio's port).
+    int rig = 1;
+    DWORD intervalMs = 2000;
+    bool mayStartProgram = true;
 };
 
 // A fresh socket connected to the link's address within timeoutMs; the old one is closed first.
@@ -96,6 +102,10 @@ enum class RigSetUpEnd {
     kRefused,   // the program said no to a command it needs: why says which, and the status line
                 // shows it
     kNotReachable,  // a program that connects by itself could not reach its server: why says why
+    kNotInstalled,  // a program reached on this machine is not installed here
+    // A program reached on this machine was closed, while followed or since: this end stands
+    // even after connected was called.
+    kProgramClosed,
 };
 
 // How the poller reaches a program before its steps run.

@@ -36,6 +36,9 @@ struct PollerRun {
     // connected line of the last such connection, and this connection's while it is held back.
     std::string quietConnected = {};
     std::string heldConnected = {};
+    // A program reached on this machine was closed while followed: it is not started again by
+    // this run, only followed once it runs again.
+    bool programClosed = false;
 
     void report(RigState state, const std::wstring& radio = {}) const {
         reportSourceState(ctx.state, static_cast<int>(state), radio);
@@ -51,17 +54,30 @@ struct PollerRun {
     }
 };
 
-std::string endpointText(const RigPollerSettings& settings) {
+// Where the program is, as the log names it: its host and port, or for a program on this
+// machine, which of its radios.
+std::string endpointText(const PollerRun& p) {
+    const RigPollerSettings& settings = p.ctx.settings;
+    if (p.steps.reach == RigReach::kLocal) return "Rig " + std::to_string(settings.omnirigRig + 1);
     return ::endpointText(wideToUtf8(settings.host), settings.port);
 }
 
 // How a connection ended, which decides the label during the pause before the next attempt
 // and the log line.
-enum class ConnectionEnd { kNoAnswer, kSetUpFailed, kRefused, kFailed, kNotReachable };
+enum class ConnectionEnd {
+    kNoAnswer,
+    kSetUpFailed,
+    kRefused,
+    kFailed,
+    kNotReachable,
+    kNotInstalled,
+    kProgramClosed,
+};
 
 ConnectionEnd connectionEndOf(RigSetUpEnd end) {
     if (end == RigSetUpEnd::kNoAnswer) return ConnectionEnd::kNoAnswer;
     if (end == RigSetUpEnd::kNotReachable) return ConnectionEnd::kNotReachable;
+    if (end == RigSetUpEnd::kNotInstalled) return ConnectionEnd::kNotInstalled;
     return end == RigSetUpEnd::kRefused ? ConnectionEnd::kRefused : ConnectionEnd::kSetUpFailed;
 }
 
@@ -71,7 +87,7 @@ void reportConnected(PollerRun& p, const RigSession& session) {
     const RigPollerContext& ctx = p.ctx;
     if (p.steps.connected) p.steps.connected(session, ctx.settingsFilePath);
     p.report(RigState::kConnected, session.radio);
-    const std::string line = p.name + " connected to " + endpointText(ctx.settings) + ", radio \"" +
+    const std::string line = p.name + " connected to " + endpointText(p) + ", radio \"" +
                              wideToUtf8(session.radio) + "\"";
     if (!p.quietConnected.empty() && line == p.quietConnected) {
         p.heldConnected = line;
@@ -141,6 +157,7 @@ ConnectionEnd followConnection(PollerRun& p, RigLink& link, std::string& why, bo
     RigFollower follower;
     follower.connected = [&](const RigSession& session) {
         connected = true;
+        p.programClosed = false;
         radio = session.radio;
         reportConnected(p, session);
     };
@@ -152,6 +169,12 @@ ConnectionEnd followConnection(PollerRun& p, RigLink& link, std::string& why, bo
     follower.answered = [&] { markWorking(p, polled); };
     RigSetUpEnd end = RigSetUpEnd::kFailed;
     p.steps.follow(link, follower, end, why);
+    if (end == RigSetUpEnd::kProgramClosed) {
+        // Closed while followed: a connection that ended, logged as one.
+        if (connected) logDisconnected(p, polled, why);
+        p.programClosed = true;
+        return ConnectionEnd::kProgramClosed;
+    }
     return connected ? ConnectionEnd::kFailed : connectionEndOf(end);
 }
 
@@ -207,6 +230,9 @@ void connectAndPoll(PollerRun& p) {
     link.host = wideToUtf8(rigHostOf(settings.host).name);
     link.port = settings.port;
     link.receiver = settings.tciReceiver;
+    link.rig = settings.omnirigRig + 1;
+    link.intervalMs = static_cast<DWORD>(settings.interval) * 1000;
+    link.mayStartProgram = !p.programClosed;
     if (p.steps.reach != RigReach::kLocal && !addressOf(p, link.address)) return;
 
     // Closed on every way out of this attempt, a failure thrown from inside included.
@@ -227,7 +253,7 @@ void connectAndPoll(PollerRun& p) {
             connectRigChannel(link.channel, link.address, kRigConnectMilliseconds, connectError);
         if (connected != RigWait::kDone) {
             if (!p.worker.running.load()) return;
-            p.logFailure(p.name + " not reachable at " + endpointText(settings) + ": " +
+            p.logFailure(p.name + " not reachable at " + endpointText(p) + ": " +
                          (connected == RigWait::kFailed
                               ? describeSystemError(static_cast<unsigned long>(connectError))
                               : std::string("no answer within 3 s")));
@@ -255,16 +281,28 @@ void connectAndPoll(PollerRun& p) {
         }
         return;
     }
+    if (end == ConnectionEnd::kNotInstalled) {
+        p.logFailure(p.name + " is not installed: " + why);
+        p.report(RigState::kNotInstalled);
+        return;
+    }
+    if (end == ConnectionEnd::kProgramClosed) {
+        // Why it closed is in the disconnected line; each retry until it runs says the same.
+        p.logFailure(p.name + " is closed and is not started again until it runs or the " +
+                     "settings are saved");
+        p.report(RigState::kProgramClosed);
+        return;
+    }
     if (end == ConnectionEnd::kNotReachable) {
-        p.logFailure(p.name + " not reachable at " + endpointText(settings) + ": " + why);
+        p.logFailure(p.name + " not reachable at " + endpointText(p) + ": " + why);
         p.report(RigState::kNotReachable);
         return;
     }
     if (end == ConnectionEnd::kNoAnswer) {
-        p.logFailure(p.name + " at " + endpointText(settings) +
+        p.logFailure(p.name + " at " + endpointText(p) +
                      " took the connection but did not answer " + why);
     } else if (end == ConnectionEnd::kSetUpFailed || end == ConnectionEnd::kRefused) {
-        p.logFailure(p.name + " set-up at " + endpointText(settings) + " failed: " + why);
+        p.logFailure(p.name + " set-up at " + endpointText(p) + " failed: " + why);
     } else {
         logDisconnected(p, polled, why);
     }

@@ -23,12 +23,13 @@ struct RigPollerSettings {
     std::wstring mycall;
     std::wstring opcall;
     int32_t tciReceiver = 0;  // the receiver TCI follows
+    int32_t omnirigRig = 0;   // OmniRig's radio: 0 for Rig 1, 1 for Rig 2
 };
 
 inline bool operator==(const RigPollerSettings& a, const RigPollerSettings& b) {
     return a.program == b.program && a.host == b.host && a.port == b.port &&
            a.interval == b.interval && a.mycall == b.mycall && a.opcall == b.opcall &&
-           a.tciReceiver == b.tciReceiver;
+           a.tciReceiver == b.tciReceiver && a.omnirigRig == b.omnirigRig;
 }
 inline bool operator!=(const RigPollerSettings& a, const RigPollerSettings& b) {
     return !(a == b);

@@ -3,6 +3,7 @@
 #include "sources/rig/flex/flex_exchange_win.h"
 #include "sources/rig/flrig/flrig_exchange_win.h"
 #include "sources/rig/hrd/hrd_exchange_win.h"
+#include "sources/rig/omnirig/omnirig_exchange_win.h"
 #include "sources/rig/rigctld/rigctld_exchange_win.h"
 #include "sources/rig/tci/tci_exchange_win.h"
 
@@ -12,6 +13,7 @@ const RigProgramRow kRigProgramRows[kRigProgramCount] = {
     {kRigProgramFlrig, &kFlrigSteps},
     {kRigProgramFlex, &kFlexSteps},
     {kRigProgramTci, &kTciSteps},
+    {kRigProgramOmnirig, &kOmnirigSteps},
 };
 
 const RigProgramRow& rigProgramRow(int32_t program) { return kRigProgramRows[rigProgramOf(program)]; }

@@ -11,4 +11,8 @@ enum class RigState : int {
     kCannotResolve = 5,  // the host's name has no IPv4 address (yet); retried
     kFailed = 6,         // stopped after an internal failure
     kRefused = 7,        // the program refused a command of the set-up (the detail); retried
+    kNotInstalled = 8,   // a program reached on this machine is not installed here; retried
+    // A program reached on this machine was closed while followed; followed again once it runs
+    // again (it is not started to find out) or after a Save.
+    kProgramClosed = 9,
 };

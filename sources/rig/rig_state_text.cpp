@@ -24,6 +24,10 @@ std::wstring rigStateText(int32_t program, RigState state, const std::wstring& r
             return kWorkerFailedText;
         case RigState::kRefused:
             return fittedStateText(L"Error: " + radio);
+        case RigState::kNotInstalled:
+            return std::wstring(rigProgramName(program)) + L" is not installed";
+        case RigState::kProgramClosed:
+            return std::wstring(rigProgramName(program)) + L" was closed \u2014 waiting for it to run";
         case RigState::kStopped:
             break;
     }

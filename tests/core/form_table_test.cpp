@@ -103,6 +103,7 @@ TEST(FormTable, EachSettingControlHasItsRow) {
         {kIdRigMycall, FormKind::Edit, &s.rigMycall},
         {kIdRigProgram, FormKind::ChoiceCombo, &s.rigProgram},
         {kIdRigTciReceiver, FormKind::ChoiceCombo, &s.tciReceiver},
+        {kIdRigOmnirigRig, FormKind::ChoiceCombo, &s.omnirigRig},
         {kIdRigOperator, FormKind::Edit, &s.rigOperator},
         {kIdWsjtxEnable, FormKind::CheckBox, &s.wsjtxEnabled},
         {kIdWsjtxIp, FormKind::Edit, &s.wsjtxIp},

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <vector>
 
+#include "settings/rig_program.h"
 #include "ui/control_ids.h"
 
 namespace {
@@ -80,6 +82,7 @@ const Placement kPlacements[] = {
     {4, C, 1070, 24, 48, 360, 20},
     {4, L, 0, 24, 78, 110, 18},
     {4, X, 1077, 150, 76, 200, 120},
+    {4, X, 1079, 358, 76, 80, 120},
     {4, L, 0, 24, 106, 110, 18},
     {4, E, 1071, 150, 104, 140, 22},
     {4, L, 0, 302, 106, 36, 18},
@@ -181,7 +184,8 @@ TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
                             kIdCorvantaShow, kIdCorvantaInterval, kIdWpEnable, kIdWpUrl, kIdWpId,
                             kIdWpApiKey, kIdWpShow, kIdWpInterval, kIdRigEnable, kIdRigHost,
                             kIdRigPort, kIdRigInterval, kIdRigMycall, kIdRigOperator,
-                            kIdRigProgram, kIdRigTciReceiver, kIdOpenService, kIdCheckUpdates, kIdWsjtxEnable,
+                            kIdRigProgram, kIdRigTciReceiver, kIdRigOmnirigRig, kIdOpenService,
+                            kIdCheckUpdates, kIdWsjtxEnable,
                             kIdWsjtxIp, kIdWsjtxPort, kIdWsjtxOtherPcs, kIdJs8callEnable,
                             kIdJs8callIp, kIdJs8callPort, kIdCorvantaRepost, kIdWpRepost,
                             kIdSaveReport};
@@ -405,7 +409,7 @@ TEST(LayoutTable, RigProgramChoiceListsEveryProgramInTheSettingsOrder) {
     for (const wchar_t* const* t = kRigProgramChoices; *t != nullptr; ++t) texts.push_back(*t);
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"Ham Radio Deluxe (default)", L"Hamlib rigctld",
                                                 L"FLRig", L"FlexRadio SmartSDR",
-                                                L"TCI (SDR programs)"}));
+                                                L"TCI (SDR programs)", L"OmniRig"}));
     EXPECT_EQ(static_cast<int>(texts.size()), kRigProgramCount);
     EXPECT_EQ(defaultSettings().rigProgram, kRigProgramHrd);
     // TCI's receiver, one item per value of its setting.
@@ -420,11 +424,41 @@ TEST(LayoutTable, RigProgramChoiceListsEveryProgramInTheSettingsOrder) {
     for (const ControlEntry& c : mainWindowLayout(kUrl)) {
         if (c.kind != ControlKind::ChoiceCombo) continue;
         combos.push_back(c.id);
-        EXPECT_EQ(c.choiceTexts,
-                  c.id == kIdRigProgram ? kRigProgramChoices : kTciReceiverChoices);
+        EXPECT_EQ(c.choiceTexts, c.id == kIdRigProgram      ? kRigProgramChoices
+                                 : c.id == kIdRigTciReceiver ? kTciReceiverChoices
+                                                             : kOmnirigRigChoices);
         EXPECT_EQ(c.page, 4);
     }
-    EXPECT_EQ(combos, (std::vector<int>{kIdRigProgram, kIdRigTciReceiver}));
+    EXPECT_EQ(combos, (std::vector<int>{kIdRigProgram, kIdRigOmnirigRig, kIdRigTciReceiver}));
+    EXPECT_EQ(std::wstring(kOmnirigRigChoices[0]) + kOmnirigRigChoices[1], L"Rig 1Rig 2");
+    EXPECT_EQ(kOmnirigRigChoices[2], nullptr);
+}
+
+// OmniRig is reached on this PC: its radio shows instead of the host and port, and only for it;
+// TCI's receiver shows only for TCI.
+TEST(LayoutTable, RigRowsShowForTheProgramsThatNeedThem) {
+    std::map<int, uint32_t> programs;
+    std::vector<std::wstring> hiddenLabels;
+    for (const ControlEntry& c : mainWindowLayout(kUrl)) {
+        if (c.page != kRigPage) {
+            EXPECT_EQ(c.rigPrograms, ~0u) << c.id;
+            continue;
+        }
+        if (c.id != 0) programs[c.id] = c.rigPrograms;
+        if (c.kind == ControlKind::Label && c.rigPrograms != ~0u) hiddenLabels.push_back(c.text);
+    }
+    const uint32_t omnirig = 1u << kRigProgramOmnirig;
+    for (int id : {kIdRigHost, kIdRigPort}) {
+        for (int32_t program = 0; program < kRigProgramCount; ++program) {
+            EXPECT_EQ((programs[id] & (1u << program)) != 0, program != kRigProgramOmnirig) << id;
+        }
+    }
+    EXPECT_EQ(programs[kIdRigOmnirigRig], omnirig);
+    EXPECT_EQ(programs[kIdRigTciReceiver], 1u << kRigProgramTci);
+    for (int id : {kIdRigEnable, kIdRigProgram, kIdRigInterval, kIdRigMycall, kIdRigOperator}) {
+        EXPECT_EQ(programs[id], ~0u) << id;
+    }
+    EXPECT_EQ(hiddenLabels, (std::vector<std::wstring>{L"Host", L"Port", L"TCI RX"}));
 }
 
 }  // namespace

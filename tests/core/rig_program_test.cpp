@@ -12,6 +12,8 @@ TEST(RigProgram, DefaultPortsAndValuesOutOfRange) {
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramFlrig), 12345);
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramFlex), 4992);
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramTci), 50001);
+    // OmniRig is no TCP: its hidden port field keeps the page's default.
+    EXPECT_EQ(rigProgramDefaultPort(kRigProgramOmnirig), 7809);
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramCount), 7809);
     EXPECT_EQ(rigProgramDefaultPort(-1), 7809);
     EXPECT_EQ(rigProgramOf(2), kRigProgramFlrig);
@@ -29,6 +31,7 @@ TEST(RigProgram, NamesAndApps) {
         {kRigProgramFlrig, L"FLRig", L"FLRig"},
         {kRigProgramFlex, L"FlexRadio", L"SmartSDR"},
         {kRigProgramTci, L"TCI", L"TCI"},
+        {kRigProgramOmnirig, L"OmniRig", L"OmniRig"},
         {kRigProgramCount, L"HRD", L"HRD"},
     };
     for (const auto& c : cases) {
@@ -58,6 +61,9 @@ TEST(RigProgram, PortFollowsTheProgramOnlyFromTheOldDefault) {
         {kRigProgramTci, kRigProgramFlex, L"50001", L"4992"},
         // The other usual TCI port, chosen by the operator, stays.
         {kRigProgramTci, kRigProgramHrd, L"40001", L"40001"},
+        // OmniRig's hidden field comes back as the next program's default.
+        {kRigProgramRigctld, kRigProgramOmnirig, L"4532", L"7809"},
+        {kRigProgramOmnirig, kRigProgramFlex, L"7809", L"4992"},
         // Chosen by the operator, or another program's default: kept as typed.
         {kRigProgramHrd, kRigProgramRigctld, L"7810", L"7810"},
         {kRigProgramHrd, kRigProgramFlrig, L"4532", L"4532"},

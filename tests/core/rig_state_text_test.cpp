@@ -21,7 +21,7 @@ TEST(RigStateText, RigStateTexts) {
         {kRigProgramHrd, RigState::kNotReachable, L"", L"HRD not reachable \u2014 retrying"},
         {kRigProgramHrd, RigState::kReconnecting, L"IC-7300", L"Reconnecting..."},
         {kRigProgramHrd, RigState::kStopped, L"IC-7300", L"Stopped"},
-        {kRigProgramHrd, static_cast<RigState>(9), L"", L"Stopped"},
+        {kRigProgramHrd, static_cast<RigState>(10), L"", L"Stopped"},
         // The other programs: their own name, and a radio they may leave unnamed.
         {kRigProgramRigctld, RigState::kConnecting, L"", L"Connecting..."},
         {kRigProgramRigctld, RigState::kConnected, L"Dummy", L"Connected \u2014 Dummy"},
@@ -41,6 +41,11 @@ TEST(RigStateText, RigStateTexts) {
         // What the program refused, as the poller gave it.
         {kRigProgramFlex, RigState::kRefused, L"the radio refused \"sub slice all\" (error 500000A3)",
          L"Error: the radio refused \"sub slice all\" (error 500000A3)"},
+        {kRigProgramOmnirig, RigState::kConnected, L"IC-7300", L"Connected \u2014 IC-7300"},
+        {kRigProgramOmnirig, RigState::kNotReachable, L"", L"OmniRig not reachable \u2014 retrying"},
+        {kRigProgramOmnirig, RigState::kNotInstalled, L"", L"OmniRig is not installed"},
+        {kRigProgramOmnirig, RigState::kProgramClosed, L"IC-7300",
+         L"OmniRig was closed \u2014 waiting for it to run"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rigStateText(c.program, c.state, c.radio, L"127.0.0.1"), c.text)
@@ -51,8 +56,8 @@ TEST(RigStateText, RigStateTexts) {
 // A name that does not resolve is named as the field holds it, trimmed, for every program.
 TEST(RigStateText, HostThatCannotBeResolved) {
     for (const int32_t program :
-         {kRigProgramHrd, kRigProgramRigctld, kRigProgramFlrig, kRigProgramFlex,
-                                   kRigProgramTci}) {
+         {kRigProgramHrd, kRigProgramRigctld, kRigProgramFlrig, kRigProgramFlex, kRigProgramTci,
+          kRigProgramOmnirig}) {
         EXPECT_EQ(rigStateText(program, RigState::kCannotResolve, L"", L" no-such-host.invalid "),
                   L"Error: cannot resolve no-such-host.invalid");
         EXPECT_EQ(rigStateText(program, RigState::kCannotResolve, L"", L"shack-pc"),

@@ -297,7 +297,7 @@ TEST(SettingsRules, SaveWritesAllKeysInTableOrder) {
         {L"app", L"update_last"}, {L"app", L"update_skip"}, {L"hrd", L"enabled"},
         {L"hrd", L"host"}, {L"hrd", L"port"}, {L"hrd", L"interval"}, {L"hrd", L"mycall"},
         {L"hrd", L"operator"}, {L"hrd", L"program"}, {L"hrd", L"tci_receiver"},
-        {L"wsjtx", L"enabled"}, {L"wsjtx", L"ip"},
+        {L"hrd", L"omnirig_rig"}, {L"wsjtx", L"enabled"}, {L"wsjtx", L"ip"},
         {L"wsjtx", L"port"}, {L"wsjtx", L"other_pcs"},
         {L"js8call", L"enabled"}, {L"js8call", L"ip"}, {L"js8call", L"port"}};
     EXPECT_EQ(ini.writeOrder, expected);
@@ -439,6 +439,8 @@ TEST(SettingsRules, RigProgramLoadsByNameAndAnyOtherTextAsHrd) {
         {L"flexradio", kRigProgramHrd}, {L"smartsdr", kRigProgramHrd},
         {L"tci", kRigProgramTci},    {L" TCI ", kRigProgramTci},
         {L"expertsdr", kRigProgramHrd},
+        {L"omnirig", kRigProgramOmnirig}, {L"OmniRig", kRigProgramOmnirig},
+        {L"omni", kRigProgramHrd},
     };
     for (const auto& c : cases) {
         FakeIni ini;
@@ -457,7 +459,7 @@ TEST(SettingsRules, RigProgramIsSavedByNameAndAnUnknownValueAsHrd) {
     } cases[] = {
         {kRigProgramHrd, L"hrd"}, {kRigProgramRigctld, L"rigctld"}, {kRigProgramFlrig, L"flrig"},
         {3, L"flex"},             {-1, L"hrd"},
-        {kRigProgramTci, L"tci"}, {kRigProgramCount, L"hrd"},
+        {kRigProgramTci, L"tci"}, {kRigProgramOmnirig, L"omnirig"}, {kRigProgramCount, L"hrd"},
     };
     for (const auto& c : cases) {
         FakeIni ini;
@@ -471,8 +473,8 @@ TEST(SettingsRules, RigProgramIsSavedByNameAndAnUnknownValueAsHrd) {
 }
 
 // TCI's receiver is 0 or 1; a file from before it, or any other value, follows receiver 0. It
-// is the last key of [hrd].
-TEST(SettingsRules, TciReceiverLoadsAsZeroOrOneAndIsSavedLastInItsSection) {
+// and OmniRig's radio are the last keys of [hrd].
+TEST(SettingsRules, TciReceiverLoadsAsZeroOrOneAndIsSavedAtTheEndOfItsSection) {
     const struct {
         const wchar_t* stored;  // null: no such key
         int32_t loaded;
@@ -499,7 +501,33 @@ TEST(SettingsRules, TciReceiverLoadsAsZeroOrOneAndIsSavedLastInItsSection) {
     for (size_t i = 0; i < kSettingsSchemaSize; ++i) {
         if (std::wstring(kSettingsSchema[i].section) == L"hrd") last = i;
     }
-    EXPECT_EQ(std::wstring(kSettingsSchema[last].key), L"tci_receiver");
+    // OmniRig's radio follows it, the newest key last.
+    EXPECT_EQ(std::wstring(kSettingsSchema[last - 1].key), L"tci_receiver");
+    EXPECT_EQ(std::wstring(kSettingsSchema[last].key), L"omnirig_rig");
+}
+
+// OmniRig's radio is kept as OmniRig numbers it, 1 or 2; a file from before the choice, or any
+// other value, reads as Rig 1.
+TEST(SettingsRules, OmnirigRigLoadsAndSavesAsOneOrTwo) {
+    const struct {
+        const wchar_t* stored;  // null: no such key
+        int32_t loaded;
+        const wchar_t* saved;
+    } cases[] = {
+        {nullptr, 0, L"1"}, {L"1", 0, L"1"}, {L"2", 1, L"2"}, {L" 2 ", 1, L"2"},
+        {L"3", 0, L"1"},    {L"0", 0, L"1"}, {L"", 0, L"1"},  {L"rig2", 0, L"1"},
+    };
+    for (const auto& c : cases) {
+        FakeIni ini;
+        if (c.stored) ini.values[{L"hrd", L"omnirig_rig"}] = c.stored;
+        Settings s;
+        s.omnirigRig = 5;
+        loadSettingsFrom(s, ini.reader());
+        EXPECT_EQ(s.omnirigRig, c.loaded) << (c.stored ? c.stored : L"missing");
+        FakeIni out;
+        ASSERT_TRUE(saveSettingsTo(s, out.writer()));
+        EXPECT_EQ((out.values[{L"hrd", L"omnirig_rig"}]), c.saved);
+    }
 }
 
 }  // namespace

@@ -90,9 +90,10 @@ EXPECTED = [
     (3, LABEL, 0, "JS8Call Port"),
     (3, NUMBER, 1097, "2242"),
     (3, LABEL, 1098, "Disabled"),
-    (4, CHECK, 1070, "Enable rig control over TCP"),
+    (4, CHECK, 1070, "Enable rig control"),
     (4, LABEL, 0, "Program"),
     (4, COMBO, 1077, "Hamlib rigctld"),
+    (4, COMBO, 1079, "Rig 1"),
     (4, LABEL, 0, "Host"),
     (4, EDIT, 1071, "127.0.0.1"),
     (4, LABEL, 0, "Port"),
@@ -270,9 +271,11 @@ def test_combo_lists_and_selection_by_value(window):
     # The rig page's program, chosen by its place in the list.
     assert app.combo(1077) == (1, [(0, "Ham Radio Deluxe (default)"), (0, "Hamlib rigctld"),
                                    (0, "FLRig"), (0, "FlexRadio SmartSDR"),
-                                   (0, "TCI (SDR programs)")])
+                                   (0, "TCI (SDR programs)"), (0, "OmniRig")])
     # TCI's receiver, by its number.
     assert app.combo(1078) == (0, [(0, "0 (RX1)"), (0, "1 (RX2)")])
+    # OmniRig's radio, by its place too.
+    assert app.combo(1079) == (0, [(0, "Rig 1"), (0, "Rig 2")])
 
 
 def test_start_check_states(window):
@@ -288,7 +291,10 @@ def test_start_check_states(window):
 def test_tab_shows_only_its_page(window, page):
     dpi, session, app = window
     app.tab(page)
-    expected_visible = [p is None or p == page for p, *_ in EXPECTED]
+    # OmniRig's radio and TCI's receiver show only while their program is chosen; this file
+    # chooses rigctld.
+    expected_visible = [(row[0] is None or row[0] == page) and only_for(row) in (None, RIGCTLD)
+                        for row in EXPECTED]
 
     def visibility():
         flags = [c["visible"] for c in app.children()]
@@ -301,8 +307,17 @@ def test_tab_shows_only_its_page(window, page):
 
 
 # Whichever program is chosen, the rig page shows its host and port where they were, covering
-# nothing, and the port field follows the program. Ends on the file's own choice (rigctld).
-RIG_CHOICES = [(4, "50001"), (3, "4992"), (2, "12345"), (0, "7809"), (1, "4532")]
+# nothing, and the port field follows the program; for OmniRig, reached without TCP, its radio
+# instead, and TCI's receiver only for TCI. Ends on the file's own choice (rigctld).
+RIGCTLD, TCI, OMNIRIG = 1, 4, 5
+RIG_CHOICES = [(TCI, "50001"), (3, "4992"), (2, "12345"), (0, "7809"), (OMNIRIG, "7809"),
+               (RIGCTLD, "4532")]
+# The rig page's rows that show for one program only, by id or, for a label, by its text.
+ONLY_FOR = {1078: TCI, "TCI RX": TCI, 1079: OMNIRIG}
+
+
+def only_for(row):
+    return ONLY_FOR.get(row[2], ONLY_FOR.get(row[3]))
 
 
 def test_the_rig_page_shows_host_and_port_for_every_program(window):
@@ -316,8 +331,11 @@ def test_the_rig_page_shows_host_and_port_for_every_program(window):
         page = [(c, row) for c, row in zip(app.children(), EXPECTED) if row[0] in (None, 4)
                 and row[1] != TAB]
         for c, row in page:
-            if row[2] in (1071, 1072, 1078):
-                assert c["visible"] and c["rect"] == before[row[2]], (index, dpi, row)
+            if row[2] in (1071, 1072):
+                assert c["visible"] == (index != OMNIRIG), (index, dpi, row)
+                assert c["rect"] == before[row[2]], (index, dpi, row)
+            if only_for(row) is not None:
+                assert c["visible"] == (index == only_for(row)), (index, dpi, row)
         for i, (a, row_a) in enumerate(page):
             for b, row_b in page[i + 1:]:
                 assert not overlap(a["rect"], b["rect"]), (index, dpi, row_a[3], row_b[3])

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "sources/rig/flex/flex_exchange_win.h"
+#include "sources/rig/omnirig/omnirig_exchange_win.h"
 #include "sources/rig/flrig/flrig_exchange_win.h"
 #include "sources/rig/hrd/hrd_exchange_win.h"
 #include "sources/rig/rig_link_win.h"
@@ -377,6 +378,7 @@ TEST(RigExchange, EveryProgramIsARowOfTheTable) {
         {kRigProgramFlrig, kRigProgramFlrig, &kFlrigSteps},
         {kRigProgramFlex, kRigProgramFlex, &kFlexSteps},
         {kRigProgramTci, kRigProgramTci, &kTciSteps},
+        {kRigProgramOmnirig, kRigProgramOmnirig, &kOmnirigSteps},
         {-1, kRigProgramHrd, &kHrdSteps},
         {kRigProgramCount, kRigProgramHrd, &kHrdSteps},
     };
