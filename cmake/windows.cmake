@@ -45,6 +45,12 @@ target_compile_options(vantrel_add_root_cert PRIVATE ${VANTREL_WARNINGS})
 target_link_options(vantrel_add_root_cert PRIVATE -municode ${VANTREL_STATIC_LINK})
 target_link_libraries(vantrel_add_root_cert PRIVATE crypt32)
 
+# And the notification area that records what a program hands the shell.
+add_executable(vantrel_tray_watch "${CMAKE_SOURCE_DIR}/tests/e2e/tray_watch.cpp")
+target_compile_options(vantrel_tray_watch PRIVATE ${VANTREL_WARNINGS})
+target_link_options(vantrel_tray_watch PRIVATE -municode ${VANTREL_STATIC_LINK})
+target_link_libraries(vantrel_tray_watch PRIVATE user32)
+
 # The bare receive loop that scripts/bench_udp_ceiling.py sets beside Vantrel.exe's receiver.
 add_executable(udp_receive_ceiling "${CMAKE_SOURCE_DIR}/bench/udp_receive_ceiling_win.cpp")
 target_compile_options(udp_receive_ceiling PRIVATE ${VANTREL_WARNINGS})
