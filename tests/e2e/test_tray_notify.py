@@ -172,3 +172,20 @@ def test_with_the_box_off_no_balloon(session):
         assert app.exit() == 0
     finally:
         dashboard.close()
+
+
+def test_a_dashboard_that_cannot_be_reached_is_told_with_the_error_of_its_log_line(session):
+    tray = TrayWatch(session)
+    closed = Dashboard()
+    closed.close()  # nothing listens on its port any more: each post is refused
+    port, app = start(session, closed)
+    send_udp(port, radio(1407400))
+    (balloon,) = wait_until(tray.balloons, message="the failing balloon")
+    assert balloon["info_flags"] == NIIF_WARNING
+    lines = session.wait_log(lambda m: m.startswith("WP dashboard post failed after "))
+    reasons = {m.split(" ms: ", 1)[1] for _, m in lines}
+    assert len(reasons) == 1, reasons
+    (reason,) = reasons
+    assert reason.startswith("no reply (code "), reason
+    assert balloon["info"] == "3 posts in a row failed. The last: " + reason
+    assert app.exit() == 0
