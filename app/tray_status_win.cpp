@@ -4,6 +4,7 @@
 
 #include "app/app_state_win.h"
 #include "base/error_text_win.h"
+#include "settings/dashboards.h"
 #include "system/log_win.h"
 
 namespace {
@@ -21,9 +22,8 @@ NOTIFYICONDATAW iconData(UINT flags) {
 
 void showTrayTip() {
     TrayStatus& tray = appState.trayStatus;
-    const bool enabled[kPostTargetCount] = {appState.settings.corvanta.enabled,
-                                            appState.settings.wp.enabled};
-    for (PostTarget t : kPostTargets) tray.dashboards[t].enabled = enabled[t];
+    for (PostTarget t : kPostTargets)
+        tray.dashboards[t].enabled = dashboardOf(appState.settings, t).enabled;
     const std::wstring tip = trayTipText(copyStatus(appState.statusStore).record, tray.dashboards);
     if (tip == tray.tip) return;
     tray.tip = tip;
