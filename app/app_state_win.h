@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "app/source_worker_win.h"
+#include "app/tray_state.h"
 #include "app/worker_thread_win.h"
 #include "base/win_handles_win.h"
 #include "posting/post_history.h"
@@ -37,6 +38,8 @@ struct AppState {
     bool trayIconAdded = false;
     // Adding the icon is tried again a few times while the shell is not ready for it.
     int trayRetriesLeft = 6;
+    // The icon's tooltip and what it and the balloons know of each dashboard's posts.
+    TrayStatus trayStatus;
 
     std::shared_ptr<UpdateCheckState> updateCheck = std::make_shared<UpdateCheckState>();
 

@@ -6,6 +6,7 @@
 
 #include "app/app_state_win.h"
 #include "app/source_table_win.h"
+#include "app/tray_status_win.h"
 #include "app/workers_win.h"
 #include "posting/clear_text_url.h"
 #include "settings/settings_store_win.h"
@@ -45,6 +46,8 @@ void saveSettingsCommand() {
     // A running receiver or poller is stopped and a new one starts with the saved settings at
     // once, without the pause that follows a failure.
     followSourcesAfterSave(next);
+    // A dashboard switched on or off comes into or goes out of the tray's tooltip.
+    followTrayTip();
 
     showSaveOutcome(saved);
 }

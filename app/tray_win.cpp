@@ -46,7 +46,7 @@ void addTrayIcon() {
     data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data.uCallbackMessage = WM_TRAYICON;
     data.hIcon = appState.appIcon;
-    lstrcpynW(data.szTip, L"Vantrel", ARRAYSIZE(data.szTip));
+    lstrcpynW(data.szTip, appState.trayStatus.tip.c_str(), ARRAYSIZE(data.szTip));
     if (Shell_NotifyIconW(NIM_ADD, &data)) {
         appState.trayIconAdded = true;
         return;

@@ -10,8 +10,10 @@
 #include "app/lifecycle_win.h"
 #include "app/source_table_win.h"
 #include "app/start_with_windows_command_win.h"
+#include "app/tray_status_win.h"
 #include "app/tray_win.h"
 #include "app/workers_win.h"
+#include "posting/post_attempt.h"
 #include "settings/settings_store_win.h"
 #include "settings/dashboards.h"
 #include "system/start_with_windows_win.h"
@@ -100,12 +102,16 @@ const MessageEntry kWorkerMessages[] = {
          appState.statusRefreshPending.store(false);
          // The copy is taken under the status lock; the labels are painted without holding it.
          showLiveStatus(appState.controls, copyStatus(appState.statusStore).record);
+         followTrayTip();
      }},
     {WM_POST_RESULT,
      [](WPARAM w, LPARAM l) {
-         const bool keyLost =
-             dashboardOf(appState.settings, static_cast<PostTarget>(w)).apiKeyLost;
-         handlePostResult(appState.controls, w, l, keyLost);
+         const PostTarget target = w == kPostCorvanta ? kPostCorvanta : kPostWp;
+         const PostAttempt outcome = unpackPostOutcome(static_cast<uint64_t>(l));
+         const bool keyLost = dashboardOf(appState.settings, target).apiKeyLost;
+         handlePostResult(appState.controls, target,
+                          postSucceeded(outcome) ? kPostSucceeded : kPostFailed, keyLost);
+         followPostResult(target, outcome);
      }},
     {WM_UPDATE_RESULT, onUpdateResult},
     {WM_SOURCE_STATE, [](WPARAM w, LPARAM) { showSourceState(w); }},
@@ -121,6 +127,8 @@ void onCreate(HWND window) {
     noteWpUrlInUse();
     startPoster();
     startSourcesAtCreate();
+    // The tooltip the icon is added with already names the dashboards in use.
+    followTrayTip();
 }
 
 void onNotify(HWND window, const NMHDR* header) {
@@ -198,7 +206,7 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             onCommand(wParam);
             return 0;
         case WM_TIMER:
-            if (handleTrayTimer(wParam)) return 0;
+            if (handleTrayTimer(wParam) || handleTrayTipTimer(wParam)) return 0;
             break;
         default:
             if (onOwnMessage(message, wParam, lParam)) return 0;

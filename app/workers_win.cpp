@@ -63,7 +63,7 @@ void startPoster() {
     ctx.report = [window, history](PostTarget target, const PostAttempt& attempt) {
         recordPostResult(*history, target, localLogTime(), attempt);
         postToWindow(window, WM_POST_RESULT, static_cast<WPARAM>(target),
-                     postSucceeded(attempt) ? kPostSucceeded : kPostFailed);
+                     static_cast<LPARAM>(packPostOutcome(attempt)));
     };
     HANDLE ended = appState.posterEnded.handle;
     if (ended != nullptr) ResetEvent(ended);

@@ -63,6 +63,11 @@ target_include_directories(omnirig_fake PRIVATE "${omnirig_out}")
 target_compile_options(omnirig_fake PRIVATE -Wall -Wextra)
 target_link_options(omnirig_fake PRIVATE -municode ${VANTREL_STATIC_LINK})
 target_link_libraries(omnirig_fake PRIVATE ole32 oleaut32 uuid advapi32 user32)
+# And the notification area that records what a program hands the shell.
+add_executable(vantrel_tray_watch "${CMAKE_SOURCE_DIR}/tests/e2e/tray_watch.cpp")
+target_compile_options(vantrel_tray_watch PRIVATE ${VANTREL_WARNINGS})
+target_link_options(vantrel_tray_watch PRIVATE -municode ${VANTREL_STATIC_LINK})
+target_link_libraries(vantrel_tray_watch PRIVATE user32)
 
 # The bare receive loop that scripts/bench_udp_ceiling.py sets beside Vantrel.exe's receiver.
 add_executable(udp_receive_ceiling "${CMAKE_SOURCE_DIR}/bench/udp_receive_ceiling_win.cpp")

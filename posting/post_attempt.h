@@ -34,3 +34,13 @@ bool postSucceeded(const PostAttempt& outcome);
 // not done within 10 s, given up ...", "... post not sent: ...".
 // Never the request's body or the API key: neither is in the outcome.
 std::string postAttemptLine(const std::string& target, const PostAttempt& outcome);
+
+// Why a post failed, in the words of its log line: "HTTP 500", "no reply (code 12029: ...)",
+// "not done within 10 s, given up (...)", "not sent: ...". Empty for a post that succeeded.
+std::string postFailureReason(const PostAttempt& outcome);
+
+// The outcome's flags, HTTP status and Windows error in one 64-bit word, so that a window
+// message can carry them without a pointer; the failure text and the time it took stay behind
+// (the receiver describes the error code again). A status above 65535 is kept as 65535.
+uint64_t packPostOutcome(const PostAttempt& outcome);
+PostAttempt unpackPostOutcome(uint64_t packed);

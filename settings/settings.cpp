@@ -83,6 +83,8 @@ const SettingRow kSettingsSchema[] = {
     {L"app", L"update_check", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(updateCheck)},
     {L"app", L"update_last", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(updateLast)},
     {L"app", L"update_skip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(updateSkip)},
+    {L"app", L"notify_posting", SettingKind::Flag, LoadRule::AsStored,
+     VANTREL_MEMBER(notifyPosting)},
 
     {L"hrd", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(rigEnabled)},
     {L"hrd", L"host", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(rigHost)},

@@ -70,6 +70,9 @@ struct Settings {
     bool updateCheck = true;
     std::wstring updateLast;
     std::wstring updateSkip;
+    // A balloon from the tray icon when posts to a dashboard keep failing, and when they work
+    // again.
+    bool notifyPosting = true;
     bool rigEnabled = false;
     std::wstring rigHost = L"127.0.0.1";
     int32_t rigPort = kDefaultHrdPort;

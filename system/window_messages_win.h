@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "system/worker_states.h"
 
 // The tray icon's callback; lParam is the mouse message.
@@ -16,8 +18,11 @@ constexpr UINT WM_STATUS_CHANGED = WM_APP + 10;
 // (system/source_state_win.h); one message stands for every change until the window reads it.
 // A source that stopped after an internal failure says so here too, with its failed state.
 constexpr UINT WM_SOURCE_STATE = WM_APP + 11;
-// wParam: PostTarget; lParam: PostOutcome (both system/worker_states.h).
+// wParam: PostTarget (system/worker_states.h); lParam: the post's outcome, its flags, HTTP
+// status and error code packed in one word by packPostOutcome (posting/post_attempt.h, which
+// the sender and the receiver include), so that the window can tell why it failed.
 constexpr UINT WM_POST_RESULT = WM_APP + 12;
+static_assert(sizeof(LPARAM) >= sizeof(uint64_t), "a post's outcome travels in lParam whole");
 // wParam: UpdateTrigger; lParam: UpdateResult (update/version.h, which the receiver includes).
 constexpr UINT WM_UPDATE_RESULT = WM_APP + 13;
 // The dashboard Poster stopped after an internal failure; no parameters.

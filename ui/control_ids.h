@@ -14,6 +14,7 @@ enum ControlId : int {
     kIdStartWithWindows = 1031,
     kIdDemoSource = 1032,
     kIdUpdateCheck = 1033,
+    kIdNotifyPosting = 1034,
     kIdSave = 1040,
     kIdExit = 1041,
     kIdCorvantaEnable = 1050,

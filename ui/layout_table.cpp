@@ -248,6 +248,9 @@ void addApplicationPage(LayoutBuilder& b) {
     shows(b.checkbox(kIdUpdateCheck, L"Check for updates at startup (once a day)", 24, 150, 400),
           VANTREL_MEMBER(updateCheck));
     b.label(L"Quiet when there is no internet; asks before downloading.", 40, 170, 400, 18);
+    shows(b.checkbox(kIdNotifyPosting, L"Notify when posting fails or recovers", 24, 196, 400),
+          VANTREL_MEMBER(notifyPosting));
+    b.label(L"A tray balloon after 3 failed posts to a dashboard in a row.", 40, 216, 400, 18);
 }
 
 void addHelpPage(LayoutBuilder& b, const std::wstring& serviceUrl) {

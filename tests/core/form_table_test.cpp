@@ -114,6 +114,7 @@ TEST(FormTable, EachSettingControlHasItsRow) {
         {kIdJs8callPort, FormKind::Number, &s.js8callPort},
         {kIdStartMinimized, FormKind::CheckBox, &s.startMinimized},
         {kIdUpdateCheck, FormKind::CheckBox, &s.updateCheck},
+        {kIdNotifyPosting, FormKind::CheckBox, &s.notifyPosting},
     };
     for (const auto& c : cases) {
         const FormRow* row = formRowFor(c.id);

@@ -125,6 +125,8 @@ const Placement kPlacements[] = {
     {6, C, 1032, 24, 122, 400, 20},
     {6, C, 1033, 24, 150, 400, 20},
     {6, L, 0, 40, 170, 400, 18},
+    {6, C, 1034, 24, 196, 400, 20},
+    {6, L, 0, 40, 216, 400, 18},
     {7, L, 0, 24, 48, 380, 18},
     {7, L, 0, 24, 70, 380, 18},
     {7, B, 1080, 24, 100, 200, 24},
@@ -188,7 +190,7 @@ TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
                             kIdCheckUpdates, kIdWsjtxEnable,
                             kIdWsjtxIp, kIdWsjtxPort, kIdWsjtxOtherPcs, kIdJs8callEnable,
                             kIdJs8callIp, kIdJs8callPort, kIdCorvantaRepost, kIdWpRepost,
-                            kIdSaveReport};
+                            kIdSaveReport, kIdNotifyPosting};
     EXPECT_EQ(ids.size(), std::size(expected));
     for (int id : expected) EXPECT_EQ(ids.count(id), 1u) << id;
 }

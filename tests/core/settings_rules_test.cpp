@@ -70,6 +70,7 @@ TEST(SettingsRules, DefaultsWhenEveryKeyIsMissing) {
     EXPECT_TRUE(s.startMinimized);
     EXPECT_TRUE(s.updateCheck);
     EXPECT_EQ(s.updateLast, L"");
+    EXPECT_TRUE(s.notifyPosting);
     EXPECT_FALSE(s.rigEnabled);
     EXPECT_EQ(s.rigHost, L"127.0.0.1");
     EXPECT_EQ(s.rigPort, 7809);
@@ -294,7 +295,8 @@ TEST(SettingsRules, SaveWritesAllKeysInTableOrder) {
         {L"wp", L"url"}, {L"wp", L"id"}, {L"wp", L"api_key"}, {L"wp", L"interval"},
         {L"wp", L"repost_minutes"}, {L"udp", L"enabled"}, {L"udp", L"ip"},
         {L"udp", L"port"}, {L"app", L"start_minimized"}, {L"app", L"update_check"},
-        {L"app", L"update_last"}, {L"app", L"update_skip"}, {L"hrd", L"enabled"},
+        {L"app", L"update_last"}, {L"app", L"update_skip"}, {L"app", L"notify_posting"},
+        {L"hrd", L"enabled"},
         {L"hrd", L"host"}, {L"hrd", L"port"}, {L"hrd", L"interval"}, {L"hrd", L"mycall"},
         {L"hrd", L"operator"}, {L"hrd", L"program"}, {L"hrd", L"tci_receiver"},
         {L"hrd", L"omnirig_rig"}, {L"wsjtx", L"enabled"}, {L"wsjtx", L"ip"},

@@ -45,6 +45,8 @@ def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(sessio
     # A new key goes at the end of its section.
     assert [list(saved[s])[-1] for s in ("corvanta", "wp")] == ["repost_minutes"] * 2
     assert (saved["corvanta"]["repost_minutes"], saved["wp"]["repost_minutes"]) == ("0", "0")
+    # The posting balloons stay on for a file from before them.
+    assert (list(saved["app"])[-1], saved["app"]["notify_posting"]) == ("notify_posting", "1")
     text = session.settings_text()
     assert text.index("[hrd]") < text.index("[wsjtx]")
     assert saved["wp"]["api_key"] not in ("", FOREIGN_KEY, "NEW KEY")

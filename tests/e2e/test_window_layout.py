@@ -120,6 +120,8 @@ EXPECTED += [
     (6, CHECK, 1032, "Test mode (send demo data when no UDP is received)"),
     (6, CHECK, 1033, "Check for updates at startup (once a day)"),
     (6, LABEL, 0, "Quiet when there is no internet; asks before downloading."),
+    (6, CHECK, 1034, "Notify when posting fails or recovers"),
+    (6, LABEL, 0, "A tray balloon after 3 failed posts to a dashboard in a row."),
     (7, LABEL, 0, f"Vantrel  v{VERSION}"),
     (7, LABEL, 0, "by QX7KB"),
     (7, BUTTON, 1080, "Open " + SERVICE_HOST),
@@ -285,6 +287,8 @@ def test_start_check_states(window):
     # mode never starts checked.
     for cid in (1050, 1060, 1014, 1070, 1090, 1094, 1095, 1030, 1031, 1032, 1033):
         assert app.check(cid) == 0, cid
+    # Posting balloons are on unless the file says otherwise, and this one is from before them.
+    assert app.check(1034) == 1
 
 
 @pytest.mark.parametrize("page", [1, 2, 3, 4, 5, 6, 7, 0])

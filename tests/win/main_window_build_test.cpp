@@ -35,6 +35,7 @@ protected:
         s.loggerPort = 2333;
         s.startMinimized = true;
         s.updateCheck = false;
+        s.notifyPosting = false;
         s.rigEnabled = true;
         s.rigHost = L"hrd.invalid";
         s.rigPort = 4532;
@@ -121,6 +122,7 @@ TEST_F(MainWindowBuild, FieldsAreFilledFromSettings) {
     EXPECT_EQ(text(control(kIdRigState)), L"Enabled");
     EXPECT_TRUE(checked(control(kIdStartMinimized)));
     EXPECT_FALSE(checked(control(kIdUpdateCheck)));
+    EXPECT_FALSE(checked(control(kIdNotifyPosting)));
     EXPECT_FALSE(checked(control(kIdDemoSource)));
 }
 
