@@ -8,12 +8,11 @@ import signal
 import socket
 import struct
 import subprocess
-import time
 
 import pytest
 
 from fake_tci import FakeTci
-from harness import free_port, wait_until
+from harness import wait_until
 from test_js8call import ASOUNDRC
 from test_tci import DASH, first_post, start, wait_state
 

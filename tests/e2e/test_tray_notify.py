@@ -9,8 +9,6 @@ import socket
 import subprocess
 import time
 
-import pytest
-
 from harness import (BUILD_DIR, LOGGER_STATE, NOTIFY_POSTING, Dashboard, base_settings, free_port,
                      send_udp, wait_until)
 
