@@ -5,6 +5,7 @@
 
 #include "app/app_state_win.h"
 #include "sources/demo/demo_source.h"
+#include "sources/js8call/js8_line.h"
 #include "sources/logger/logger_state_text.h"
 #include "sources/rig/rig_state_text.h"
 #include "sources/wsjtx/wsjtx_line.h"
@@ -84,6 +85,22 @@ void showRig(const SourceState& s, const SourceSettings& started) {
              rigStateText(poller.program, static_cast<RigState>(s.state), s.detail, poller.host));
 }
 
+// The JS8Call listener ---------------------------------------------------------------------------
+
+void js8callBody(const SourceSettings& settings, const SourceRunContext& run) {
+    Js8callListenerContext ctx;
+    ctx.settings = startedAs<Js8callListenerSettings>(settings);
+    ctx.signal = run.signal;
+    ctx.status = run.status;
+    ctx.state = run.report;
+    ctx.demoSourceOn = run.demoSourceOn;
+    js8callListenerThread(ctx);
+}
+
+void showJs8call(const SourceState& s, const SourceSettings&) {
+    setLabel(kIdJs8callState, js8StateText(Js8Line{static_cast<Js8State>(s.state), s.detail}));
+}
+
 // The demo source (test mode) -------------------------------------------------------------------
 
 // What the demo source reports: only that it stopped after an internal failure.
@@ -143,6 +160,13 @@ const SourceTableRow kSourceTable[kSourceCount] = {
      },
      rigBody, static_cast<int>(RigState::kFailed), nullptr,
      [] { setLabel(kIdRigState, L"Disabled"); }, showRig},
+    {L"JS8Call listener", kIdJs8callState, [](const Settings& s) { return s.js8callEnabled; },
+     UnchangedSettings::kRestart,
+     [](const Settings& s) -> SourceSettings {
+         return Js8callListenerSettings{s.js8callIp, s.js8callPort};
+     },
+     js8callBody, static_cast<int>(Js8State::kFailed), L"Starting...",
+     [] { setLabel(kIdJs8callState, L"Disabled"); }, showJs8call},
     {L"test mode", kIdLoggerState, nullptr, UnchangedSettings::kKeepRunning,
      [](const Settings&) -> SourceSettings { return std::monostate{}; }, demoBody, kDemoFailed,
      kDemoSourceLoggerText, showDemoOff, showDemo},

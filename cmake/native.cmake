@@ -32,6 +32,8 @@ if(VANTREL_FUZZ)
     set(fuzz_args_datagram_fuzz "-max_len=65536 -len_control=0")
     # A sequence needs room for seventeen radios and for values past the 1,024-unit cut.
     set(fuzz_args_status_sequence_fuzz "-max_len=65536")
+    # Past the JSON reader's 16 KiB limit, so that both sides of it are tried.
+    set(fuzz_args_js8_message_fuzz "-max_len=20000")
     foreach(src IN LISTS fuzz_sources)
         get_filename_component(name "${src}" NAME_WE)
         add_executable(${name} "${src}")

@@ -5,6 +5,9 @@ set -euo pipefail
 packages=(cmake ninja-build g++ clang libclang-rt-14-dev googletest libgtest-dev libbenchmark-dev
           mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth x11-utils imagemagick
           python3 python3-pytest openssl nsis zip iproute2 libhamlib-utils flrig)
+# The real JS8Call, a peer of the end-to-end tests, and the X test extension that logs a contact
+# in its window.
+packages+=(js8call libxtst6)
 if [ "${1:-}" = "--run-only" ]; then
     packages=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth)
 elif [ "${1:-}" = "--release" ]; then

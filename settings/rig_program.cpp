@@ -2,14 +2,16 @@
 
 #include "base/trim.h"
 
-const wchar_t* const kRigProgramKeys[] = {L"hrd", L"rigctld", L"flrig", nullptr};
+const wchar_t* const kRigProgramKeys[] = {L"hrd", L"rigctld", L"flrig", L"flex", nullptr};
 
 namespace {
 
-constexpr int32_t kRigProgramPorts[kRigProgramCount] = {kDefaultHrdPort, 4532, 12345};
+constexpr int32_t kRigProgramPorts[kRigProgramCount] = {kDefaultHrdPort, 4532, 12345, 4992};
 
-const wchar_t* const kRigProgramNames[kRigProgramCount] = {L"HRD", L"rigctld", L"FLRig"};
-const wchar_t* const kRigProgramApps[kRigProgramCount] = {L"HRD", L"Hamlib", L"FLRig"};
+const wchar_t* const kRigProgramNames[kRigProgramCount] = {L"HRD", L"rigctld", L"FLRig",
+                                                           L"FlexRadio"};
+const wchar_t* const kRigProgramApps[kRigProgramCount] = {L"HRD", L"Hamlib", L"FLRig",
+                                                          L"SmartSDR"};
 
 }  // namespace
 

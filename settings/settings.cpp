@@ -85,6 +85,10 @@ const SettingRow kSettingsSchema[] = {
     {L"wsjtx", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(wsjtxIp)},
     {L"wsjtx", L"port", SettingKind::Number, LoadRule::Port, VANTREL_MEMBER(wsjtxPort)},
     {L"wsjtx", L"other_pcs", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(wsjtxOtherPcs)},
+
+    {L"js8call", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(js8callEnabled)},
+    {L"js8call", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(js8callIp)},
+    {L"js8call", L"port", SettingKind::Number, LoadRule::Port, VANTREL_MEMBER(js8callPort)},
 };
 
 const size_t kSettingsSchemaSize = sizeof kSettingsSchema / sizeof kSettingsSchema[0];

@@ -21,6 +21,8 @@ extern const wchar_t* const kDefaultWpUrl;
 constexpr int32_t kDefaultLoggerPort = 12060;
 // What WSJT-X and JTDX send their UDP messages to unless told otherwise.
 constexpr int32_t kDefaultWsjtxPort = 2237;
+// What JS8Call sends its UDP API datagrams to unless told otherwise.
+constexpr int32_t kDefaultJs8callPort = 2242;
 
 // The intervals the form offers, in seconds, ascending: the load rules snap a stored interval
 // to them and the combo boxes list them.
@@ -76,6 +78,9 @@ struct Settings {
     int32_t wsjtxPort = kDefaultWsjtxPort;
     // In a multicast group, also take messages sent from other PCs, not only this PC's own.
     bool wsjtxOtherPcs = false;
+    bool js8callEnabled = false;
+    std::wstring js8callIp = L"127.0.0.1";
+    int32_t js8callPort = kDefaultJs8callPort;
 };
 
 // Every option at its default: what a missing settings file loads as.

@@ -47,6 +47,11 @@ enum ControlId : int {
     kIdWsjtxPort = 1092,
     kIdWsjtxState = 1093,
     kIdWsjtxOtherPcs = 1094,
+    // The JS8Call listener's group, on the WSJT-X / JS8Call page below the WSJT-X listener's.
+    kIdJs8callEnable = 1095,
+    kIdJs8callIp = 1096,
+    kIdJs8callPort = 1097,
+    kIdJs8callState = 1098,
     // The Live Status page's value labels, one per row in row order.
     kIdLiveValueFirst = 1100,
     kIdTrayRestore = 2001,

@@ -17,7 +17,7 @@ const wchar_t* const kLiveCaptions[11] = {
 };
 
 const wchar_t* const kRigProgramChoices[] = {L"Ham Radio Deluxe (default)", L"Hamlib rigctld",
-                                             L"FLRig", nullptr};
+                                             L"FLRig", L"FlexRadio SmartSDR", nullptr};
 
 namespace {
 
@@ -146,7 +146,18 @@ void addLoggerPage(LayoutBuilder& b) {
     b.label(L"Stopped", 24, 180, 400, 18, LabelRole::LoggerState);
 }
 
-// The WSJT-X / JTDX listener, a second UDP source, on a page of its own.
+// The JS8Call listener, a UDP source of its own, as a group under the WSJT-X listener's rows.
+void addJs8callRows(LayoutBuilder& b) {
+    shows(b.checkbox(kIdJs8callEnable, L"Enable JS8Call listener", 24, 222, 420),
+          VANTREL_MEMBER(js8callEnabled));
+    b.label(L"JS8Call IP", 24, 252, 110, 18);
+    shows(b.edit(kIdJs8callIp, 150, 250, 140, 22), VANTREL_MEMBER(js8callIp), listenAddressText);
+    b.label(L"JS8Call Port", 24, 280, 110, 18);
+    shows(b.edit(kIdJs8callPort, 150, 278, 90, 22, EditStyle::Number), VANTREL_MEMBER(js8callPort));
+    b.label(L"Disabled", 24, 312, 400, 18, LabelRole::Js8callState);
+}
+
+// The WSJT-X / JTDX listener, a second UDP source, on a page it shares with JS8Call's.
 void addWsjtxPage(LayoutBuilder& b) {
     b.page = kWsjtxPage;
     shows(b.checkbox(kIdWsjtxEnable, L"Enable WSJT-X / JTDX listener", 24, 48, 420),
@@ -160,6 +171,7 @@ void addWsjtxPage(LayoutBuilder& b) {
     b.label(L"WSJT-X Port", 24, 152, 110, 18);
     shows(b.edit(kIdWsjtxPort, 150, 150, 90, 22, EditStyle::Number), VANTREL_MEMBER(wsjtxPort));
     b.label(L"Disabled", 24, 186, 400, 18, LabelRole::WsjtxState);
+    addJs8callRows(b);
 }
 
 // The rig control page: one program at a time, chosen here, read over TCP. Its state label keeps
@@ -247,6 +259,7 @@ int windowIdOf(const ControlEntry& entry) {
         case LabelRole::LoggerState: return kIdLoggerState;
         case LabelRole::RigState: return kIdRigState;
         case LabelRole::WsjtxState: return kIdWsjtxState;
+        case LabelRole::Js8callState: return kIdJs8callState;
         case LabelRole::UpdateStatus: return kIdUpdateStatus;
         case LabelRole::LiveValue: return kIdLiveValueFirst + entry.liveRow;
         case LabelRole::None: break;

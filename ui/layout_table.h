@@ -39,6 +39,7 @@ enum class LabelRole {
     LoggerState,
     RigState,
     WsjtxState,
+    Js8callState,
     UpdateStatus,
     LiveValue,
 };

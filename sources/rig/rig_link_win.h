@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -90,6 +91,19 @@ struct RigReading {
 enum class RigSetUpEnd {
     kNoAnswer,  // no answer to the first exchange: why names its command, quoted
     kFailed,    // a later exchange, or an answer that was wrong: why says what went wrong
+    kRefused,   // the program said no to a command it needs: why says which, and the status line
+                // shows it
+};
+
+// What a program that pushes its changes tells the poller while it follows them.
+struct RigFollower {
+    // The set-up worked; the session names the radio.
+    std::function<void(const RigSession& session)> connected;
+    // What the program follows, at once each time it changes, and again whenever the program
+    // shows it is still there, as each poll of a polled program writes it again.
+    std::function<void(const RigReading& reading)> changed;
+    // The program answered after the set-up: the connection works, as a poll that worked shows.
+    std::function<void()> answered;
 };
 
 // One program as the poller drives it: its set-up on a fresh connection and one poll. Each
@@ -101,4 +115,9 @@ struct RigSteps {
     // After a set-up that worked, with the settings file's path (HRD leaves its report of the
     // commands chosen beside it); may be null.
     void (*connected)(const RigSession& session, const std::wstring& settingsFilePath);
+    // Instead of setUp and poll, for a program that pushes each change (FlexRadio): the whole
+    // connection, its set-up and then each change as it comes, until it fails (why; end says how
+    // when the set-up failed before connected was called) or a stop. Null for polled programs.
+    void (*follow)(RigLink& link, const RigFollower& follower, RigSetUpEnd& end,
+                   std::string& why) = nullptr;
 };

@@ -57,7 +57,12 @@ std::string endpointText(const RigPollerSettings& settings) {
 
 // How a connection ended, which decides the label during the pause before the next attempt
 // and the log line.
-enum class ConnectionEnd { kNoAnswer, kSetUpFailed, kFailed };
+enum class ConnectionEnd { kNoAnswer, kSetUpFailed, kRefused, kFailed };
+
+ConnectionEnd connectionEndOf(RigSetUpEnd end) {
+    if (end == RigSetUpEnd::kNoAnswer) return ConnectionEnd::kNoAnswer;
+    return end == RigSetUpEnd::kRefused ? ConnectionEnd::kRefused : ConnectionEnd::kSetUpFailed;
+}
 
 // Tells the window and the log that a set-up worked; the log line is held back while the same
 // connection failed the same way at its first poll last time.
@@ -73,6 +78,15 @@ void reportConnected(PollerRun& p, const RigSession& session) {
         logEvent(line);
     }
     p.quietConnected = line;
+}
+
+// The first exchange after a set-up worked: the held-back line says so, and the run of failures
+// has ended.
+void markWorking(PollerRun& p, bool& polled) {
+    if (polled) return;
+    p.logHeldConnected();
+    p.lastFailure.clear();
+    polled = true;
 }
 
 // How a connection that was set up ended, in the log: a connection that polled is logged each
@@ -99,10 +113,7 @@ ConnectionEnd pollConnection(PollerRun& p, RigLink& link, std::string& why, bool
     const RigPollerSettings& settings = p.ctx.settings;
     RigSession session;
     RigSetUpEnd setUpEnd = RigSetUpEnd::kFailed;
-    if (!p.steps.setUp(link, session, setUpEnd, why)) {
-        return setUpEnd == RigSetUpEnd::kNoAnswer ? ConnectionEnd::kNoAnswer
-                                                  : ConnectionEnd::kSetUpFailed;
-    }
+    if (!p.steps.setUp(link, session, setUpEnd, why)) return connectionEndOf(setUpEnd);
     reportConnected(p, session);
 
     const std::chrono::milliseconds interval(static_cast<int64_t>(settings.interval) * 1000);
@@ -110,18 +121,37 @@ ConnectionEnd pollConnection(PollerRun& p, RigLink& link, std::string& why, bool
     for (;;) {
         RigReading reading;
         if (!p.steps.poll(link, session, reading, why)) break;
-        if (!polled) {
-            // Working again: the held-back line says so, and the run of failures has ended.
-            p.logHeldConnected();
-            p.lastFailure.clear();
-            polled = true;
-        }
+        markWorking(p, polled);
         // Only what rig control knows: the logger's call and contest stay as it last set them.
         applyRigUpdate(*p.ctx.status, buildRigStatus(reading.hertz, reading.mode, settings.mycall,
                                                      settings.opcall, session.radio, app));
         if (waitFor(p.worker, interval)) break;
     }
     return ConnectionEnd::kFailed;
+}
+
+// One connection to a program that pushes its changes: each is written into the station status
+// as it comes, not at the next poll, with the same failure rules as a polled program's.
+ConnectionEnd followConnection(PollerRun& p, RigLink& link, std::string& why, bool& polled) {
+    const RigPollerSettings& settings = p.ctx.settings;
+    const wchar_t* app = rigProgramApp(settings.program);
+    bool connected = false;
+    std::wstring radio;
+    RigFollower follower;
+    follower.connected = [&](const RigSession& session) {
+        connected = true;
+        radio = session.radio;
+        reportConnected(p, session);
+    };
+    follower.changed = [&](const RigReading& reading) {
+        // Only what rig control knows: the logger's call and contest stay as it last set them.
+        applyRigUpdate(*p.ctx.status, buildRigStatus(reading.hertz, reading.mode, settings.mycall,
+                                                     settings.opcall, radio, app));
+    };
+    follower.answered = [&] { markWorking(p, polled); };
+    RigSetUpEnd end = RigSetUpEnd::kFailed;
+    p.steps.follow(link, follower, end, why);
+    return connected ? ConnectionEnd::kFailed : connectionEndOf(end);
 }
 
 // The address to connect to: the host field's address, or its name looked up now (a name's
@@ -204,7 +234,8 @@ void connectAndPoll(PollerRun& p) {
 
     std::string why;
     bool polled = false;
-    const ConnectionEnd end = pollConnection(p, link, why, polled);
+    const ConnectionEnd end = p.steps.follow ? followConnection(p, link, why, polled)
+                                             : pollConnection(p, link, why, polled);
     closeRigChannel(link.channel);
     if (!p.worker.running.load()) {
         if (end == ConnectionEnd::kFailed) {
@@ -220,10 +251,15 @@ void connectAndPoll(PollerRun& p) {
     if (end == ConnectionEnd::kNoAnswer) {
         p.logFailure(p.name + " at " + endpointText(settings) +
                      " took the connection but did not answer " + why);
-    } else if (end == ConnectionEnd::kSetUpFailed) {
+    } else if (end == ConnectionEnd::kSetUpFailed || end == ConnectionEnd::kRefused) {
         p.logFailure(p.name + " set-up at " + endpointText(settings) + " failed: " + why);
     } else {
         logDisconnected(p, polled, why);
+    }
+    if (end == ConnectionEnd::kRefused) {
+        // No passing failure of the connection: the status line says what the program refused.
+        p.report(RigState::kRefused, utf8ToWide(why));
+        return;
     }
     p.report(end == ConnectionEnd::kNoAnswer ? RigState::kNotReachable : RigState::kReconnecting);
 }

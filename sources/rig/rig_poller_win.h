@@ -1,5 +1,5 @@
-// The RigPoller worker: the rig control program the rig page names (Ham Radio Deluxe, Hamlib's
-// rigctld or FLRig) over TCP into the station status. Win32 only.
+// The RigPoller worker: the rig control program the rig page names (rig_programs_win.h) over TCP
+// into the station status. Win32 only.
 #pragma once
 
 #include <windows.h>

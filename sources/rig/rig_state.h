@@ -10,4 +10,5 @@ enum class RigState : int {
     kStopped = 4,
     kCannotResolve = 5,  // the host's name has no IPv4 address (yet); retried
     kFailed = 6,         // stopped after an internal failure
+    kRefused = 7,        // the program refused a command of the set-up (the detail); retried
 };

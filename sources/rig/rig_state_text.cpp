@@ -22,6 +22,8 @@ std::wstring rigStateText(int32_t program, RigState state, const std::wstring& r
             return fittedStateText(L"Error: cannot resolve " + rigHostOf(host).name);
         case RigState::kFailed:
             return kWorkerFailedText;
+        case RigState::kRefused:
+            return fittedStateText(L"Error: " + radio);
         case RigState::kStopped:
             break;
     }

@@ -100,6 +100,9 @@ TEST(FormTable, EachSettingControlHasItsRow) {
         {kIdWsjtxIp, FormKind::Edit, &s.wsjtxIp},
         {kIdWsjtxPort, FormKind::Number, &s.wsjtxPort},
         {kIdWsjtxOtherPcs, FormKind::CheckBox, &s.wsjtxOtherPcs},
+        {kIdJs8callEnable, FormKind::CheckBox, &s.js8callEnabled},
+        {kIdJs8callIp, FormKind::Edit, &s.js8callIp},
+        {kIdJs8callPort, FormKind::Number, &s.js8callPort},
         {kIdStartMinimized, FormKind::CheckBox, &s.startMinimized},
         {kIdUpdateCheck, FormKind::CheckBox, &s.updateCheck},
     };

@@ -173,7 +173,7 @@ namespace {
 
 // rigctld and FLRig fill the same fields as HRD; only the app names the program.
 TEST(RigStatus, EveryProgramWritesTheSameFieldsUnderItsOwnName) {
-    for (const wchar_t* app : {L"HRD", L"Hamlib", L"FLRig"}) {
+    for (const wchar_t* app : {L"HRD", L"Hamlib", L"FLRig", L"SmartSDR"}) {
         const StationRecord s = buildRigStatus(7074000, L"PKTUSB", L"QX7KB", L"", L"Dummy", app);
         StationRecord expected;
         expected.freq = L"7.074";

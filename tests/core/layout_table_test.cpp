@@ -65,6 +65,12 @@ const Placement kPlacements[] = {
     {3, L, 0, 24, 152, 110, 18},
     {3, E, 1092, 150, 150, 90, 22},
     {3, L, 0, 24, 186, 400, 18},
+    {3, C, 1095, 24, 222, 420, 20},
+    {3, L, 0, 24, 252, 110, 18},
+    {3, E, 1096, 150, 250, 140, 22},
+    {3, L, 0, 24, 280, 110, 18},
+    {3, E, 1097, 150, 278, 90, 22},
+    {3, L, 0, 24, 312, 400, 18},
     {4, C, 1070, 24, 48, 360, 20},
     {4, L, 0, 24, 78, 110, 18},
     {4, X, 1077, 150, 76, 200, 120},
@@ -165,7 +171,8 @@ TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
                             kIdWpApiKey, kIdWpShow, kIdWpInterval, kIdRigEnable, kIdRigHost,
                             kIdRigPort, kIdRigInterval, kIdRigMycall, kIdRigOperator,
                             kIdRigProgram, kIdOpenService, kIdCheckUpdates, kIdWsjtxEnable,
-                            kIdWsjtxIp, kIdWsjtxPort, kIdWsjtxOtherPcs};
+                            kIdWsjtxIp, kIdWsjtxPort, kIdWsjtxOtherPcs, kIdJs8callEnable,
+                            kIdJs8callIp, kIdJs8callPort};
     EXPECT_EQ(ids.size(), std::size(expected));
     for (int id : expected) EXPECT_EQ(ids.count(id), 1u) << id;
 }
@@ -253,7 +260,7 @@ TEST(LayoutTable, ApiKeysAreMaskedAndPortsNumeric) {
         if (c.editStyle == EditStyle::Number) number.insert(c.id);
     }
     EXPECT_EQ(password, (std::set<int>{kIdCorvantaApiKey, kIdWpApiKey}));
-    EXPECT_EQ(number, (std::set<int>{kIdLoggerPort, kIdRigPort, kIdWsjtxPort}));
+    EXPECT_EQ(number, (std::set<int>{kIdLoggerPort, kIdRigPort, kIdWsjtxPort, kIdJs8callPort}));
 }
 
 TEST(LayoutTable, LivePageHasCaptionAndValueRows) {
@@ -347,7 +354,7 @@ TEST(LayoutTable, LabelsThatCodeWritesHaveAWindowIdOfTheirOwn) {
         ids.insert(id);
     }
     for (int id : ids) EXPECT_EQ(ids.count(id), 1u) << id;
-    EXPECT_EQ(written, 7 + 11);  // last post twice, clear-text warning, UDP, rig, WSJT-X, update, live
+    EXPECT_EQ(written, 8 + 11);  // last post twice, clear-text warning, UDP, rig, WSJT-X, JS8Call, update, live
     const struct {
         LabelRole role;
         int liveRow;
@@ -359,6 +366,7 @@ TEST(LayoutTable, LabelsThatCodeWritesHaveAWindowIdOfTheirOwn) {
         {LabelRole::LoggerState, -1, kIdLoggerState},
         {LabelRole::RigState, -1, kIdRigState},
         {LabelRole::WsjtxState, -1, kIdWsjtxState},
+        {LabelRole::Js8callState, -1, kIdJs8callState},
         {LabelRole::UpdateStatus, -1, kIdUpdateStatus},
         {LabelRole::LiveValue, 0, kIdLiveValueFirst},
         {LabelRole::LiveValue, 10, kIdLiveValueFirst + 10},
@@ -381,7 +389,7 @@ TEST(LayoutTable, RigProgramChoiceListsEveryProgramInTheSettingsOrder) {
     std::vector<std::wstring> texts;
     for (const wchar_t* const* t = kRigProgramChoices; *t != nullptr; ++t) texts.push_back(*t);
     EXPECT_EQ(texts, (std::vector<std::wstring>{L"Ham Radio Deluxe (default)", L"Hamlib rigctld",
-                                                L"FLRig"}));
+                                                L"FLRig", L"FlexRadio SmartSDR"}));
     EXPECT_EQ(static_cast<int>(texts.size()), kRigProgramCount);
     EXPECT_EQ(defaultSettings().rigProgram, kRigProgramHrd);
     int combos = 0;

@@ -10,7 +10,8 @@ TEST(RigProgram, DefaultPortsAndValuesOutOfRange) {
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramHrd), 7809);
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramRigctld), 4532);
     EXPECT_EQ(rigProgramDefaultPort(kRigProgramFlrig), 12345);
-    EXPECT_EQ(rigProgramDefaultPort(3), 7809);
+    EXPECT_EQ(rigProgramDefaultPort(kRigProgramFlex), 4992);
+    EXPECT_EQ(rigProgramDefaultPort(kRigProgramCount), 7809);
     EXPECT_EQ(rigProgramDefaultPort(-1), 7809);
     EXPECT_EQ(rigProgramOf(2), kRigProgramFlrig);
     EXPECT_EQ(rigProgramOf(7), kRigProgramHrd);
@@ -25,7 +26,8 @@ TEST(RigProgram, NamesAndApps) {
         {kRigProgramHrd, L"HRD", L"HRD"},
         {kRigProgramRigctld, L"rigctld", L"Hamlib"},
         {kRigProgramFlrig, L"FLRig", L"FLRig"},
-        {5, L"HRD", L"HRD"},
+        {kRigProgramFlex, L"FlexRadio", L"SmartSDR"},
+        {kRigProgramCount, L"HRD", L"HRD"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(rigProgramName(c.program), c.name) << c.program;
@@ -47,6 +49,9 @@ TEST(RigProgram, PortFollowsTheProgramOnlyFromTheOldDefault) {
         {kRigProgramFlrig, kRigProgramHrd, L"12345", L"7809"},
         {kRigProgramRigctld, kRigProgramHrd, L"4532", L"7809"},
         {kRigProgramFlrig, kRigProgramRigctld, L" 12345 ", L"4532"},
+        {kRigProgramHrd, kRigProgramFlex, L"7809", L"4992"},
+        {kRigProgramFlex, kRigProgramFlrig, L"4992", L"12345"},
+        {kRigProgramFlex, kRigProgramHrd, L"4993", L"4993"},
         // Chosen by the operator, or another program's default: kept as typed.
         {kRigProgramHrd, kRigProgramRigctld, L"7810", L"7810"},
         {kRigProgramHrd, kRigProgramFlrig, L"4532", L"4532"},

@@ -32,6 +32,12 @@ TEST(RigStateText, RigStateTexts) {
         {kRigProgramFlrig, RigState::kReconnecting, L"", L"Reconnecting..."},
         {kRigProgramFlrig, RigState::kStopped, L"", L"Stopped"},
         {kRigProgramRigctld, RigState::kFailed, L"", L"Error: stopped after an internal failure"},
+        {kRigProgramFlex, RigState::kConnected, L"FLEX-6600", L"Connected \u2014 FLEX-6600"},
+        {kRigProgramFlex, RigState::kConnected, L"", L"Connected"},
+        {kRigProgramFlex, RigState::kNotReachable, L"", L"FlexRadio not reachable \u2014 retrying"},
+        // What the program refused, as the poller gave it.
+        {kRigProgramFlex, RigState::kRefused, L"the radio refused \"sub slice all\" (error 500000A3)",
+         L"Error: the radio refused \"sub slice all\" (error 500000A3)"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rigStateText(c.program, c.state, c.radio, L"127.0.0.1"), c.text)
@@ -41,7 +47,8 @@ TEST(RigStateText, RigStateTexts) {
 
 // A name that does not resolve is named as the field holds it, trimmed, for every program.
 TEST(RigStateText, HostThatCannotBeResolved) {
-    for (const int32_t program : {kRigProgramHrd, kRigProgramRigctld, kRigProgramFlrig}) {
+    for (const int32_t program :
+         {kRigProgramHrd, kRigProgramRigctld, kRigProgramFlrig, kRigProgramFlex}) {
         EXPECT_EQ(rigStateText(program, RigState::kCannotResolve, L"", L" no-such-host.invalid "),
                   L"Error: cannot resolve no-such-host.invalid");
         EXPECT_EQ(rigStateText(program, RigState::kCannotResolve, L"", L"shack-pc"),
@@ -50,6 +57,8 @@ TEST(RigStateText, HostThatCannotBeResolved) {
     const std::wstring text =
         rigStateText(kRigProgramFlrig, RigState::kCannotResolve, L"", std::wstring(300, L'n'));
     EXPECT_EQ(text.size(), kStateTextCapacity - 1);
+    EXPECT_EQ(rigStateText(kRigProgramFlex, RigState::kRefused, std::wstring(300, L'r'), L"").size(),
+              kStateTextCapacity - 1);
 }
 
 }  // namespace

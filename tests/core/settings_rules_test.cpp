@@ -75,6 +75,9 @@ TEST(SettingsRules, DefaultsWhenEveryKeyIsMissing) {
     EXPECT_EQ(s.wsjtxIp, L"127.0.0.1");
     EXPECT_EQ(s.wsjtxPort, 2237);
     EXPECT_FALSE(s.wsjtxOtherPcs);
+    EXPECT_FALSE(s.js8callEnabled);
+    EXPECT_EQ(s.js8callIp, L"127.0.0.1");
+    EXPECT_EQ(s.js8callPort, 2242);
 }
 
 struct IntervalCase {
@@ -264,7 +267,8 @@ TEST(SettingsRules, SaveWritesAllKeysInTableOrder) {
         {L"app", L"update_last"}, {L"app", L"update_skip"}, {L"hrd", L"enabled"},
         {L"hrd", L"host"}, {L"hrd", L"port"}, {L"hrd", L"interval"}, {L"hrd", L"mycall"},
         {L"hrd", L"operator"}, {L"hrd", L"program"}, {L"wsjtx", L"enabled"}, {L"wsjtx", L"ip"},
-        {L"wsjtx", L"port"}, {L"wsjtx", L"other_pcs"}};
+        {L"wsjtx", L"port"}, {L"wsjtx", L"other_pcs"},
+        {L"js8call", L"enabled"}, {L"js8call", L"ip"}, {L"js8call", L"port"}};
     EXPECT_EQ(ini.writeOrder, expected);
 }
 
@@ -400,6 +404,8 @@ TEST(SettingsRules, RigProgramLoadsByNameAndAnyOtherTextAsHrd) {
         {L" FLRig\t", kRigProgramFlrig}, {L"RIGCTLD", kRigProgramRigctld},
         {L"", kRigProgramHrd},       {L"hamlib", kRigProgramHrd},
         {L"1", kRigProgramHrd},      {L"flrig2", kRigProgramHrd},
+        {L"flex", kRigProgramFlex},  {L" FLEX ", kRigProgramFlex},
+        {L"flexradio", kRigProgramHrd}, {L"smartsdr", kRigProgramHrd},
     };
     for (const auto& c : cases) {
         FakeIni ini;
@@ -417,7 +423,8 @@ TEST(SettingsRules, RigProgramIsSavedByNameAndAnUnknownValueAsHrd) {
         const wchar_t* saved;
     } cases[] = {
         {kRigProgramHrd, L"hrd"}, {kRigProgramRigctld, L"rigctld"}, {kRigProgramFlrig, L"flrig"},
-        {3, L"hrd"},              {-1, L"hrd"},
+        {3, L"flex"},             {-1, L"hrd"},
+        {kRigProgramCount, L"hrd"},
     };
     for (const auto& c : cases) {
         FakeIni ini;

@@ -110,7 +110,8 @@ def test_real_rigctld_reaches_the_dashboard_and_follows_the_radio(session, rigct
     assert not [m for _, m in session.log_events() if m.startswith("rigctld disconnected")]
 
 
-@pytest.mark.parametrize("program, name", [("hrd", "HRD"), ("rigctld", "rigctld"), ("flrig", "FLRig")])
+@pytest.mark.parametrize("program, name", [("hrd", "HRD"), ("rigctld", "rigctld"), ("flrig", "FLRig"),
+                                           ("flex", "FlexRadio")])
 def test_a_host_name_that_does_not_resolve_is_named_and_tried_again(session, program, name):
     server = socket.socket()
     server.bind(("127.0.0.1", 0))

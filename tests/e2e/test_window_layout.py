@@ -78,6 +78,12 @@ EXPECTED = [
     (3, LABEL, 0, "WSJT-X Port"),
     (3, NUMBER, 1092, "2237"),
     (3, LABEL, 1093, "Disabled"),
+    (3, CHECK, 1095, "Enable JS8Call listener"),
+    (3, LABEL, 0, "JS8Call IP"),
+    (3, EDIT, 1096, "127.0.0.1"),
+    (3, LABEL, 0, "JS8Call Port"),
+    (3, NUMBER, 1097, "2242"),
+    (3, LABEL, 1098, "Disabled"),
     (4, CHECK, 1070, "Enable rig control over TCP"),
     (4, LABEL, 0, "Program"),
     (4, COMBO, 1077, "Hamlib rigctld"),
@@ -252,15 +258,15 @@ def test_combo_lists_and_selection_by_value(window):
     assert app.combo(1073) == (1, every)
     # The rig page's program, chosen by its place in the list.
     assert app.combo(1077) == (1, [(0, "Ham Radio Deluxe (default)"), (0, "Hamlib rigctld"),
-                                   (0, "FLRig")])
+                                   (0, "FLRig"), (0, "FlexRadio SmartSDR")])
 
 
 def test_start_check_states(window):
     _, _, app = window
-    # Corvanta and WP off, UDP off, rig control off, WSJT-X off and only this PC's, start minimized off,
+    # Corvanta and WP off, UDP off, rig control off, WSJT-X off and only this PC's, JS8Call off, start minimized off,
     # update check off in SETTINGS; start with Windows is not registered in a fresh prefix; test
     # mode never starts checked.
-    for cid in (1050, 1060, 1014, 1070, 1090, 1094, 1030, 1031, 1032, 1033):
+    for cid in (1050, 1060, 1014, 1070, 1090, 1094, 1095, 1030, 1031, 1032, 1033):
         assert app.check(cid) == 0, cid
 
 
@@ -278,3 +284,26 @@ def test_tab_shows_only_its_page(window, page):
     assert app.probe("curtab").strip() == str(page)
     shot = session.screenshot(BUILD_DIR / "screenshots" / f"page{page}_{dpi}dpi.png")
     assert shot.stat().st_size > 0
+
+
+# Whichever program is chosen, the rig page shows its host and port where they were, covering
+# nothing, and the port field follows the program. Ends on the file's own choice (rigctld).
+RIG_CHOICES = [(3, "4992"), (2, "12345"), (0, "7809"), (1, "4532")]
+
+
+def test_the_rig_page_shows_host_and_port_for_every_program(window):
+    dpi, _, app = window
+    app.tab(4)
+    before = {row[2]: c["rect"] for c, row in zip(app.children(), EXPECTED) if row[0] == 4 and row[2]}
+    for index, port in RIG_CHOICES:
+        app.select_combo(1077, index)
+        assert app.combo(1077)[0] == index
+        assert app.text(1072) == port, (index, dpi)
+        page = [(c, row) for c, row in zip(app.children(), EXPECTED) if row[0] in (None, 4)
+                and row[1] != TAB]
+        for c, row in page:
+            if row[2] in (1071, 1072):
+                assert c["visible"] and c["rect"] == before[row[2]], (index, dpi, row)
+        for i, (a, row_a) in enumerate(page):
+            for b, row_b in page[i + 1:]:
+                assert not overlap(a["rect"], b["rect"]), (index, dpi, row_a[3], row_b[3])

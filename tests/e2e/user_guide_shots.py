@@ -15,6 +15,10 @@ LOGGER_PORT = 12060
 
 PAGES = ["corvanta", "wp", "udp", "wsjtx", "rig", "live", "application", "help"]
 WSJTX_PORT = 2237
+JS8CALL_PORT, JS8CALL_STATE = 2242, 1098
+# JS8Call's PING, as it sends one every 15 seconds.
+JS8CALL_PING = (b'{"params":{"NAME":"JS8Call","UTC":1765963270000,"VERSION":"2.2.0","_ID":-1},'
+                b'"type":"PING","value":""}')
 
 RADIO = (b'<?xml version="1.0" encoding="utf-8"?>\r\n<RadioInfo><app>N1MM</app>'
          b"<StationName>SHACK-PC</StationName><RadioNr>1</RadioNr><Freq>1407400</Freq>"
@@ -32,6 +36,7 @@ def settings():
                       hrd__enabled=1, hrd__program="rigctld", hrd__host="192.168.1.20",
                       hrd__port=4532, hrd__mycall="QX7KB", hrd__operator="QX7KB",
                       wsjtx__enabled=1, wsjtx__ip="127.0.0.1", wsjtx__port=WSJTX_PORT,
+                      js8call__enabled=1, js8call__ip="127.0.0.1", js8call__port=JS8CALL_PORT,
                       app__update_check=1, app__update_last=time.strftime("%Y%m%d"))
     return s
 
@@ -66,6 +71,9 @@ def main():
                 send_udp(WSJTX_PORT, wsjtx.heartbeat())
                 wait_until(lambda: "WSJT-X" in app.text(WSJTX_STATE), 15,
                            message="the WSJT-X heartbeat on its status line")
+                send_udp(JS8CALL_PORT, JS8CALL_PING)
+                wait_until(lambda: "JS8Call" in app.text(JS8CALL_STATE), 15,
+                           message="the JS8Call ping on its status line")
             if name == "live":
                 # The logger's radio and its last contact.
                 send_udp(LOGGER_PORT, RADIO)

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "sources/rig/flex/flex_exchange_win.h"
 #include "sources/rig/flrig/flrig_exchange_win.h"
 #include "sources/rig/hrd/hrd_exchange_win.h"
 #include "sources/rig/rig_link_win.h"
@@ -373,6 +374,7 @@ TEST(RigExchange, EveryProgramIsARowOfTheTable) {
         {kRigProgramHrd, kRigProgramHrd, &kHrdSteps},
         {kRigProgramRigctld, kRigProgramRigctld, &kRigctldSteps},
         {kRigProgramFlrig, kRigProgramFlrig, &kFlrigSteps},
+        {kRigProgramFlex, kRigProgramFlex, &kFlexSteps},
         {-1, kRigProgramHrd, &kHrdSteps},
         {kRigProgramCount, kRigProgramHrd, &kHrdSteps},
     };
@@ -381,8 +383,11 @@ TEST(RigExchange, EveryProgramIsARowOfTheTable) {
         EXPECT_EQ(found.program, row.program) << row.stored;
         EXPECT_EQ(found.steps, row.steps) << row.stored;
         ASSERT_NE(found.steps, nullptr);
-        EXPECT_NE(found.steps->setUp, nullptr) << row.stored;
-        EXPECT_NE(found.steps->poll, nullptr) << row.stored;
+        // Polled (a set-up and a poll) or pushing (followed), never both or neither.
+        const bool polled = found.steps->setUp != nullptr && found.steps->poll != nullptr;
+        const bool pushing = found.steps->follow != nullptr;
+        EXPECT_NE(polled, pushing) << row.stored;
+        EXPECT_EQ(found.steps->setUp == nullptr, found.steps->poll == nullptr) << row.stored;
     }
     for (int32_t program = 0; program < kRigProgramCount; ++program)
         EXPECT_EQ(kRigProgramRows[program].program, program);

@@ -83,7 +83,8 @@ TEST_F(SourceLabels, AFailureInsideIsEachRowsFailedStateOnItsLabel) {
         int labelId;
     };
     const Case cases[] = {
-        {kSourceLogger, kIdLoggerState}, {kSourceWsjtx, kIdWsjtxState}, {kSourceRig, kIdRigState}};
+        {kSourceLogger, kIdLoggerState}, {kSourceWsjtx, kIdWsjtxState}, {kSourceRig, kIdRigState},
+        {kSourceJs8call, kIdJs8callState}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
         HWND label = make(L"STATIC", L"Listening", c.labelId);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/worker_signal_win.h"
+#include "sources/js8call/js8call_listener_win.h"
 #include "sources/logger/logger_receiver_win.h"
 #include "sources/rig/rig_poller_win.h"
 #include "sources/wsjtx/wsjtx_receiver_win.h"
@@ -95,10 +96,22 @@ void runLoggerReceiver(WorkerSignal& signal, uint32_t run, HWND window, StatusSt
     loggerReceiverThread(ctx);
 }
 
+void runJs8callListener(WorkerSignal& signal, uint32_t run, HWND window, StatusStore& status) {
+    static SourceStateSlot slot;
+    Js8callListenerContext ctx;
+    ctx.settings.address = L"127.0.0.1";
+    ctx.settings.port = unusedPort(SOCK_DGRAM, IPPROTO_UDP);
+    ctx.signal = &signal;
+    ctx.status = &status;
+    ctx.state = SourceReporter{&slot, window, 3, run};
+    js8callListenerThread(ctx);
+}
+
 const Case kCases[] = {
     {"rig poller", runRigPoller},
     {"WSJT-X listener", runWsjtxListener},
     {"logger receiver", runLoggerReceiver},
+    {"JS8Call listener", runJs8callListener},
 };
 
 TEST(WorkerRun, AStopBeforeTheThreadRunsLeavesItsReportsStale) {
