@@ -152,6 +152,8 @@ TEST_F(UiControls, ShowTabPageShowsOnlyThatPage) {
     for (int page = 0; page < kPageCount; ++page) {
         labels[page] = keep(createLabel(controls.look, parent, L"x", 24, 48, 100, 18));
         controls.pageControls[page].push_back(labels[page]);
+        // Shown for every rig program, as a row that names none is.
+        controls.pagePrograms[page].push_back(~0u);
     }
     for (int shown : {4, 0, 6}) {
         showTabPage(controls, shown);
