@@ -31,6 +31,11 @@ if(win_test_sources)
     target_link_libraries(win_tests PRIVATE vantrel_shell vantrel_test_support gtest_main)
     add_test(NAME win_tests COMMAND win_tests)
     set_tests_properties(win_tests PROPERTIES FIXTURES_REQUIRED wine TIMEOUT 600)
+    # A crash under Wine may end the program with code 0 before its later tests have run: only
+    # the closing summary shows that every test ran, and a failed test fails the whole.
+    set_tests_properties(win_tests PROPERTIES
+        PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] [0-9]+ tests?\\."
+        FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
 endif()
 
 # The tests' own console tool that drives the real window from another process.
