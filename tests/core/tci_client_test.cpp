@@ -88,7 +88,7 @@ TEST(TciMode, TheDashboardsNames) {
         {"dsb", L"DSB"},   {"nfm", L"FM"},    {"wfm", L"FM"},  {"FM", L"FM"},     {"drm", L"DRM"},
         {"rtty", L"RTTY"},
         // Not in the table: as the server names it, in capitals.
-        {"ft8", L"FT8"},   {"spec", L"SPEC"}, {"Wspr", L"WSPR"},
+        {"ft8", L"FT8"},   {"psk", L"PSK"},   {"Wspr", L"WSPR"},
     };
     for (const auto& c : cases) EXPECT_EQ(tciModeText(c.server), c.shown) << c.server;
     EXPECT_EQ(tciModeText(std::string(5000, 'x')).size(), kFieldUnitLimit);
