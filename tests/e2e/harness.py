@@ -666,6 +666,18 @@ def post_fields(post):
     return {k: urllib.parse.unquote_plus(v) for k, v in form_fields(post["body"])}
 
 
+def first_post(dashboard, since, timeout=BUSY_MACHINE_SECONDS, **wanted):
+    """The values of the first post after since (a monotonic stamp) that carries all of wanted,
+    and when it came."""
+    def match():
+        for post in dashboard.posts():
+            values = post_fields(post)
+            if post["time"] > since and all(values.get(k) == v for k, v in wanted.items()):
+                return values, post["time"]
+        return None
+    return wait_until(match, timeout, message=f"a post with {wanted}")
+
+
 def wait_post(dashboard, timeout=BUSY_MACHINE_SECONDS, **wanted):
     """The values of the newest post that carries all of wanted, once one has come."""
     def match():

@@ -5,13 +5,12 @@ comes in pieces; and the failures: a radio that never greets, refuses a subscrip
 silent, closes, sends a line past the bound or leaves a set-up command unanswered."""
 import socket
 import time
-import urllib.parse
 
 import pytest
 
 from fake_flex import HANDLE, Close, Code, FakeFlex, Raw, Withhold, status_line
 from harness import (BUSY_MACHINE_SECONDS, LOGGER_STATE, RIG_PORT, RIG_PROGRAM, RIG_STATE,
-                     base_settings, form_fields, free_port, send_udp, wait_until)
+                     base_settings, first_post, free_port, send_udp)
 
 DASH = "\u2014"
 FLEX = 3  # the program's place in the rig page's choice
@@ -31,22 +30,6 @@ def start(session, port, dashboard=None, **overrides):
 
 def wait_state(app, expected, timeout=BUSY_MACHINE_SECONDS):
     return app.wait_text(RIG_STATE, expected, timeout=timeout)
-
-
-def fields(post):
-    """The posted form's values, decoded."""
-    return {k: urllib.parse.unquote_plus(v) for k, v in form_fields(post["body"])}
-
-
-def first_post(dashboard, since, **wanted):
-    """The first post after since (a monotonic stamp) with these values, and when it came."""
-    def match():
-        for post in dashboard.posts():
-            values = fields(post)
-            if post["time"] > since and all(values.get(k) == v for k, v in wanted.items()):
-                return values, post["time"]
-        return None
-    return wait_until(match, 30, message=f"a post with {wanted}")
 
 
 def answered_pings(fake):

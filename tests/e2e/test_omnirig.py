@@ -5,13 +5,13 @@ start again, following it once it runs again; and an OmniRig whose call hangs, w
 stop nor a Save waits on."""
 import socket
 import time
-import urllib.parse
 
 import pytest
 
 from fake_omnirig import PM_CW_U, PM_DIG_U, PM_SSB_L, PM_SSB_U, ST_NOTRESPONDING, ST_ONLINE, FakeOmnirig
 from harness import (BUSY_MACHINE_SECONDS, RIG_HOST, RIG_OMNIRIG, RIG_PORT, RIG_PROGRAM,
-                     RIG_STATE, base_settings, form_fields, free_port, wait_until)
+                     RIG_STATE, base_settings, first_post, free_port, post_fields as fields,
+                     wait_until)
 
 DASH = "\u2014"
 OMNIRIG = 5  # the program's place in the rig page's choice
@@ -39,20 +39,6 @@ def start(session, dashboard, rig=1, interval=300, **overrides):
     settings.update(overrides)
     session.write_settings(base_settings(free_port(socket.SOCK_DGRAM), **settings))
     return session.start()
-
-
-def fields(post):
-    return {k: urllib.parse.unquote_plus(v) for k, v in form_fields(post["body"])}
-
-
-def first_post(dashboard, since, **wanted):
-    def match():
-        for post in dashboard.posts():
-            values = fields(post)
-            if post["time"] > since and all(values.get(k) == v for k, v in wanted.items()):
-                return values, post["time"]
-        return None
-    return wait_until(match, BUSY_MACHINE_SECONDS, message=f"a post with {wanted}")
 
 
 def wait_state(app, expected, timeout=BUSY_MACHINE_SECONDS):

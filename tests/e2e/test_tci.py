@@ -4,13 +4,12 @@ dashboard as soon as the server pushes it, without waiting for any poll; and the
 server that closes, goes silent after its signal readings, or sends a frame past the bound."""
 import socket
 import time
-import urllib.parse
 
 import pytest
 
 from fake_tci import FakeTci
 from harness import (BUSY_MACHINE_SECONDS, RIG_PORT, RIG_PROGRAM, RIG_STATE, base_settings,
-                     form_fields, free_port, wait_until)
+                     first_post, free_port, post_fields as fields, wait_until)
 
 DASH = "\u2014"
 TCI = 4  # the program's place in the rig page's choice
@@ -31,21 +30,6 @@ def start(session, port, dashboard=None, **overrides):
 
 def wait_state(app, expected, timeout=BUSY_MACHINE_SECONDS):
     return app.wait_text(RIG_STATE, expected, timeout=timeout)
-
-
-def fields(post):
-    return {k: urllib.parse.unquote_plus(v) for k, v in form_fields(post["body"])}
-
-
-def first_post(dashboard, since, **wanted):
-    """The first post after since (a monotonic stamp) with these values, and when it came."""
-    def match():
-        for post in dashboard.posts():
-            values = fields(post)
-            if post["time"] > since and all(values.get(k) == v for k, v in wanted.items()):
-                return values, post["time"]
-        return None
-    return wait_until(match, 30, message=f"a post with {wanted}")
 
 
 # Each recorded server, the receiver followed, and what the dashboard first shows; then what a

@@ -12,9 +12,9 @@ import subprocess
 import pytest
 
 from fake_tci import FakeTci
-from harness import wait_until
+from harness import first_post, wait_until
 from test_js8call import ASOUNDRC
-from test_tci import DASH, first_post, start, wait_state
+from test_tci import DASH, start, wait_state
 
 WSJTX_MAGIC = 0xADBCCBDA
 
