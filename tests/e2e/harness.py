@@ -656,6 +656,40 @@ class Dashboard:
         self.server.server_close()
 
 
+def start_qt_program(program, home, config, display):
+    """Starts a Qt program that Debian packages (JS8Call, JTDX) as a peer under the test's X
+    display, in a process group of its own and, where one can be made, an IPC namespace of its
+    own: such programs leave children and shared memory behind, which ending the group cleans up.
+    Returns the process and the file its output goes to."""
+    env = dict(os.environ, HOME=str(home), TMPDIR=str(home / "tmp"), XDG_CONFIG_HOME=str(config),
+               DISPLAY=display, QT_QPA_PLATFORM="xcb")
+    for name in ("XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER"):
+        env.pop(name, None)
+    command = [program]
+    if subprocess.run(["unshare", "--ipc", "true"], stdin=subprocess.DEVNULL,
+                      stderr=subprocess.DEVNULL).returncode == 0:
+        command = ["unshare", "--ipc", *command]
+    output = open(home / f"{program}.out", "wb")
+    proc = subprocess.Popen(command, env=env, cwd=str(home), start_new_session=True,
+                            stdin=subprocess.DEVNULL, stdout=output, stderr=subprocess.STDOUT)
+    return proc, output
+
+
+def stop_qt_program(proc, output):
+    """Ends what start_qt_program started, its whole group, asking first."""
+    for sig, wait in ((signal.SIGTERM, 15), (signal.SIGKILL, 10)):
+        try:
+            os.killpg(proc.pid, sig)
+        except ProcessLookupError:
+            break
+        try:
+            proc.wait(timeout=wait)
+            break
+        except subprocess.TimeoutExpired:
+            continue
+    output.close()
+
+
 def form_fields(body):
     """The posted form as an ordered list of (key, raw value) pairs, undecoded."""
     return [tuple(part.split("=", 1)) for part in body.decode("ascii").split("&")]

@@ -6,10 +6,8 @@ its settings load, save and bind as the other listeners' do."""
 import ctypes
 import ctypes.util
 import json
-import os
 import re
 import shutil
-import signal
 import socket
 import subprocess
 import time
@@ -19,7 +17,7 @@ from pathlib import Path
 import pytest
 
 from harness import (BUSY_MACHINE_SECONDS, base_settings, form_fields, free_port, send_udp,
-                     wait_until)
+                     start_qt_program, stop_qt_program, wait_until)
 
 JS8CALL_ENABLE, JS8CALL_IP, JS8CALL_PORT, JS8CALL_STATE = 1095, 1096, 1097, 1098
 WSJTX_PAGE = 3
@@ -228,18 +226,7 @@ class RealJs8call:
             "TCPEnabled=false",
             "",
         ]))
-        env = dict(os.environ, HOME=str(self.home), TMPDIR=str(self.home / "tmp"),
-                   XDG_CONFIG_HOME=str(config), DISPLAY=session.display, QT_QPA_PLATFORM="xcb")
-        for name in ("XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER"):
-            env.pop(name, None)
-        command = ["js8call"]
-        if subprocess.run(["unshare", "--ipc", "true"], stdin=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0:
-            command = ["unshare", "--ipc", *command]
-        self.output = open(self.home / "js8call.out", "wb")
-        self.proc = subprocess.Popen(command, env=env, cwd=str(self.home), start_new_session=True,
-                                     stdin=subprocess.DEVNULL, stdout=self.output,
-                                     stderr=subprocess.STDOUT)
+        self.proc, self.output = start_qt_program("js8call", self.home, config, session.display)
 
     def _main_window(self):
         return viewable_window(self.display, lambda t: t.startswith("JS8Call de") and "Log QSO" not in t)
@@ -264,17 +251,7 @@ class RealJs8call:
             xtest.close()
 
     def close(self):
-        for sig, wait in ((signal.SIGTERM, 15), (signal.SIGKILL, 10)):
-            try:
-                os.killpg(self.proc.pid, sig)
-            except ProcessLookupError:
-                break
-            try:
-                self.proc.wait(timeout=wait)
-                break
-            except subprocess.TimeoutExpired:
-                continue
-        self.output.close()
+        stop_qt_program(self.proc, self.output)
 
 
 def test_the_real_js8call_reaches_the_dashboard_through_a_dummy_radio(session, dashboard):

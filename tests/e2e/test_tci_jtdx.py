@@ -2,17 +2,14 @@
 its rig "TCI Client RX1", takes the fake's recorded init block and shows each frequency the fake
 pushes in its WSJT-X Status datagrams, while Vantrel, connected to the same fake, posts the same
 frequency."""
-import os
 import shutil
-import signal
 import socket
 import struct
-import subprocess
 
 import pytest
 
 from fake_tci import FakeTci
-from harness import first_post, wait_until
+from harness import first_post, start_qt_program, stop_qt_program, wait_until
 from test_js8call import ASOUNDRC
 from test_tci import DASH, start, wait_state
 
@@ -59,31 +56,10 @@ class RealJtdx:
             f"UDPServerPort={udp_port}",
             "",
         ]))
-        env = dict(os.environ, HOME=str(self.home), TMPDIR=str(self.home / "tmp"),
-                   XDG_CONFIG_HOME=str(config), DISPLAY=session.display, QT_QPA_PLATFORM="xcb")
-        for name in ("XDG_RUNTIME_DIR", "DBUS_SESSION_BUS_ADDRESS", "PULSE_SERVER"):
-            env.pop(name, None)
-        command = ["jtdx"]
-        if subprocess.run(["unshare", "--ipc", "true"], stdin=subprocess.DEVNULL,
-                          stderr=subprocess.DEVNULL).returncode == 0:
-            command = ["unshare", "--ipc", *command]
-        self.output = open(self.home / "jtdx.out", "wb")
-        self.proc = subprocess.Popen(command, env=env, cwd=str(self.home), start_new_session=True,
-                                     stdin=subprocess.DEVNULL, stdout=self.output,
-                                     stderr=subprocess.STDOUT)
+        self.proc, self.output = start_qt_program("jtdx", self.home, config, session.display)
 
     def close(self):
-        for sig, wait in ((signal.SIGTERM, 15), (signal.SIGKILL, 10)):
-            try:
-                os.killpg(self.proc.pid, sig)
-            except ProcessLookupError:
-                break
-            try:
-                self.proc.wait(timeout=wait)
-                break
-            except subprocess.TimeoutExpired:
-                continue
-        self.output.close()
+        stop_qt_program(self.proc, self.output)
 
 
 def test_jtdx_and_vantrel_both_follow_what_the_fake_tci_server_pushes(session, dashboard):
