@@ -18,6 +18,7 @@ import pytest
 
 from harness import (BUSY_MACHINE_SECONDS, base_settings, form_fields, free_port, send_udp,
                      start_qt_program, stop_qt_program, wait_until)
+from test_rigctld import RealRigctld
 
 JS8CALL_ENABLE, JS8CALL_IP, JS8CALL_PORT, JS8CALL_STATE = 1095, 1096, 1097, 1098
 WSJTX_PAGE = 3
@@ -72,38 +73,6 @@ def log_qso(call):
 
 
 # -- The real JS8Call --------------------------------------------------------------------------
-
-class RealRigctld:
-    """Hamlib's rigctld with its dummy radio on a free loopback port, changed with rigctl as an
-    operator's other programs change the radio."""
-
-    def __init__(self):
-        if not shutil.which("rigctld"):
-            pytest.fail("rigctld is not installed (Debian package libhamlib-utils, scripts/deps.sh)")
-        self.port = free_port()
-        self.proc = subprocess.Popen(["rigctld", "-m", "1", "-T", "127.0.0.1", "-t", str(self.port)],
-                                     stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-        wait_until(self._accepts, 15, message="rigctld to listen")
-
-    def _accepts(self):
-        try:
-            socket.create_connection(("127.0.0.1", self.port), timeout=1).close()
-            return True
-        except OSError:
-            return False
-
-    def rigctl(self, *args):
-        subprocess.run(["rigctl", "-m", "2", "-r", f"127.0.0.1:{self.port}", *args], check=True,
-                       timeout=30, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-
-    def close(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait(timeout=10)
 
 
 # JS8Call needs a sound device that exists: ALSA's null device behind a plug (which takes any
