@@ -1,5 +1,6 @@
 #include "sources/rig/flex/flex_message.h"
 
+#include "base/ascii_case.h"
 #include "base/text_convert.h"
 #include "status/field_limit.h"
 
@@ -8,14 +9,6 @@ namespace {
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 // A whole decimal number of at most nine digits and nothing else.
 bool readDecimal(std::string_view text, uint32_t& value) {
@@ -82,7 +75,7 @@ bool readSlice(std::string_view line, FlexSliceStatus& slice) {
     const size_t bar = line.find('|');
     if (bar == std::string_view::npos) return false;
     std::string_view rest = line.substr(bar + 1);
-    if (!sameWord(nextWord(rest), "slice")) return false;
+    if (!sameAsciiWord(nextWord(rest), "slice")) return false;
     uint32_t index = 0;
     // More slices than any radio has are no slices.
     if (!readDecimal(nextWord(rest), index) || index > 99) return false;
@@ -93,16 +86,16 @@ bool readSlice(std::string_view line, FlexSliceStatus& slice) {
         const std::string_view key = word.substr(0, equals);
         const std::string_view value = word.substr(equals + 1);
         // A value that does not read leaves the key as it was, as if the line had not named it.
-        if (sameWord(key, "RF_frequency")) {
+        if (sameAsciiWord(key, "RF_frequency")) {
             int64_t hertz = 0;
             if (flexHertzFromMegahertz(value, hertz)) slice.hertz = {true, hertz};
-        } else if (sameWord(key, "mode")) {
+        } else if (sameAsciiWord(key, "mode")) {
             if (!value.empty()) slice.mode = {true, std::string(value)};
-        } else if (sameWord(key, "tx")) {
+        } else if (sameAsciiWord(key, "tx")) {
             readFlag(value, slice.tx);
-        } else if (sameWord(key, "active")) {
+        } else if (sameAsciiWord(key, "active")) {
             readFlag(value, slice.active);
-        } else if (sameWord(key, "in_use")) {
+        } else if (sameAsciiWord(key, "in_use")) {
             readFlag(value, slice.inUse);
         }
     }
@@ -179,7 +172,7 @@ std::wstring flexInfoModel(std::string_view message) {
             const size_t stop = end == std::string_view::npos ? message.size() : end;
             value = message.substr(equals + 1, stop - equals - 1);
         }
-        if (sameWord(key, "model")) {
+        if (sameAsciiWord(key, "model")) {
             std::wstring model;
             utf8ToWideInto(value, model, kFieldUnitLimit);
             return model;

@@ -1,16 +1,8 @@
 #include "sources/rig/tci/tci_command.h"
 
+#include "base/ascii_case.h"
+
 namespace {
-
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool sameWord(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -71,20 +63,20 @@ TciCommand readTciCommand(std::string_view command) {
     const std::string_view name = trimmed(command.substr(0, colon));
     std::string_view arguments =
         colon == std::string_view::npos ? std::string_view() : command.substr(colon + 1);
-    if (sameWord(name, "ready")) {
+    if (sameAsciiWord(name, "ready")) {
         read.kind = TciCommandKind::kReady;
-    } else if (sameWord(name, "rx_sensors") || sameWord(name, "rx_channel_sensors") ||
-               sameWord(name, "rx_channel_sensors_ex")) {
+    } else if (sameAsciiWord(name, "rx_sensors") || sameAsciiWord(name, "rx_channel_sensors") ||
+               sameAsciiWord(name, "rx_channel_sensors_ex")) {
         read.kind = TciCommandKind::kSensors;
-    } else if (sameWord(name, "device")) {
+    } else if (sameAsciiWord(name, "device")) {
         read.text = trimmed(arguments);
         read.kind = TciCommandKind::kDevice;
-    } else if (sameWord(name, "vfo")) {
+    } else if (sameAsciiWord(name, "vfo")) {
         const bool ok = readSmall(nextArgument(arguments), read.receiver) &&
                         readSmall(nextArgument(arguments), read.channel) &&
                         readHertz(nextArgument(arguments), read.hertz) && arguments.empty();
         if (ok) read.kind = TciCommandKind::kVfo;
-    } else if (sameWord(name, "modulation")) {
+    } else if (sameAsciiWord(name, "modulation")) {
         const bool ok = readSmall(nextArgument(arguments), read.receiver);
         read.text = nextArgument(arguments);
         if (ok && !read.text.empty() && arguments.empty()) {
