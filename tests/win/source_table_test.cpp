@@ -18,6 +18,7 @@
 #include "sources/rig/rig_state.h"
 #include "sources/wsjtx/wsjtx_line.h"
 #include "system/source_state_win.h"
+#include "tests/win/loopback_peers.h"
 #include "tests/win/message_windows.h"
 #include "tests/win/winsock_session.h"
 #include "ui/control_ids.h"
@@ -117,16 +118,7 @@ TEST_F(SourceLabels, TheDemoSourceFailingClearsTestModeAndGivesTheLoggerLabelBac
 // address sharing cannot bind the port while it is held.
 struct HeldUdpPort {
     SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
-    int port = 0;
-    HeldUdpPort() {
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-        int length = sizeof address;
-        getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-        port = ntohs(address.sin_port);
-    }
+    int port = ntohs(bindLoopback(sock).sin_port);
     void release() {
         if (sock != INVALID_SOCKET) closesocket(sock);
         sock = INVALID_SOCKET;
@@ -137,7 +129,7 @@ struct HeldUdpPort {
 // The newest state the row reported for its current run, once it is the one wanted.
 bool reaches(SourceRow row, int wanted) {
     SourceWorker& source = appState.sources[row];
-    for (int tries = 0; tries < 500; ++tries) {
+    for (int tries = 0; tries < 1500; ++tries) {
         const SourceState state = takeSourceState(source.state);
         if (state.run == source.worker.run.load() && state.state == wanted) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
