@@ -18,6 +18,10 @@ PBT_APMSUSPEND, PBT_APMRESUMESUSPEND, PBT_APMRESUMEAUTOMATIC = 0x4, 0x7, 0x12
 # take on a busy machine: until its next poll the poller before the sleep cannot have noticed
 # that rigctld went away, so only the wake can explain a new connection and the new frequency.
 POLL_SECONDS = 30
+# The pause rig control takes after a failed attempt, less the clocks' grain: a wake that waited
+# it would put at least this much between "Resumed" and the connection, which on loopback takes
+# milliseconds even on a busy machine.
+PAUSE = 2.9
 
 
 def power(app, event):
@@ -85,6 +89,10 @@ def test_a_wake_reconnects_rig_control_at_once_and_rebinds_the_receiver(session,
     rig_lines = [m for m in wake[:wake.index(connected) + 1] if m.startswith("rigctld")]
     assert rig_lines == ["rigctld connection closed to connect again after the PC resumed",
                          connected], wake
+    stamps = session.log_events()
+    resumed_stamp = next(t for t, m in stamps if m == "Resumed")
+    connected_stamp = next(t for t, m in stamps if m == connected and t >= resumed_stamp)
+    assert connected_stamp - resumed_stamp < PAUSE, (resumed_stamp, connected_stamp)
     # The receiver was started afresh too, once (a stop logs its line before the window goes
     # on): its socket bound again.
     wait_until(lambda: f"UDP receiver listening on 127.0.0.1:{udp_port}" in events_from(
