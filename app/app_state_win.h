@@ -20,6 +20,7 @@
 #include "settings/settings.h"
 #include "status/station_status.h"
 #include "system/log_win.h"
+#include "system/power_resume.h"
 #include "ui/layout_win.h"
 #include "ui/live_status_win.h"
 #include "ui/settings_form_win.h"
@@ -45,6 +46,8 @@ struct AppState {
 
     // One per row of the source table (app/source_table_win.h).
     SourceWorker sources[kSourceCount];
+    // Which power event starts them afresh after a sleep.
+    PowerWatch powerWatch;
 
     StatusStore statusStore;
     // A WM_STATUS_CHANGED is on its way and the window has not read the status since: further

@@ -225,6 +225,18 @@ void followSourcesAfterSave(const Settings& next) {
     }
 }
 
+void startSourcesAfresh() {
+    for (int row = 0; row < kSourceCount; ++row) {
+        SourceWorker& source = sourceAt(row);
+        if (!workerMeantToRun(source.worker)) continue;
+        const SourceRow which = static_cast<SourceRow>(row);
+        const SourceSettings settings = source.started;
+        restartWorker(
+            source.worker, WorkerRestart::kPowerResumed,
+            [which, &settings] { startSource(which, settings); }, [which] { stopSource(which); });
+    }
+}
+
 void stopAllSources() {
     for (int row = kSourceCount - 1; row >= 0; --row) stopSource(static_cast<SourceRow>(row));
 }

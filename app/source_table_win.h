@@ -1,6 +1,7 @@
 // The sources the program runs, one row each: what the row is called, which settings it reads
 // and how, its worker body, whether it is on, and its state label. Start, follow after a Save,
-// stop, stop-all and the state line all go through this table. Win32 only.
+// stop, a fresh start after sleep, stop-all and the state line all go through this table.
+// Win32 only.
 #pragma once
 
 #include <windows.h>
@@ -54,6 +55,11 @@ void startSourcesAtCreate();
 // After a Save: every source stops, starts or starts afresh with its new copy as workerStepFor
 // says, and its label follows.
 void followSourcesAfterSave(const Settings& next);
+// After the PC woke from sleep: every source that runs, or that ended by itself (a receiver
+// whose socket failed), is stopped and started at once with the settings it ran with, so that
+// rig control connects again without its pause after a failure and the receivers bind and join
+// their groups again.
+void startSourcesAfresh();
 // A source started or stopped by a box of the window (the logger's enable box, the test-mode box).
 void startSource(SourceRow row, const SourceSettings& settings);
 void stopSource(SourceRow row);

@@ -16,6 +16,8 @@
 #include "posting/post_attempt.h"
 #include "settings/settings_store_win.h"
 #include "settings/dashboards.h"
+#include "system/log_win.h"
+#include "system/power_resume.h"
 #include "system/start_with_windows_win.h"
 #include "system/window_messages_win.h"
 #include "ui/control_ids.h"
@@ -118,6 +120,36 @@ const MessageEntry kWorkerMessages[] = {
     {WM_POSTER_FAILED, [](WPARAM, LPARAM) { showPosterFailed(); }},
 };
 
+// Windows tells of a sleep and of the wake after it; a connection held across the sleep may be
+// dead without either end knowing, so the wake starts every source afresh at once.
+void onPowerBroadcast(WPARAM event) {
+    PowerEvent power;
+    switch (event) {
+        case PBT_APMSUSPEND:
+            power = PowerEvent::kSuspend;
+            break;
+        case PBT_APMRESUMEAUTOMATIC:
+            power = PowerEvent::kResumeAutomatic;
+            break;
+        case PBT_APMRESUMESUSPEND:
+            power = PowerEvent::kResumeSuspend;
+            break;
+        default:
+            return;
+    }
+    switch (powerStepFor(appState.powerWatch, power)) {
+        case PowerStep::kSuspended:
+            logEvent("Suspended");
+            break;
+        case PowerStep::kResumed:
+            logEvent("Resumed");
+            startSourcesAfresh();
+            break;
+        case PowerStep::kNone:
+            break;
+    }
+}
+
 void onCreate(HWND window) {
     appState.mainWindow.store(window);
     refreshDpi(appState.controls.look, window);
@@ -205,6 +237,10 @@ LRESULT CALLBACK mainWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
         case WM_COMMAND:
             onCommand(wParam);
             return 0;
+        case WM_POWERBROADCAST:
+            onPowerBroadcast(wParam);
+            // Every power event is granted: nothing here stands in the way of a sleep.
+            return TRUE;
         case WM_TIMER:
             if (handleTrayTimer(wParam) || handleTrayTipTimer(wParam)) return 0;
             break;

@@ -55,6 +55,14 @@ bool stopWorker(WorkerThread& worker, const std::function<void()>& wake, HANDLE 
     return true;
 }
 
+void restartWorker(WorkerThread& worker, WorkerRestart why, const std::function<void()>& start,
+                   const std::function<void()>& stop) {
+    // The new run says so at once; nothing to report as a stop in between.
+    worker.restarting.store(why);
+    stop();
+    start();
+}
+
 WorkerStep followWorker(WorkerThread& worker, bool enabled, bool changed,
                         UnchangedSettings unchanged, const std::function<void()>& start,
                         const std::function<void()>& stop) {
@@ -64,10 +72,7 @@ WorkerStep followWorker(WorkerThread& worker, bool enabled, bool changed,
             stop();
             break;
         case WorkerStep::kRestart:
-            // The new run says so at once; nothing to report as a stop in between.
-            worker.restarting.store(true);
-            stop();
-            start();
+            restartWorker(worker, WorkerRestart::kSettingsSaved, start, stop);
             break;
         case WorkerStep::kStart:
             start();
@@ -76,4 +81,9 @@ WorkerStep followWorker(WorkerThread& worker, bool enabled, bool changed,
             break;
     }
     return step;
+}
+
+bool workerMeantToRun(const WorkerThread& worker) {
+    // A stop joins the thread; only a thread that ended by itself is left joinable.
+    return worker.running.load() || worker.thread.joinable();
 }

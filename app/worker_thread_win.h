@@ -30,8 +30,18 @@ bool startWorker(WorkerThread& worker, const wchar_t* name, std::function<void(u
 bool stopWorker(WorkerThread& worker, const std::function<void()>& wake = nullptr,
                 HANDLE ended = nullptr, DWORD limitMs = INFINITE);
 
+// Stops the worker and starts it again at once with start and stop, its own; the stopped run
+// is told why (a connection it closes says so in the log) and reports nothing as a stop.
+void restartWorker(WorkerThread& worker, WorkerRestart why, const std::function<void()>& start,
+                   const std::function<void()>& stop);
+
+// Whether a worker is meant to run: it runs, or it ended by itself (a receiver whose socket
+// failed, one stopped after an internal failure), which a fresh start may mend. A worker that
+// was stopped, or that Windows gave no thread, is not.
+bool workerMeantToRun(const WorkerThread& worker);
+
 // Takes the step workerStepFor gives for a worker's new settings; start and stop are the
-// worker's own. A restart marks the worker as restarting, so that the stopped run says nothing.
+// worker's own. A restart is restartWorker's, for saved settings.
 WorkerStep followWorker(WorkerThread& worker, bool enabled, bool changed,
                         UnchangedSettings unchanged, const std::function<void()>& start,
                         const std::function<void()>& stop);

@@ -10,7 +10,7 @@ WorkerSignal::~WorkerSignal() {
 
 uint32_t beginWorkerRun(WorkerSignal& signal) {
     if (signal.stopEvent) ResetEvent(signal.stopEvent);
-    signal.restarting.store(false);
+    signal.restarting.store(WorkerRestart::kNone);
     const uint32_t run = signal.run.fetch_add(1) + 1;
     signal.running.store(true);
     return run;

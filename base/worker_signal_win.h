@@ -13,6 +13,10 @@
 #include <cstdint>
 #include <functional>
 
+// Why a stop is followed at once by a new start: the stopped run reports nothing as a stop, and
+// a connection it closes is logged with this reason.
+enum class WorkerRestart { kNone, kSettingsSaved, kPowerResumed };
+
 struct WorkerSignal {
     WorkerSignal();
     ~WorkerSignal();
@@ -23,8 +27,8 @@ struct WorkerSignal {
     // Manual-reset; set by a stop, cleared before the next start. Null only when Windows could
     // not make it: a worker that needs it does not run without it, and says so.
     HANDLE stopEvent = nullptr;
-    // The stop is followed at once by a start with new settings: nothing to report as a stop.
-    std::atomic<bool> restarting{false};
+    // The stop is followed at once by a new start, and why.
+    std::atomic<WorkerRestart> restarting{WorkerRestart::kNone};
     // Changes at every start and every stop. A worker is handed the number its start made and
     // sends it with its reports, so that the window can drop a report of a run that has been
     // stopped since.

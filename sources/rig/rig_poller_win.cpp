@@ -218,6 +218,19 @@ bool addressOf(PollerRun& p, sockaddr_in& address) {
     return false;
 }
 
+// How a connection closed by a stop is logged, after the program's name.
+std::string closedLine(WorkerRestart why) {
+    switch (why) {
+        case WorkerRestart::kSettingsSaved:
+            return " connection closed to connect again with the saved settings";
+        case WorkerRestart::kPowerResumed:
+            return " connection closed to connect again after the PC resumed";
+        case WorkerRestart::kNone:
+            break;
+    }
+    return " disconnected: the poller was stopped";
+}
+
 // One attempt: the address, a socket, a connect and, when it is taken, the connection polled
 // until it ends. Logs and reports how it ended; the caller pauses before the next attempt
 // unless stopped.
@@ -273,11 +286,10 @@ void connectAndPoll(PollerRun& p) {
     if (!p.worker.running.load()) {
         if (end == ConnectionEnd::kFailed) {
             p.logHeldConnected();
-            // Saving the settings restarts the poller to connect with the new ones; that is no
-            // failure of the program's.
-            logEvent(p.worker.restarting.load()
-                         ? p.name + " connection closed to connect again with the saved settings"
-                         : p.name + " disconnected: the poller was stopped");
+            // Saving the settings restarts the poller to connect with the new ones, and a wake
+            // from sleep to connect afresh (the old connection may have died unnoticed); neither
+            // is a failure of the program's.
+            logEvent(p.name + closedLine(p.worker.restarting.load()));
         }
         return;
     }
@@ -329,12 +341,13 @@ void rigPollerThread(RigPollerContext ctx) {
     // This thread opens every socket it uses and is the only one that closes it; a stop from
     // outside only sets the stop event, which every wait here watches beside the socket.
     // A server that accepts and fails at once must not be hammered with connections: every
-    // attempt is followed by a pause.
+    // attempt is followed by a pause. A run's first attempt comes at once, so a fresh start (a
+    // Save, a wake from sleep) connects without it.
     do {
         connectAndPoll(p);
     } while (!waitFor(p.worker, kRetryPause));
     // A restart's new poller says "Connecting..." at once; its stopped predecessor says nothing.
-    if (p.worker.restarting.load()) return;
+    if (p.worker.restarting.load() != WorkerRestart::kNone) return;
     p.report(RigState::kStopped);
     logEvent(p.name + " poller stopped");
 }

@@ -184,7 +184,8 @@ int usage() {
             "visible ID | rect ID | click ID | tab N | curtab | combo ID | comboselect ID N | "
             "passwordchar ID | droppedrect ID | children | dialogs | dlgclick ID | "
             "dlgcommand ID | tray LPARAM | traydelete | taskbarcreated | close | minimize | menu | "
-            "menuchoose N | pid | sendclick ID | watch ID SECONDS CHANGES | answertime\n");
+            "menuchoose N | pid | sendclick ID | watch ID SECONDS CHANGES | answertime | "
+            "power EVENT\n");
     return 1;
 }
 
@@ -326,6 +327,18 @@ int runCommand(const std::vector<std::wstring>& args) {
         data.hWnd = main;
         data.uID = 1;
         return Shell_NotifyIconW(NIM_DELETE, &data) ? 0 : 2;
+    }
+    // A power event (PBT_APMSUSPEND, PBT_APMRESUMEAUTOMATIC, ...) as Windows sends it to every
+    // top-level window: sent, with no data, the answer printed once the window has handled it.
+    if (command == L"power") {
+        if (args.size() < 2) return usage();
+        DWORD_PTR result = 0;
+        if (!sendTimed(main, WM_POWERBROADCAST, static_cast<WPARAM>(intArg(args, 1)), 0, 60000,
+                       result)) {
+            return 3;
+        }
+        print(std::to_string(result));
+        return 0;
     }
     if (command == L"taskbarcreated") {
         PostMessageW(main, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);

@@ -37,10 +37,11 @@ def posted(dashboard, *keys):
 
 
 class RealRigctld:
-    """Hamlib's rigctld with its dummy radio on a free loopback port."""
+    """Hamlib's rigctld with its dummy radio on a free loopback port, or on the port given (a
+    rigctld started again where the one before it listened)."""
 
-    def __init__(self):
-        self.port = free_port()
+    def __init__(self, port=None):
+        self.port = port or free_port()
         self.proc = subprocess.Popen(["rigctld", "-m", "1", "-T", "127.0.0.1", "-t", str(self.port)],
                                      stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)

@@ -1,20 +1,26 @@
 // The window's one handler of source states: it writes the row's label for a record of the
 // row's running start, drops a record of a run stopped since, and shows a failure inside every
-// source the same way (the demo source's by clearing test mode).
+// source the same way (the demo source's by clearing test mode). And the fresh start after a
+// sleep, which starts again what runs and what ended by itself, and nothing else.
 #include <winsock2.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/app_state_win.h"
 #include "app/source_table_win.h"
+#include "sources/js8call/js8_line.h"
 #include "sources/rig/rig_state.h"
 #include "sources/wsjtx/wsjtx_line.h"
 #include "system/source_state_win.h"
+#include "tests/win/loopback_peers.h"
 #include "tests/win/message_windows.h"
+#include "tests/win/winsock_session.h"
 #include "ui/control_ids.h"
 
 namespace {
@@ -106,6 +112,66 @@ TEST_F(SourceLabels, TheDemoSourceFailingClearsTestModeAndGivesTheLoggerLabelBac
     showSourceState(kSourceDemo);
     EXPECT_EQ(SendMessageW(box, BM_GETCHECK, 0, 0), BST_UNCHECKED);
     EXPECT_EQ(textOf(label), L"Stopped");
+}
+
+// A loopback UDP socket of the test's own on a port the system chose: a listener without
+// address sharing cannot bind the port while it is held.
+struct HeldUdpPort {
+    SOCKET sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    int port = ntohs(bindLoopback(sock).sin_port);
+    void release() {
+        if (sock != INVALID_SOCKET) closesocket(sock);
+        sock = INVALID_SOCKET;
+    }
+    ~HeldUdpPort() { release(); }
+};
+
+// The newest state the row reported for its current run, once it is the one wanted.
+bool reaches(SourceRow row, int wanted) {
+    SourceWorker& source = appState.sources[row];
+    for (int tries = 0; tries < 1500; ++tries) {
+        const SourceState state = takeSourceState(source.state);
+        if (state.run == source.worker.run.load() && state.state == wanted) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+TEST_F(SourceLabels, AWakeStartsAfreshWhatRunsAndWhatEndedByItselfAndNothingElse) {
+    Winsock winsock;
+    HeldUdpPort logger;
+    HeldUdpPort js8call;
+    logger.release();
+    // The JS8Call listener finds its port taken and ends by itself; the logger receiver runs;
+    // the WSJT-X listener was never started, as when its box is off.
+    startSource(kSourceJs8call, Js8callListenerSettings{L"127.0.0.1", js8call.port});
+    startSource(kSourceLogger, LoggerReceiverSettings{L"127.0.0.1", logger.port});
+    ASSERT_TRUE(reaches(kSourceJs8call, static_cast<int>(Js8State::kError)));
+    ASSERT_TRUE(reaches(kSourceLogger, kLoggerListening));
+    ASSERT_FALSE(sourceRunning(kSourceJs8call));
+    const uint32_t loggerRun = appState.sources[kSourceLogger].worker.run.load();
+    const uint32_t js8callRun = appState.sources[kSourceJs8call].worker.run.load();
+    const uint32_t wsjtxRun = appState.sources[kSourceWsjtx].worker.run.load();
+
+    js8call.release();
+    startSourcesAfresh();
+
+    // Each started again with what it ran with: the JS8Call listener binds its port now.
+    EXPECT_TRUE(sourceRunning(kSourceLogger));
+    EXPECT_NE(appState.sources[kSourceLogger].worker.run.load(), loggerRun);
+    EXPECT_TRUE(reaches(kSourceLogger, kLoggerListening));
+    EXPECT_TRUE(sourceRunning(kSourceJs8call));
+    EXPECT_NE(appState.sources[kSourceJs8call].worker.run.load(), js8callRun);
+    EXPECT_TRUE(reaches(kSourceJs8call, static_cast<int>(Js8State::kListening)));
+    // The new runs are no restart's any more; what was off stays off.
+    EXPECT_EQ(appState.sources[kSourceLogger].worker.restarting.load(), WorkerRestart::kNone);
+    EXPECT_FALSE(sourceRunning(kSourceWsjtx));
+    EXPECT_EQ(appState.sources[kSourceWsjtx].worker.run.load(), wsjtxRun);
+    EXPECT_FALSE(sourceRunning(kSourceDemo));
+    EXPECT_FALSE(sourceRunning(kSourceRig));
+
+    stopAllSources();
+    EXPECT_FALSE(workerMeantToRun(appState.sources[kSourceJs8call].worker));
 }
 
 }  // namespace
