@@ -31,12 +31,12 @@ std::wstring readEntry(const std::wstring& entry, ForwardTarget& target) {
     const std::wstring address = trimSpace(entry.substr(0, colon));
     const std::wstring port = trimSpace(entry.substr(colon + 1));
     if (!parseListenAddress(address, target.address)) {
-        return L"\"" + address + L"\" is not an IPv4 address (names are not looked up)";
+        return L"not an IPv4 address (names are not looked up)";
     }
     if (target.address == 0 || target.address == kBroadcast) {
-        return address + L" is no address to send to";
+        return L"no address to send to";
     }
-    if (!readPort(port, target.port)) return L"the port must be 1-65535";
+    if (!readPort(port, target.port)) return L"port must be 1-65535";
     return std::wstring();
 }
 
@@ -54,19 +54,19 @@ std::wstring forwardTargetText(const ForwardTarget& target) {
 std::wstring forwardLoopReason(const ForwardTarget& target, const ForwardListener& listener) {
     const bool group = isMulticastGroup(listener.listenAddress);
     if (group && target.address == listener.listenAddress) {
-        return L"would loop: it is the listener's own group";
+        return L"loops back: the listener's own group";
     }
     if (target.port != listener.port) return std::wstring();
     // A group's port is bound on every interface, as 0.0.0.0 is.
     const uint32_t bound = group ? 0 : listener.listenAddress;
     if (bound != 0) {
-        return target.address == bound ? L"would loop: it is the listener's own address and port"
+        return target.address == bound ? L"loops back: the listener's own address and port"
                                        : std::wstring();
     }
     const std::vector<uint32_t>& own = listener.ownAddresses;
     if (isLoopback(target.address) ||
         std::find(own.begin(), own.end(), target.address) != own.end()) {
-        return L"would loop: the listener takes its own port on every address of this PC";
+        return L"loops back: this PC at the listener's port";
     }
     return std::wstring();
 }
@@ -108,7 +108,7 @@ std::wstring forwardRefusalLine(const ForwardList& list) {
     const ForwardRefusal& first = list.refused.front();
     std::wstring line = L"Not used: \"" + first.entry + L"\", " + first.why;
     if (list.refused.size() > 1) {
-        line += L" (and " + std::to_wstring(list.refused.size() - 1) + L" more)";
+        line += L" (+" + std::to_wstring(list.refused.size() - 1) + L" more)";
     }
     return line;
 }

@@ -46,10 +46,11 @@ const ListCase kListCases[] = {
     {"leading zero, short address", L"127.0.0.01:2238,10.1:2238", kOnLoopback, {},
      {{L"127.0.0.01:2238", L"IPv4"}, {L"10.1:2238", L"IPv4"}}},
     {"IPv6", L"[::1]:2238", kOnLoopback, {}, {{L"[::1]:2238", L"IPv4"}}},
-    {"ports out of range", L"10.0.0.1:0,10.0.0.1:65536,10.0.0.1:-5,10.0.0.1:,10.0.0.1:22a",
-     kOnLoopback, {},
+    {"ports out of range", L"10.0.0.1:0,10.0.0.1:65536,10.0.0.1:-5,10.0.0.1:", kOnLoopback, {},
      {{L"10.0.0.1:0", L"1-65535"}, {L"10.0.0.1:65536", L"1-65535"}, {L"10.0.0.1:-5", L"1-65535"},
-      {L"10.0.0.1:", L"1-65535"}, {L"10.0.0.1:22a", L"1-65535"}}},
+      {L"10.0.0.1:", L"1-65535"}}},
+    {"ports that are no number", L"10.0.0.1:22a, 10.0.0.1:0x10, 10.0.0.1:1 2", kOnLoopback, {},
+     {{L"10.0.0.1:22a", L"1-65535"}, {L"10.0.0.1:0x10", L"1-65535"}, {L"10.0.0.1:1 2", L"1-65535"}}},
     {"highest port", L"10.0.0.1:65535", kOnLoopback, {L"10.0.0.1:65535"}, {}},
     {"nowhere to send", L"0.0.0.0:2238,255.255.255.255:2238", kOnLoopback, {},
      {{L"0.0.0.0:2238", L"no address"}, {L"255.255.255.255:2238", L"no address"}}},
@@ -116,7 +117,9 @@ TEST_P(ForwardLoopRule, RefusesWhatWouldComeBackToTheListener) {
     const LoopCase& c = GetParam();
     const std::wstring why = forwardLoopReason(c.target, c.listener);
     EXPECT_EQ(!why.empty(), c.loops) << c.what << ": " << narrow(why);
-    if (c.loops) EXPECT_NE(why.find(L"loop"), std::wstring::npos);
+    if (c.loops) {
+        EXPECT_NE(why.find(L"loop"), std::wstring::npos);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Listeners, ForwardLoopRule, testing::ValuesIn(kLoopCases));
@@ -124,10 +127,9 @@ INSTANTIATE_TEST_SUITE_P(Listeners, ForwardLoopRule, testing::ValuesIn(kLoopCase
 TEST(ForwardRefusalLine, EmptyWhenAllAreUsedElseTheFirstAndHowManyMore) {
     EXPECT_EQ(forwardRefusalLine(readForwardList(L"10.0.0.1:5", kOnLoopback)), L"");
     EXPECT_EQ(forwardRefusalLine(readForwardList(L"localhost:5", kOnLoopback)),
-              L"Not used: \"localhost:5\", \"localhost\" is not an IPv4 address (names are not "
-              L"looked up)");
+              L"Not used: \"localhost:5\", not an IPv4 address (names are not looked up)");
     EXPECT_EQ(forwardRefusalLine(readForwardList(L"10.0.0.1:0, x, 127.0.0.1:2237", kOnLoopback)),
-              L"Not used: \"10.0.0.1:0\", the port must be 1-65535 (and 2 more)");
+              L"Not used: \"10.0.0.1:0\", port must be 1-65535 (+2 more)");
 }
 
 }  // namespace
