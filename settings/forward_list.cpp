@@ -54,13 +54,13 @@ std::wstring forwardTargetText(const ForwardTarget& target) {
 std::wstring forwardLoopReason(const ForwardTarget& target, const ForwardListener& listener) {
     const bool group = isMulticastGroup(listener.listenAddress);
     if (group && target.address == listener.listenAddress) {
-        return L"loops back: the listener's own group";
+        return L"loops back: the listener's group";
     }
     if (target.port != listener.port) return std::wstring();
     // A group's port is bound on every interface, as 0.0.0.0 is.
     const uint32_t bound = group ? 0 : listener.listenAddress;
     if (bound != 0) {
-        return target.address == bound ? L"loops back: the listener's own address and port"
+        return target.address == bound ? L"loops back to this listener"
                                        : std::wstring();
     }
     const std::vector<uint32_t>& own = listener.ownAddresses;

@@ -164,7 +164,7 @@ def test_last_post_label_of_the_posting_target_only(session):
 
 # -- Forward to --------------------------------------------------------------------------------
 
-LOOPS_AT_ITS_OWN = "loops back: the listener's own address and port"
+LOOPS_AT_ITS_OWN = "loops back to this listener"
 # (field, the line under it, text typed, what the line reads then); the WSJT-X and JS8Call
 # listeners are at their defaults, 127.0.0.1:2237 and 127.0.0.1:2242.
 FORWARD_LINES = [

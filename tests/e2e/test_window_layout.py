@@ -88,7 +88,7 @@ EXPECTED = [
     (3, CHECK, 1094, "Also take WSJT-X messages from other PCs"),
     (3, LABEL, 0, "Forward to"),
     (3, EDIT, 1122, "127.0.0.1:2237, localhost:2238"),
-    (3, LABEL, 1123, 'Not used: "127.0.0.1:2237", loops back: the listener\'s own address and port (+1 more)'),
+    (3, LABEL, 1123, 'Not used: "127.0.0.1:2237", loops back to this listener (+1 more)'),
     (3, LABEL, 1093, "Disabled"),
     (3, CHECK, 1095, "Enable JS8Call listener"),
     (3, LABEL, 0, "JS8Call IP"),
