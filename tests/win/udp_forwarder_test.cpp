@@ -61,6 +61,12 @@ struct Target {
     }
 };
 
+// A loopback UDP port nobody holds: a datagram sent there is refused (ICMP port unreachable).
+int unheldUdpPort() {
+    OwnedSocket probe(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    return ntohs(bindLoopback(probe.sock).sin_port);
+}
+
 // Datagrams of every size and byte, a zero among them, each telling its number.
 std::vector<std::string> numberedDatagrams(size_t count) {
     std::vector<std::string> made;
@@ -102,11 +108,8 @@ TEST(UdpForwarder, EveryTargetGetsEveryDatagramByteForByteInOrder) {
 
 TEST(UdpForwarder, RefusingAndUnreachableTargetsHoldUpNeitherTheCallerNorTheOthers) {
     Winsock winsock;
-    // A port nobody holds answers with ICMP port unreachable; a documentation address has no
-    // route in a test's own network, or no host on it.
-    OwnedSocket closed(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-    const int refusing = ntohs(bindLoopback(closed.sock).sin_port);
-    closed.close();
+    // A documentation address has no route in a test's own network, or no host on it.
+    const int refusing = unheldUdpPort();
     Target live;
     UdpForwarder forwarder;
     ASSERT_TRUE(startUdpForwarder(forwarder, "test listener",
@@ -165,9 +168,7 @@ TEST(UdpForwarder, EntriesThatWouldLoopOrAreBadAreNotUsedAndNothingStartsWithout
 TEST(UdpForwarder, AListenerForwardsEveryDatagramItTakesWhatItReadsOrNot) {
     Winsock winsock;
     Target target;
-    OwnedSocket probe(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-    const int port = ntohs(bindLoopback(probe.sock).sin_port);
-    probe.close();
+    const int port = unheldUdpPort();
     WorkerSignal signal;
     SourceStateSlot slot;
     StatusStore status;
