@@ -19,7 +19,7 @@ import wsjtx_messages as wsjtx
 from flood import udp_drops
 from forward_target import PlainReceiver
 from harness import (BUSY_MACHINE_SECONDS, LOGGER_STATE, WSJTX_STATE, base_settings, free_port,
-                     post_fields, wait_until)
+                     post_fields, stop_qt_program, wait_until)
 from test_js8call import JS8CALL_STATE, log_qso, message as js8_message, ping, rig_freq
 from test_wsjtx import addresses_off_loopback
 
@@ -208,13 +208,7 @@ class UdpDaemon:
         return wait_until(found, BUSY_MACHINE_SECONDS, message=f"udp_daemon to print {parts}")
 
     def close(self):
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait(timeout=10)
-        self.output.close()
+        stop_qt_program(self.proc, self.output)  # a Qt program in a session of its own
 
 
 def skip_unless_loopback_only():
