@@ -1,7 +1,7 @@
 // Sends every datagram a UDP listener takes on to the programs in its "Forward to" list,
-// unchanged and in the order received, from a socket of its own on a thread of its own, so that
-// a target that refuses, is unreachable or is slow never holds up the receive loop or the
-// posting. Win32 only.
+// unchanged and in the order received, on a thread of its own and from sockets of its own (one
+// per target, none of them the listening socket), so that a target that refuses, is unreachable
+// or is slow never holds up the receive loop, the posting or the other targets. Win32 only.
 #pragma once
 
 #include <winsock2.h>
