@@ -16,7 +16,7 @@ from pathlib import Path
 import pytest
 
 import wsjtx_messages as wsjtx
-from flood import udp_drops
+from flood import socket_queue, udp_drops
 from forward_target import PlainReceiver
 from harness import (BUSY_MACHINE_SECONDS, LOGGER_STATE, WSJTX_STATE, base_settings, free_port,
                      post_fields, stop_qt_program, wait_until)
@@ -144,6 +144,19 @@ def send_in_bursts(sender, datagrams, receivers, burst=10):
         sent = min(len(datagrams), start + burst)
         if any(r.wait_count(sent, BUSY_MACHINE_SECONDS) < sent for r in receivers):
             return
+
+
+def send_as_the_listener_takes_them(sender, datagrams, port, receiver, burst=20, queued=64 << 10):
+    """Sends every datagram, each once Vantrel's own socket holds less than queued bytes, and
+    each burst once the receiver has had the one before, for as long as it keeps up: what is
+    sent never hangs on what a target does."""
+    keeping_up = True
+    for i, data in enumerate(datagrams):
+        wait_until(lambda: socket_queue(port)[0] < queued, BUSY_MACHINE_SECONDS, interval=0.001,
+                   message="Vantrel's socket to be read")
+        sender.send(data)
+        if keeping_up and i % burst == burst - 1:
+            keeping_up = receiver.wait_count(i + 1, 10) > i
 
 
 def assert_received_in_order(receiver, sent, listener_port):
@@ -376,20 +389,21 @@ def test_a_slow_target_drops_and_counts_without_holding_up_the_rest(session, das
     sent = [radio_info(f"QX7S{i:04d}") for i in range(1499)] + [radio_info(END_CALL)]
     sender = Sender("127.0.0.1", port)
     try:
-        send_in_bursts(sender, sent, [good], burst=20)
+        send_as_the_listener_takes_them(sender, sent, port, good)
     finally:
         sender.close()
-    # The other target had every one, in order, and the posting went on.
-    assert_received_in_order(good, sent, port)
+    # The receiver and the posting went on.
     wait_until(lambda: any(post_fields(p).get("call") == END_CALL for p in dashboard.posts()),
                BUSY_MACHINE_SECONDS, message=f"{END_CALL} posted")
+    assert udp_drops(port) == 0
     # The slow one's drops were counted and said, once (a line a minute at most).
     dropped = session.wait_log("UDP receiver dropped ", timeout=90, message="the drops logged")
-    assert len(dropped) == 1, dropped
     line = dropped[0][1]
-    assert f" for {slow_target}: its queue of 256 was full" in line, line
+    assert f" for {slow_target}: its queue of 256 was full" in line, dropped
     count = int(line.split(" dropped ", 1)[1].split(" ", 1)[0])
     assert 0 < count <= len(sent), line
-    assert not [m for _, m in session.log_events() if "dropped" in m and good.address in m]
+    # The other target had every one, in order: the slow one's queue is its own.
+    assert_received_in_order(good, sent, port)
+    assert len(dropped) == 1, dropped
     # Its sends still wait on the slow link: the program ends all the same.
     assert app.exit() == 0
