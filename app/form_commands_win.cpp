@@ -43,6 +43,8 @@ void saveSettingsCommand() {
     handPosterTargets();
     const bool saved = saveSettings(appState.settingsFilePath, next);
     noteWpUrlInUse();
+    // The saved lists as the listeners will read them, with the PC's addresses as they are now.
+    showForwardChecks(c);
     // A running receiver or poller is stopped and a new one starts with the saved settings at
     // once, without the pause that follows a failure.
     followSourcesAfterSave(next);
@@ -54,7 +56,8 @@ void saveSettingsCommand() {
 
 void startLoggerReceiverFromForm() {
     const WindowControls& c = appState.controls;
-    startSource(kSourceLogger, LoggerReceiverSettings{formLoggerAddress(c), formLoggerPort(c)});
+    startSource(kSourceLogger,
+                LoggerReceiverSettings{formLoggerAddress(c), formLoggerPort(c), formLoggerForward(c)});
 }
 
 void noteWpUrlInUse() {

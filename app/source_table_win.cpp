@@ -141,14 +141,14 @@ const SourceTableRow kSourceTable[kSourceCount] = {
     {L"UDP receiver", kIdLoggerState, [](const Settings& s) { return s.loggerEnabled; },
      UnchangedSettings::kRestart,
      [](const Settings& s) -> SourceSettings {
-         return LoggerReceiverSettings{s.loggerIp, s.loggerPort};
+         return LoggerReceiverSettings{s.loggerIp, s.loggerPort, s.loggerForward};
      },
      loggerBody, kLoggerFailed, L"Starting...",
      [] { showLogger(SourceState{kLoggerStopped, {}, 0}, SourceSettings{}); }, showLogger},
     {L"WSJT-X listener", kIdWsjtxState, [](const Settings& s) { return s.wsjtxEnabled; },
      UnchangedSettings::kRestart,
      [](const Settings& s) -> SourceSettings {
-         return WsjtxReceiverSettings{s.wsjtxIp, s.wsjtxPort, s.wsjtxOtherPcs};
+         return WsjtxReceiverSettings{s.wsjtxIp, s.wsjtxPort, s.wsjtxOtherPcs, s.wsjtxForward};
      },
      wsjtxBody, static_cast<int>(WsjtxState::kFailed), L"Starting...",
      [] { setLabel(kIdWsjtxState, L"Disabled"); }, showWsjtx},
@@ -164,7 +164,7 @@ const SourceTableRow kSourceTable[kSourceCount] = {
     {L"JS8Call listener", kIdJs8callState, [](const Settings& s) { return s.js8callEnabled; },
      UnchangedSettings::kRestart,
      [](const Settings& s) -> SourceSettings {
-         return Js8callListenerSettings{s.js8callIp, s.js8callPort};
+         return Js8callListenerSettings{s.js8callIp, s.js8callPort, s.js8callForward};
      },
      js8callBody, static_cast<int>(Js8State::kFailed), L"Starting...",
      [] { setLabel(kIdJs8callState, L"Disabled"); }, showJs8call},

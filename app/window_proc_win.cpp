@@ -171,7 +171,8 @@ void onNotify(HWND window, const NMHDR* header) {
 
 LRESULT onColorStatic(WPARAM wParam, LPARAM lParam) {
     SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-    if (GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == kIdWpClearText)
+    const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+    if (id == kIdWpClearText || isForwardCheckLine(id))
         SetTextColor(reinterpret_cast<HDC>(wParam), RGB(176, 0, 0));
     return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
 }
@@ -180,6 +181,11 @@ void onCommand(WPARAM wParam) {
     // The warning follows the URL as it is typed, before any Save.
     if (LOWORD(wParam) == kIdWpUrl) {
         if (HIWORD(wParam) == EN_CHANGE) showClearTextWarning(appState.controls);
+        return;
+    }
+    // So do the lines that name the "Forward to" entries a listener will not use.
+    if (isForwardCheckInput(LOWORD(wParam))) {
+        if (HIWORD(wParam) == EN_CHANGE) showForwardChecks(appState.controls);
         return;
     }
     // The port follows the program chosen, before any Save, and the rig page, where the choice

@@ -6,7 +6,9 @@ last one), the process CPU time per datagram, how long a probe took to read a la
 flood, and the process's memory. Then the same rates of WSJT-X Status datagrams at the WSJT-X
 listener's port, in a table of their own. One program start serves every rate.
 
-Usage: scripts/bench_udp_flood.py BUILD_DIR RATES DURATION PORT
+Usage: scripts/bench_udp_flood.py [--forward N] BUILD_DIR RATES DURATION PORT
+  --forward N  each listener forwards to N plain receivers of this script (at most 4), drained
+             by threads of its own; each row then says how many datagrams each receiver got
   BUILD_DIR  a Windows build, e.g. build/test-windows
   RATES      datagrams a second, one or several separated by commas, e.g. 1000,2500,5000,20000
   DURATION   seconds of each flood (at most 60)
@@ -21,12 +23,17 @@ import threading
 import time
 from pathlib import Path
 
-if len(sys.argv) != 5:
+args = sys.argv[1:]
+forward = 0
+if args[:1] == ["--forward"] and len(args) > 1:
+    forward = int(args[1])
+    args = args[2:]
+if len(args) != 4 or not 0 <= forward <= 4:
     sys.exit(__doc__)
-build = Path(sys.argv[1]).resolve()
-rates = [int(r) for r in sys.argv[2].split(",")]
-duration = float(sys.argv[3])
-udp_port = int(sys.argv[4])
+build = Path(args[0]).resolve()
+rates = [int(r) for r in args[1].split(",")]
+duration = float(args[2])
+udp_port = int(args[3])
 if not (0 < duration <= 60) or any(not (0 < r <= 200000) for r in rates):
     sys.exit("DURATION must be in (0, 60] and every rate in (0, 200000]")
 os.environ.setdefault("VANTREL_BUILD_DIR", str(build))
@@ -35,6 +42,7 @@ os.environ.setdefault("VANTREL_PROBE", str(build / "vantrel_probe.exe"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 
 from flood import datagram, datagram_number, send_flood, udp_drops  # noqa: E402
+from forward_target import PlainReceiver  # noqa: E402
 from harness import (LOGGER_STATE, WSJTX_STATE, Dashboard, WineSession, base_settings,  # noqa: E402
                      form_fields, free_port, wait_until)
 import wsjtx_messages  # noqa: E402
@@ -78,15 +86,25 @@ def timed_probe(app, result):
         result.append(f"failed: {error}")
 
 
+def forwarded(targets, before):
+    """What each forward target got since before (its counts then), and what the kernel dropped
+    at its socket, as a table cell."""
+    if not targets:
+        return ""
+    got = ", ".join(str(t.count() - b) for t, b in zip(targets, before))
+    return f" {got} (kernel drops {sum(t.dropped_here() for t in targets)}) |"
+
+
 def wsjtx_datagram(number, call):
     """A WSJT-X Status as WSJT-X sends it while answering a station; the number rides in the
     report field so that no two are alike."""
     return wsjtx_messages.status(dial=14074000, dx_call=call, tx_message=f"{call} QX7KB {number % 100:02d}")
 
 
-def flood_wsjtx(app, pid, dashboard, port, index, rate):
+def flood_wsjtx(app, pid, dashboard, port, index, rate, targets):
     """One flood of the WSJT-X listener; prints its row."""
     last_call = f"QX{index}WEND"
+    targets_before = [t.count() for t in targets]
     drops_before = udp_drops(port)
     cpu_before = cpu_seconds(pid)
     posts_before = len(dashboard.posts())
@@ -99,18 +117,23 @@ def flood_wsjtx(app, pid, dashboard, port, index, rate):
     posted = [dict(form_fields(p["body"])).get("call") for p in dashboard.posts()[posts_before:]]
     print(f"| {rate} | {sent} | {sent / took:.0f} | {dropped} | "
           f"{'last' if live else 'not last'} | {'last' if last_call in posted else 'not last'} | "
-          f"{cpu / handled * 1e6:.1f} us |", flush=True)
+          f"{cpu / handled * 1e6:.1f} us |{forwarded(targets, targets_before)}", flush=True)
 
 
 def main():
     session = WineSession("bench-flood")
     dashboard = Dashboard()
+    logger_targets = [PlainReceiver(keep=False) for _ in range(forward)]
+    wsjtx_targets = [PlainReceiver(keep=False) for _ in range(forward)]
     try:
         port = udp_port or free_port(socket.SOCK_DGRAM)
         wsjtx_port = free_port(socket.SOCK_DGRAM)
         settings = base_settings(port, wp__enabled=1, wp__url=dashboard.url, wp__id="flood",
                                  wp__api_key="k", wp__interval=300)
         settings["wsjtx"] = {"enabled": 1, "ip": "127.0.0.1", "port": wsjtx_port}
+        if forward:
+            settings["udp"]["forward"] = ",".join(t.address for t in logger_targets)
+            settings["wsjtx"]["forward"] = ",".join(t.address for t in wsjtx_targets)
         session.write_settings(settings)
         app = session.start()
         wait_until(lambda: app.text(LOGGER_STATE).startswith("Listening"), 30, message="listening")
@@ -121,15 +144,17 @@ def main():
             sys.exit("cannot find the Vantrel.exe process")
         rss_start = rss_kib(pid)
         print(f"datagram size: {len(datagram(0))} bytes; "
-              f"flood {duration:g} s per rate; port {port}")
+              f"flood {duration:g} s per rate; port {port}; forward targets {forward}")
+        target_head, target_rule = (" forwarded to each target |", "---|") if forward else ("", "")
         print("| rate/s | sent | sustained/s | dropped by kernel | dump holds | live status | next post "
-              "| CPU/datagram | probe during flood |")
-        print("|---|---|---|---|---|---|---|---|---|")
+              "| CPU/datagram | probe during flood |" + target_head)
+        print("|---|---|---|---|---|---|---|---|---|" + target_rule)
         for index, rate in enumerate(rates):
             last_call = f"QX{index}END"
             drops_before = udp_drops(port)
             cpu_before = cpu_seconds(pid)
             posts_before = len(dashboard.posts())
+            targets_before = [t.count() for t in logger_targets]
             probe_times = []
             prober = threading.Timer(duration / 2, timed_probe, (app, probe_times))
             prober.start()
@@ -147,16 +172,20 @@ def main():
             probe_text = f"{probe:.2f} s" if isinstance(probe, float) else probe
             print(f"| {rate} | {sent} | {sent / took:.0f} | {dropped} | {behind} | "
                   f"{'last' if live else 'not last'} | {'last' if last_call in posted else 'not last'} | "
-                  f"{cpu / handled * 1e6:.1f} us | {probe_text} |", flush=True)
+                  f"{cpu / handled * 1e6:.1f} us | {probe_text} |"
+                  f"{forwarded(logger_targets, targets_before)}", flush=True)
         print(f"\nWSJT-X listener, Status datagrams of {len(wsjtx_datagram(0, 'QX7FL'))} bytes; port {wsjtx_port}")
-        print("| rate/s | sent | sustained/s | dropped by kernel | live status | next post | CPU/datagram |")
-        print("|---|---|---|---|---|---|---|")
+        print("| rate/s | sent | sustained/s | dropped by kernel | live status | next post | CPU/datagram |"
+              + target_head)
+        print("|---|---|---|---|---|---|---|" + target_rule)
         for index, rate in enumerate(rates):
-            flood_wsjtx(app, pid, dashboard, wsjtx_port, index, rate)
+            flood_wsjtx(app, pid, dashboard, wsjtx_port, index, rate, wsjtx_targets)
         print(f"memory (VmRSS): {rss_start} KiB at start, {rss_kib(pid)} KiB after the floods")
     finally:
         dashboard.close()
         session.close()
+        for target in logger_targets + wsjtx_targets:
+            target.close()
 
 
 if __name__ == "__main__":

@@ -6,13 +6,15 @@ see the same machine. Prints each one's median and 99th percentile over N datagr
 ratio of the medians. A WSJT-X Status (with a new DX call) takes its turn beside each radio
 datagram, through the same program's WSJT-X listener, and its row is printed beside the logger's.
 
-Usage: scripts/bench_udp_latency.py [--keep-alive] BUILD_DIR [N [RELAY_EXE]]
+Usage: scripts/bench_udp_latency.py [--keep-alive] [--forward T] BUILD_DIR [N [RELAY_EXE]]
   BUILD_DIR: a Windows build, e.g. build/test-windows; RELAY_EXE defaults to its post_relay.exe
   (give another build's to measure a build without one; without any, only Vantrel is measured).
   The dashboards close each connection after their reply, unless --keep-alive: then they keep
   it for the next post, as most real ones do. (Under Wine, WinHTTP writes a request's headers
   and its body in two sends without TCP_NODELAY, so on a kept connection the body waits for
   the dashboard's delayed acknowledgement, about 40 ms on Linux, in both programs alike.)
+  --forward T: each of Vantrel's two listeners forwards to T plain receivers of this script (at
+  most 4), drained by threads of its own; the end says how many datagrams each one got.
 """
 import os
 import socket
@@ -24,6 +26,12 @@ from pathlib import Path
 
 keep_alive = "--keep-alive" in sys.argv[1:]
 args = [a for a in sys.argv[1:] if a != "--keep-alive"]
+forward = 0
+if args[:1] == ["--forward"] and len(args) > 1:
+    forward = int(args[1])
+    args = args[2:]
+if not args or not 0 <= forward <= 4:
+    sys.exit(__doc__)
 build = Path(args[0]).resolve()
 count = int(args[1]) if len(args) > 1 else 200
 relay_exe = Path(args[2]).resolve() if len(args) > 2 else build / "post_relay.exe"
@@ -32,6 +40,7 @@ os.environ.setdefault("VANTREL_EXE", str(build / "Vantrel.exe"))
 os.environ.setdefault("VANTREL_PROBE", str(build / "vantrel_probe.exe"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 
+from forward_target import PlainReceiver  # noqa: E402
 from harness import (LOGGER_STATE, WSJTX_STATE, Dashboard, WineSession, base_settings,  # noqa: E402
                      free_port, wait_until)
 import wsjtx_messages  # noqa: E402
@@ -82,12 +91,17 @@ def main():
     session = WineSession("bench-latency")
     vantrel_board = Dashboard(keep_alive=keep_alive)
     relay_board = Dashboard(keep_alive=keep_alive)
+    logger_targets = [PlainReceiver(keep=False) for _ in range(forward)]
+    wsjtx_targets = [PlainReceiver(keep=False) for _ in range(forward)]
     try:
         port = free_port(socket.SOCK_DGRAM)
         wsjtx_port = free_port(socket.SOCK_DGRAM)
         settings = base_settings(port, wp__enabled=1, wp__url=vantrel_board.url,
                                  wp__id="bench", wp__api_key="k", wp__interval=300)
         settings["wsjtx"] = {"enabled": 1, "ip": "127.0.0.1", "port": wsjtx_port}
+        if forward:
+            settings["udp"]["forward"] = ",".join(t.address for t in logger_targets)
+            settings["wsjtx"]["forward"] = ",".join(t.address for t in wsjtx_targets)
         session.write_settings(settings)
         app = session.start()
         wait_until(lambda: app.text(LOGGER_STATE).startswith("Listening"), 30, message="listening")
@@ -122,6 +136,10 @@ def main():
                 took = one_post(sender, relay_port, relay_board, i)
                 if i >= WARM_UP:
                     bare.append(took)
+        for name, targets in (("logger", logger_targets), ("WSJT-X", wsjtx_targets)):
+            if targets:
+                got = ", ".join(str(t.wait_count(count + WARM_UP, 10)) for t in targets)
+                print(f"forward targets of the {name} listener got {got} of {count + WARM_UP} datagrams")
         print(f"dashboards {'keep' if keep_alive else 'close'} connections; accepted: "
               f"Vantrel {vantrel_board.connections()}, "
               f"relay {relay_board.connections()}")
@@ -139,6 +157,8 @@ def main():
         vantrel_board.close()
         relay_board.close()
         session.close()
+        for target in logger_targets + wsjtx_targets:
+            target.close()
 
 
 if __name__ == "__main__":

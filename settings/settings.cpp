@@ -77,6 +77,7 @@ const SettingRow kSettingsSchema[] = {
     {L"udp", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(loggerEnabled)},
     {L"udp", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(loggerIp)},
     {L"udp", L"port", SettingKind::Number, LoadRule::AsStored, VANTREL_MEMBER(loggerPort)},
+    {L"udp", L"forward", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(loggerForward)},
 
     {L"app", L"start_minimized", SettingKind::Flag, LoadRule::AsStored,
      VANTREL_MEMBER(startMinimized)},
@@ -103,10 +104,13 @@ const SettingRow kSettingsSchema[] = {
     {L"wsjtx", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(wsjtxIp)},
     {L"wsjtx", L"port", SettingKind::Number, LoadRule::Port, VANTREL_MEMBER(wsjtxPort)},
     {L"wsjtx", L"other_pcs", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(wsjtxOtherPcs)},
+    {L"wsjtx", L"forward", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(wsjtxForward)},
 
     {L"js8call", L"enabled", SettingKind::Flag, LoadRule::AsStored, VANTREL_MEMBER(js8callEnabled)},
     {L"js8call", L"ip", SettingKind::Text, LoadRule::AsStored, VANTREL_MEMBER(js8callIp)},
     {L"js8call", L"port", SettingKind::Number, LoadRule::Port, VANTREL_MEMBER(js8callPort)},
+    {L"js8call", L"forward", SettingKind::Text, LoadRule::AsStored,
+     VANTREL_MEMBER(js8callForward)},
 };
 
 const size_t kSettingsSchemaSize = sizeof kSettingsSchema / sizeof kSettingsSchema[0];

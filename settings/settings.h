@@ -66,6 +66,9 @@ struct Settings {
     bool loggerEnabled = true;
     std::wstring loggerIp = L"0.0.0.0";
     int32_t loggerPort = kDefaultLoggerPort;
+    // Where every datagram a UDP listener takes is sent on, as typed: up to four
+    // "address:port" entries, comma-separated (settings/forward_list.h reads them).
+    std::wstring loggerForward;
     bool startMinimized = true;
     bool updateCheck = true;
     std::wstring updateLast;
@@ -90,9 +93,11 @@ struct Settings {
     int32_t wsjtxPort = kDefaultWsjtxPort;
     // In a multicast group, also take messages sent from other PCs, not only this PC's own.
     bool wsjtxOtherPcs = false;
+    std::wstring wsjtxForward;
     bool js8callEnabled = false;
     std::wstring js8callIp = L"127.0.0.1";
     int32_t js8callPort = kDefaultJs8callPort;
+    std::wstring js8callForward;
 };
 
 // Every option at its default: what a missing settings file loads as.

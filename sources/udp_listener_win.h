@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "base/worker_signal_win.h"
+#include "sources/udp_forwarder_win.h"
 #include "status/station_status.h"
 
 // A batch ends after this many datagrams, so that during a flood that never pauses the window,
@@ -103,6 +104,8 @@ struct UdpDrain {
     const WorkerSignal& signal;
     HANDLE wake;  // the socket's event (watchSocket)
     StatusStore& status;  // told once a batch, when a datagram of it changed the station status
+    // Woken once a batch, after the status notice, when take forwarded a datagram of it.
+    UdpForwarder* forward = nullptr;
     std::vector<char> buffer = std::vector<char>(65536);
     int error = 0;  // the Winsock or system error that ended the drain
 };
@@ -118,7 +121,8 @@ enum class UdpBatchEnd { kDrained, kFull, kFailed };
 
 // Takes what is queued, up to one batch: every datagram goes to take in order (every contact
 // counts), which says whether it changed the station status; one notice for the batch then
-// tells the window and the Poster, which read the final state of every change.
+// tells the window and the Poster, which read the final state of every change; the forwarder's
+// sender, when take gave it datagrams, is woken after them.
 template <typename Take>
 UdpBatchEnd receiveUdpBatch(UdpDrain& drain, Take& take) {
     bool applied = false;
@@ -140,6 +144,7 @@ UdpBatchEnd receiveUdpBatch(UdpDrain& drain, Take& take) {
         }
     }
     if (applied) notifyStatusChanged(drain.status);
+    if (drain.forward) wakeUdpForwarder(*drain.forward);
     return end;
 }
 

@@ -62,6 +62,14 @@ enum ControlId : int {
     kIdJs8callIp = 1096,
     kIdJs8callPort = 1097,
     kIdJs8callState = 1098,
+    // Each UDP listener's "Forward to" field and the line under it that names its refused
+    // entries.
+    kIdLoggerForward = 1120,
+    kIdLoggerForwardCheck = 1121,
+    kIdWsjtxForward = 1122,
+    kIdWsjtxForwardCheck = 1123,
+    kIdJs8callForward = 1124,
+    kIdJs8callForwardCheck = 1125,
     // The Live Status page's value labels, one per row in row order.
     kIdLiveValueFirst = 1100,
     kIdTrayRestore = 2001,

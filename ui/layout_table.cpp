@@ -1,5 +1,6 @@
 #include "ui/layout_table.h"
 
+#include "base/trim.h"
 #include "settings/listen_address.h"
 #include "settings/settings.h"
 #include "ui/control_ids.h"
@@ -150,6 +151,15 @@ void addWpPage(LayoutBuilder& b) {
     b.label(L"", 24, 256, 410, 18, LabelRole::WpClearTextWarning);
 }
 
+// A UDP listener's "Forward to" field, and under it the line that names the entries it will not
+// use (filled as they are typed, like the WP page's warning).
+void addForwardRows(LayoutBuilder& b, int y, int editId, SettingRef setting, LabelRole check) {
+    b.label(L"Forward to", 24, y + 2, 110, 18);
+    // Saved as the listener reads it: without blanks at either end.
+    shows(b.edit(editId, 150, y, 286, 22), setting, trimSpace);
+    b.label(L"", 24, y + 24, 412, 16, check);
+}
+
 void addLoggerPage(LayoutBuilder& b) {
     b.page = kLoggerPage;
     shows(b.checkbox(kIdLoggerEnable, L"Enable UDP receiver (N1MM / Tallow / Brindle / Log4OM)", 24,
@@ -163,7 +173,9 @@ void addLoggerPage(LayoutBuilder& b) {
     b.label(L"127.0.0.1 = this PC only (loopback \u2014 no network broadcasts)", 24, 120, 430, 16);
     b.label(L"UDP Port", 24, 146, 110, 18);
     shows(b.edit(kIdLoggerPort, 150, 144, 90, 22, EditStyle::Number), VANTREL_MEMBER(loggerPort));
-    b.label(L"Stopped", 24, 180, 400, 18, LabelRole::LoggerState);
+    addForwardRows(b, 172, kIdLoggerForward, VANTREL_MEMBER(loggerForward),
+                   LabelRole::LoggerForwardCheck);
+    b.label(L"Stopped", 24, 218, 400, 18, LabelRole::LoggerState);
 }
 
 // The JS8Call listener, a UDP source of its own, as a group under the WSJT-X listener's rows.
@@ -172,9 +184,11 @@ void addJs8callRows(LayoutBuilder& b) {
           VANTREL_MEMBER(js8callEnabled));
     b.label(L"JS8Call IP", 24, 252, 110, 18);
     shows(b.edit(kIdJs8callIp, 150, 250, 140, 22), VANTREL_MEMBER(js8callIp), listenAddressText);
-    b.label(L"JS8Call Port", 24, 280, 110, 18);
-    shows(b.edit(kIdJs8callPort, 150, 278, 90, 22, EditStyle::Number), VANTREL_MEMBER(js8callPort));
-    b.label(L"Disabled", 24, 312, 400, 18, LabelRole::Js8callState);
+    b.label(L"JS8Call Port", 300, 252, 76, 18);
+    shows(b.edit(kIdJs8callPort, 378, 250, 58, 22, EditStyle::Number), VANTREL_MEMBER(js8callPort));
+    addForwardRows(b, 278, kIdJs8callForward, VANTREL_MEMBER(js8callForward),
+                   LabelRole::Js8callForwardCheck);
+    b.label(L"Disabled", 24, 322, 400, 18, LabelRole::Js8callState);
 }
 
 // The WSJT-X / JTDX listener, a second UDP source, on a page it shares with JS8Call's.
@@ -184,13 +198,15 @@ void addWsjtxPage(LayoutBuilder& b) {
           VANTREL_MEMBER(wsjtxEnabled));
     b.label(L"WSJT-X IP", 24, 78, 110, 18);
     shows(b.edit(kIdWsjtxIp, 150, 76, 140, 22), VANTREL_MEMBER(wsjtxIp), listenAddressText);
+    b.label(L"WSJT-X Port", 300, 78, 76, 18);
+    shows(b.edit(kIdWsjtxPort, 378, 76, 58, 22, EditStyle::Number), VANTREL_MEMBER(wsjtxPort));
     b.label(L"224.0.0.0-239.255.255.255 = multicast group (several listeners)", 24, 102, 420, 16);
     // Beside the group, which it is about: a unicast listener takes every sender as before.
     shows(b.checkbox(kIdWsjtxOtherPcs, L"Also take WSJT-X messages from other PCs", 40, 122, 400),
           VANTREL_MEMBER(wsjtxOtherPcs));
-    b.label(L"WSJT-X Port", 24, 152, 110, 18);
-    shows(b.edit(kIdWsjtxPort, 150, 150, 90, 22, EditStyle::Number), VANTREL_MEMBER(wsjtxPort));
-    b.label(L"Disabled", 24, 186, 400, 18, LabelRole::WsjtxState);
+    addForwardRows(b, 148, kIdWsjtxForward, VANTREL_MEMBER(wsjtxForward),
+                   LabelRole::WsjtxForwardCheck);
+    b.label(L"Disabled", 24, 194, 400, 18, LabelRole::WsjtxState);
     addJs8callRows(b);
 }
 
@@ -291,6 +307,9 @@ int windowIdOf(const ControlEntry& entry) {
         case LabelRole::CorvantaLastPost: return kIdCorvantaLastPost;
         case LabelRole::WpLastPost: return kIdWpLastPost;
         case LabelRole::WpClearTextWarning: return kIdWpClearText;
+        case LabelRole::LoggerForwardCheck: return kIdLoggerForwardCheck;
+        case LabelRole::WsjtxForwardCheck: return kIdWsjtxForwardCheck;
+        case LabelRole::Js8callForwardCheck: return kIdJs8callForwardCheck;
         case LabelRole::LoggerState: return kIdLoggerState;
         case LabelRole::RigState: return kIdRigState;
         case LabelRole::WsjtxState: return kIdWsjtxState;

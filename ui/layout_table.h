@@ -37,6 +37,10 @@ enum class LabelRole {
     CorvantaLastPost,
     WpLastPost,
     WpClearTextWarning,
+    // Under each listener's "Forward to" field: the entries it will not use, and why.
+    LoggerForwardCheck,
+    WsjtxForwardCheck,
+    Js8callForwardCheck,
     LoggerState,
     RigState,
     WsjtxState,

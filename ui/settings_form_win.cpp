@@ -7,10 +7,13 @@
 #include <cwchar>
 #include <string>
 
+#include "base/trim.h"
 #include "settings/dashboards.h"
+#include "settings/forward_list.h"
 #include "settings/listen_address.h"
 #include "settings/rig_program.h"
 #include "settings/settings.h"
+#include "sources/pc_addresses_win.h"
 #include "ui/control_ids.h"
 #include "ui/control_text_win.h"
 #include "ui/form_table.h"
@@ -46,6 +49,38 @@ std::wstring portText(int port) {
     wchar_t buffer[16];
     swprintf(buffer, 16, L"%d", port);
     return buffer;
+}
+
+// Each UDP listener's fields that its "Forward to" check reads, and the line it writes.
+struct ForwardFields {
+    int forward;
+    int check;
+    int address;
+    int port;
+    int32_t Settings::*defaultPort;
+};
+const ForwardFields kForwardFields[] = {
+    {kIdLoggerForward, kIdLoggerForwardCheck, kIdLoggerIp, kIdLoggerPort, &Settings::loggerPort},
+    {kIdWsjtxForward, kIdWsjtxForwardCheck, kIdWsjtxIp, kIdWsjtxPort, &Settings::wsjtxPort},
+    {kIdJs8callForward, kIdJs8callForwardCheck, kIdJs8callIp, kIdJs8callPort,
+     &Settings::js8callPort},
+};
+
+// The entries one listener would not use, as its fields stand: the same reading and loop rule
+// the listener applies when it starts, so the page names what the log will.
+std::wstring forwardCheckText(HWND window, const ForwardFields& fields) {
+    const std::wstring typed = readWindowText(GetDlgItem(window, fields.forward));
+    if (trimSpace(typed).empty()) return std::wstring();
+    ForwardListener listener;
+    // An address that does not parse starts no listener; its entries are still read.
+    parseListenAddress(listenAddressText(readWindowText(GetDlgItem(window, fields.address))),
+                       listener.listenAddress);
+    listener.port = portOrDefault(readWindowText(GetDlgItem(window, fields.port)),
+                                  defaultSettings().*fields.defaultPort);
+    if (listener.listenAddress == 0 || isMulticastGroup(listener.listenAddress)) {
+        listener.ownAddresses = thisPcAddresses(std::string());
+    }
+    return forwardRefusalLine(readForwardList(typed, listener));
 }
 
 void fillFormFields(HWND window, const Settings& s, bool startWithWindowsOn) {
@@ -84,6 +119,33 @@ void fillSettingsForm(WindowControls& controls, const Settings& settings,
     fillFormFields(controls.window, settings, startWithWindowsOn);
     controls.rigProgramShown = readChoiceCombo(GetDlgItem(controls.window, kIdRigProgram));
     showClearTextWarning(controls);
+    showForwardChecks(controls);
+}
+
+std::wstring formLoggerForward(const WindowControls& controls) {
+    return trimSpace(readWindowText(GetDlgItem(controls.window, kIdLoggerForward)));
+}
+
+void showForwardChecks(const WindowControls& controls) {
+    for (const ForwardFields& fields : kForwardFields) {
+        const HWND line = GetDlgItem(controls.window, fields.check);
+        const std::wstring text = forwardCheckText(controls.window, fields);
+        if (readWindowText(line) != text) setControlText(line, text);
+    }
+}
+
+bool isForwardCheckInput(int id) {
+    for (const ForwardFields& fields : kForwardFields) {
+        if (id == fields.forward || id == fields.address || id == fields.port) return true;
+    }
+    return false;
+}
+
+bool isForwardCheckLine(int id) {
+    for (const ForwardFields& fields : kForwardFields) {
+        if (id == fields.check) return true;
+    }
+    return false;
 }
 
 std::wstring formLoggerAddress(const WindowControls& controls) {

@@ -21,6 +21,15 @@ std::wstring formLoggerAddress(const WindowControls& controls);
 int formLoggerPort(const WindowControls& controls);
 // The WP page's warning line, for the URL as it stands in its field.
 void showClearTextWarning(const WindowControls& controls);
+// The line under each listener's "Forward to" field: the entries it will not use, for the list,
+// the listener's address and its port as they stand in their fields.
+void showForwardChecks(const WindowControls& controls);
+// True for a field the lines above follow (a "Forward to" list, a listener's address or port).
+bool isForwardCheckInput(int id);
+// True for one of those lines.
+bool isForwardCheckLine(int id);
+// The logger page's "Forward to" list as typed.
+std::wstring formLoggerForward(const WindowControls& controls);
 // The form's own buttons (Show/Hide, the service's web site); true when it handled the id.
 bool handleFormCommand(WindowControls& controls, int id);
 // The rig page's program choice changed: the port field follows it when it still holds the

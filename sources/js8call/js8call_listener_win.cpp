@@ -97,9 +97,10 @@ SOCKET openListenSocket(const Js8callListenerContext& ctx, const SocketWake& wak
 
 // What the receive loop keeps from one batch to the next.
 struct ReceiveLoop {
-    explicit ReceiveLoop(ListenerRun& listener) : run(listener) {}
+    ReceiveLoop(ListenerRun& listener, UdpForwarder& forwarder) : run(listener), forward(forwarder) {}
 
     ListenerRun& run;
+    UdpForwarder& forward;
     Js8Message message;
     StationRecord scratch;
     // The log hears of the first message of a run, and of a program or version a PING names
@@ -132,9 +133,12 @@ void logNews(ReceiveLoop& loop, const Js8Line& line, const sockaddr_in& from) {
 }
 
 // One datagram: read, its fields stored, the line and the log told what is new. True when the
-// station status changed. Dropped while the demo source runs.
+// station status changed. Forwarded first as it came, whatever it holds and in test mode too
+// (the programs it goes to want it whether or not Vantrel shows it); dropped while the demo
+// source runs.
 bool takeDatagram(ReceiveLoop& loop, const UdpDatagram& datagram) {
     const Js8callListenerContext& ctx = loop.run.ctx;
+    forwardUdpDatagram(loop.forward, datagram.bytes, datagram.size);
     if (ctx.demoSourceOn && ctx.demoSourceOn->load()) return false;
     const size_t size = static_cast<size_t>(datagram.size);
     if (!readJs8Message(std::string_view(datagram.bytes, size), loop.message)) {
@@ -178,8 +182,12 @@ void js8callListenerThread(Js8callListenerContext ctx) {
     }
     run.show(Js8Line{Js8State::kListening, whereText(ctx.settings)});
     logEvent("JS8Call listener listening on " + where);
+    // Stopped before the socket closes.
+    UdpForwarder forwarder;
+    startUdpForwarder(forwarder, membership.who, ctx.settings.forward, membership.group,
+                      ctx.settings.port);
 
-    ReceiveLoop loop(run);
+    ReceiveLoop loop(run, forwarder);
     const bool group = isMulticastGroup(membership.group);
     // Made after the socket's event and so cancelled before it goes; a change joins the group
     // again on interfaces new to it.
@@ -187,6 +195,7 @@ void js8callListenerThread(Js8callListenerContext ctx) {
     if (group) watchAddresses(addresses, wake.event, membership.who);
     int64_t nextAddressCheck = static_cast<int64_t>(GetTickCount64()) + kAddressCheckMilliseconds;
     UdpDrain drain(owned.sock, worker, wake.event, *ctx.status);
+    drain.forward = &forwarder;
     // The wait ends for a datagram or, for a group, for a change of the PC's addresses or the
     // next look at them.
     const bool failed = !receiveUdpUntilStopped(
@@ -195,6 +204,7 @@ void js8callListenerThread(Js8callListenerContext ctx) {
             return group ? followAddresses(owned.sock, membership, addresses, nextAddressCheck)
                          : INFINITE;
         });
+    stopUdpForwarder(forwarder);
     owned.close();
     if (failed) {
         const std::string why = describeSystemError(static_cast<unsigned long>(drain.error));

@@ -15,10 +15,11 @@
 struct Js8callListenerSettings {
     std::wstring address;  // as typed; a dotted IPv4 address, a multicast group joined
     int port = 0;
+    std::wstring forward;  // the "Forward to" list as typed (settings/forward_list.h)
 };
 
 inline bool operator==(const Js8callListenerSettings& a, const Js8callListenerSettings& b) {
-    return a.address == b.address && a.port == b.port;
+    return a.address == b.address && a.port == b.port && a.forward == b.forward;
 }
 inline bool operator!=(const Js8callListenerSettings& a, const Js8callListenerSettings& b) {
     return !(a == b);

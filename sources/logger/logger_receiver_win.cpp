@@ -77,9 +77,11 @@ SOCKET startListening(const LoggerReceiverContext& ctx, const SocketWake& wake,
 
 // What the receiver keeps from one batch to the next.
 struct ReceiveLoop {
-    explicit ReceiveLoop(const LoggerReceiverContext& context) : ctx(context) {}
+    ReceiveLoop(const LoggerReceiverContext& context, UdpForwarder& forwarder)
+        : ctx(context), forward(forwarder) {}
 
     const LoggerReceiverContext& ctx;
+    UdpForwarder& forward;
     std::string newest;  // the newest datagram taken, byte for byte, for the dump file
     DumpThrottle dump;
     DatagramScratch scratch;
@@ -95,8 +97,12 @@ void writeDump(ReceiveLoop& loop, bool force) {
 }
 
 // One datagram parsed and applied; true when the station status changed. Only the newest is
-// kept for the dump file, which is written once a batch at most.
+// kept for the dump file, which is written once a batch at most. Every datagram that arrives is
+// forwarded, in test mode too: the programs it is forwarded to want the logger's datagrams
+// whether or not Vantrel itself shows them, and the test mode box is about Vantrel's own
+// dashboards only.
 bool takeDatagram(ReceiveLoop& loop, const UdpDatagram& datagram) {
+    forwardUdpDatagram(loop.forward, datagram.bytes, datagram.size);
     const bool demoRunning = loop.ctx.demoSourceOn && loop.ctx.demoSourceOn->load();
     logDatagram(loop.datagramLog, datagram.from, datagram.size, demoRunning);
     if (demoRunning) return false;
@@ -131,12 +137,18 @@ void loggerReceiverThread(LoggerReceiverContext ctx) {
     }
     reportSourceState(ctx.state, kLoggerListening);
     logEvent("UDP receiver listening on " + endpointText(wideToUtf8(ctx.settings.address), port));
+    // Started after the socket and, declared after it, stopped before it closes.
+    UdpForwarder forwarder;
+    uint32_t listenAddress = 0;
+    parseListenAddress(listenAddressText(ctx.settings.address), listenAddress);
+    startUdpForwarder(forwarder, "UDP receiver", ctx.settings.forward, listenAddress, port);
 
     // The receiver keeps its socket to itself and waits on it together with its stop signal, so
     // a stop never closes a handle that a receive call is about to use, and an idle receiver
     // sleeps until a datagram or the stop comes (or the dump file is due).
-    ReceiveLoop loop(ctx);
+    ReceiveLoop loop(ctx, forwarder);
     UdpDrain drain(owned.sock, worker, wake.event, *ctx.status);
+    drain.forward = &forwarder;
     const bool failed = !receiveUdpUntilStopped(
         drain, [&loop](const UdpDatagram& datagram) { return takeDatagram(loop, datagram); },
         [&loop] { return writeDumpWhenDue(loop); });
@@ -147,6 +159,7 @@ void loggerReceiverThread(LoggerReceiverContext ctx) {
         worker.running.store(false);  // ended by itself: a later start may begin afresh
     }
 
+    stopUdpForwarder(forwarder);
     owned.close();
     reportSourceState(ctx.state, kLoggerStopped);
     logEvent("UDP receiver stopped" + stopReason);

@@ -14,10 +14,11 @@
 struct LoggerReceiverSettings {
     std::wstring address;  // as typed; only a dotted IPv4 address is bound
     int port = 0;
+    std::wstring forward;  // the "Forward to" list as typed (settings/forward_list.h)
 };
 
 inline bool operator==(const LoggerReceiverSettings& a, const LoggerReceiverSettings& b) {
-    return a.address == b.address && a.port == b.port;
+    return a.address == b.address && a.port == b.port && a.forward == b.forward;
 }
 inline bool operator!=(const LoggerReceiverSettings& a, const LoggerReceiverSettings& b) {
     return !(a == b);

@@ -101,11 +101,12 @@ SOCKET openListenSocket(const WsjtxReceiverContext& ctx, const SocketWake& wake,
 
 // What the receive loop keeps from one batch to the next.
 struct ReceiveLoop {
-    ReceiveLoop(ListenerRun& listener, GroupMembership& groupMembership)
-        : run(listener), membership(groupMembership) {}
+    ReceiveLoop(ListenerRun& listener, GroupMembership& groupMembership, UdpForwarder& forwarder)
+        : run(listener), membership(groupMembership), forward(forwarder) {}
 
     ListenerRun& run;
     GroupMembership& membership;
+    UdpForwarder& forward;
     // A group listener that takes only this PC's own datagrams.
     bool onlyOwn = false;
     IgnoredOrigins ignoredOrigins;
@@ -174,12 +175,15 @@ bool ignoredAsOtherPc(ReceiveLoop& loop, const sockaddr_in& from) {
 }
 
 // One datagram: decoded, its fields stored, the line and the log told what is new. True when
-// the station status changed. Dropped while the demo source runs, and a group's from another PC
-// unless those are taken.
+// the station status changed. A group's datagram from another PC is refused unless those are
+// taken; every other one is forwarded as it came, whatever it holds and in test mode too (the
+// programs it goes to want it whether or not Vantrel shows it), and then dropped while the demo
+// source runs.
 bool takeDatagram(ReceiveLoop& loop, const UdpDatagram& datagram) {
     const WsjtxReceiverContext& ctx = loop.run.ctx;
-    if (ctx.demoSourceOn && ctx.demoSourceOn->load()) return false;
     if (ignoredAsOtherPc(loop, datagram.from)) return false;
+    forwardUdpDatagram(loop.forward, datagram.bytes, datagram.size);
+    if (ctx.demoSourceOn && ctx.demoSourceOn->load()) return false;
     const size_t size = static_cast<size_t>(datagram.size);
     if (!decodeWsjtxMessage(datagram.bytes, size, loop.message)) {
         if (shouldLogDatagram(loop.unreadLog, static_cast<int64_t>(GetTickCount64()))) {
@@ -224,8 +228,12 @@ void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
     }
     run.show(WsjtxLine{WsjtxState::kListening, whereText(ctx.settings)});
     logEvent("WSJT-X listener listening on " + where);
+    // Stopped before the socket closes.
+    UdpForwarder forwarder;
+    startUdpForwarder(forwarder, membership.who, ctx.settings.forward, membership.group,
+                      ctx.settings.port);
 
-    ReceiveLoop loop(run, membership);
+    ReceiveLoop loop(run, membership, forwarder);
     const bool group = isMulticastGroup(membership.group);
     loop.onlyOwn = group && !ctx.settings.otherPcs;
     // Made after the socket's event and so cancelled before it goes; a change joins the group
@@ -234,6 +242,7 @@ void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
     if (group) watchAddresses(addresses, wake.event, membership.who);
     int64_t nextAddressCheck = static_cast<int64_t>(GetTickCount64()) + kAddressCheckMilliseconds;
     UdpDrain drain(owned.sock, worker, wake.event, *ctx.status);
+    drain.forward = &forwarder;
     // The wait ends for a datagram, for the end of a sender's minute in the log, or, for a group,
     // for a change of the PC's addresses or the next look at them.
     const bool failed = !receiveUdpUntilStopped(
@@ -243,6 +252,7 @@ void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
                 group ? followAddresses(owned.sock, membership, addresses, nextAddressCheck) : INFINITE;
             return std::min(logSenderCounts(loop), untilCheck);
         });
+    stopUdpForwarder(forwarder);
     owned.close();
     if (failed) {
         const std::string why = describeSystemError(static_cast<unsigned long>(drain.error));

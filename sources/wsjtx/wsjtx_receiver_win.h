@@ -20,10 +20,12 @@ struct WsjtxReceiverSettings {
     int port = 0;
     // A group's datagrams from other PCs are taken too; without it only this PC's own are.
     bool otherPcs = false;
+    std::wstring forward;  // the "Forward to" list as typed (settings/forward_list.h)
 };
 
 inline bool operator==(const WsjtxReceiverSettings& a, const WsjtxReceiverSettings& b) {
-    return a.address == b.address && a.port == b.port && a.otherPcs == b.otherPcs;
+    return a.address == b.address && a.port == b.port && a.otherPcs == b.otherPcs &&
+           a.forward == b.forward;
 }
 inline bool operator!=(const WsjtxReceiverSettings& a, const WsjtxReceiverSettings& b) {
     return !(a == b);

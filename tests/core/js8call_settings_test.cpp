@@ -77,11 +77,11 @@ TEST(Js8callSettings, SavedAfterTheWsjtxSection) {
     };
     w.protect = [](const std::wstring& clear) { return L"P:" + clear; };
     ASSERT_TRUE(saveSettingsTo(s, w));
-    ASSERT_GE(order.size(), 4u);
-    const std::vector<std::pair<std::wstring, std::wstring>> tail(order.end() - 4, order.end());
+    ASSERT_GE(order.size(), 5u);
+    const std::vector<std::pair<std::wstring, std::wstring>> tail(order.end() - 5, order.end());
     EXPECT_EQ(tail, (std::vector<std::pair<std::wstring, std::wstring>>{
-                        {L"wsjtx", L"other_pcs"}, {L"js8call", L"enabled"}, {L"js8call", L"ip"},
-                        {L"js8call", L"port"}}));
+                        {L"wsjtx", L"forward"}, {L"js8call", L"enabled"}, {L"js8call", L"ip"},
+                        {L"js8call", L"port"}, {L"js8call", L"forward"}}));
     EXPECT_EQ((written[{L"js8call", L"enabled"}]), L"1");
     EXPECT_EQ((written[{L"js8call", L"ip"}]), L"0.0.0.0");
     EXPECT_EQ((written[{L"js8call", L"port"}]), L"2243");

@@ -64,21 +64,30 @@ const Placement kPlacements[] = {
     {2, L, 0, 24, 120, 430, 16},
     {2, L, 0, 24, 146, 110, 18},
     {2, E, 1011, 150, 144, 90, 22},
-    {2, L, 0, 24, 180, 400, 18},
+    {2, L, 0, 24, 174, 110, 18},
+    {2, E, 1120, 150, 172, 286, 22},
+    {2, L, 0, 24, 196, 412, 16},
+    {2, L, 0, 24, 218, 400, 18},
     {3, C, 1090, 24, 48, 420, 20},
     {3, L, 0, 24, 78, 110, 18},
     {3, E, 1091, 150, 76, 140, 22},
+    {3, L, 0, 300, 78, 76, 18},
+    {3, E, 1092, 378, 76, 58, 22},
     {3, L, 0, 24, 102, 420, 16},
     {3, C, 1094, 40, 122, 400, 20},
-    {3, L, 0, 24, 152, 110, 18},
-    {3, E, 1092, 150, 150, 90, 22},
-    {3, L, 0, 24, 186, 400, 18},
+    {3, L, 0, 24, 150, 110, 18},
+    {3, E, 1122, 150, 148, 286, 22},
+    {3, L, 0, 24, 172, 412, 16},
+    {3, L, 0, 24, 194, 400, 18},
     {3, C, 1095, 24, 222, 420, 20},
     {3, L, 0, 24, 252, 110, 18},
     {3, E, 1096, 150, 250, 140, 22},
+    {3, L, 0, 300, 252, 76, 18},
+    {3, E, 1097, 378, 250, 58, 22},
     {3, L, 0, 24, 280, 110, 18},
-    {3, E, 1097, 150, 278, 90, 22},
-    {3, L, 0, 24, 312, 400, 18},
+    {3, E, 1124, 150, 278, 286, 22},
+    {3, L, 0, 24, 302, 412, 16},
+    {3, L, 0, 24, 322, 400, 18},
     {4, C, 1070, 24, 48, 360, 20},
     {4, L, 0, 24, 78, 110, 18},
     {4, X, 1077, 150, 76, 200, 120},
@@ -190,7 +199,8 @@ TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
                             kIdCheckUpdates, kIdWsjtxEnable,
                             kIdWsjtxIp, kIdWsjtxPort, kIdWsjtxOtherPcs, kIdJs8callEnable,
                             kIdJs8callIp, kIdJs8callPort, kIdCorvantaRepost, kIdWpRepost,
-                            kIdSaveReport, kIdNotifyPosting};
+                            kIdSaveReport, kIdNotifyPosting, kIdLoggerForward, kIdWsjtxForward,
+                            kIdJs8callForward};
     EXPECT_EQ(ids.size(), std::size(expected));
     for (int id : expected) EXPECT_EQ(ids.count(id), 1u) << id;
 }
@@ -373,8 +383,9 @@ TEST(LayoutTable, LabelsThatCodeWritesHaveAWindowIdOfTheirOwn) {
         ids.insert(id);
     }
     for (int id : ids) EXPECT_EQ(ids.count(id), 1u) << id;
-    // last post twice, clear-text warning, UDP, rig, WSJT-X, JS8Call, update, report, live
-    EXPECT_EQ(written, 9 + 11);
+    // last post twice, clear-text warning, UDP, rig, WSJT-X, JS8Call, update, report, three
+    // forward checks, live
+    EXPECT_EQ(written, 12 + 11);
     const struct {
         LabelRole role;
         int liveRow;
@@ -389,6 +400,9 @@ TEST(LayoutTable, LabelsThatCodeWritesHaveAWindowIdOfTheirOwn) {
         {LabelRole::Js8callState, -1, kIdJs8callState},
         {LabelRole::UpdateStatus, -1, kIdUpdateStatus},
         {LabelRole::ReportStatus, -1, kIdReportStatus},
+        {LabelRole::LoggerForwardCheck, -1, kIdLoggerForwardCheck},
+        {LabelRole::WsjtxForwardCheck, -1, kIdWsjtxForwardCheck},
+        {LabelRole::Js8callForwardCheck, -1, kIdJs8callForwardCheck},
         {LabelRole::LiveValue, 0, kIdLiveValueFirst},
         {LabelRole::LiveValue, 10, kIdLiveValueFirst + 10},
     };

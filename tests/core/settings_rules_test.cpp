@@ -294,14 +294,15 @@ TEST(SettingsRules, SaveWritesAllKeysInTableOrder) {
         {L"corvanta", L"interval"}, {L"corvanta", L"repost_minutes"}, {L"wp", L"enabled"},
         {L"wp", L"url"}, {L"wp", L"id"}, {L"wp", L"api_key"}, {L"wp", L"interval"},
         {L"wp", L"repost_minutes"}, {L"udp", L"enabled"}, {L"udp", L"ip"},
-        {L"udp", L"port"}, {L"app", L"start_minimized"}, {L"app", L"update_check"},
+        {L"udp", L"port"}, {L"udp", L"forward"}, {L"app", L"start_minimized"}, {L"app", L"update_check"},
         {L"app", L"update_last"}, {L"app", L"update_skip"}, {L"app", L"notify_posting"},
         {L"hrd", L"enabled"},
         {L"hrd", L"host"}, {L"hrd", L"port"}, {L"hrd", L"interval"}, {L"hrd", L"mycall"},
         {L"hrd", L"operator"}, {L"hrd", L"program"}, {L"hrd", L"tci_receiver"},
         {L"hrd", L"omnirig_rig"}, {L"wsjtx", L"enabled"}, {L"wsjtx", L"ip"},
-        {L"wsjtx", L"port"}, {L"wsjtx", L"other_pcs"},
-        {L"js8call", L"enabled"}, {L"js8call", L"ip"}, {L"js8call", L"port"}};
+        {L"wsjtx", L"port"}, {L"wsjtx", L"other_pcs"}, {L"wsjtx", L"forward"},
+        {L"js8call", L"enabled"}, {L"js8call", L"ip"}, {L"js8call", L"port"},
+        {L"js8call", L"forward"}};
     EXPECT_EQ(ini.writeOrder, expected);
 }
 

@@ -55,6 +55,10 @@ RIG_OMNIRIG = 1079  # OmniRig's radio: 0 Rig 1, 1 Rig 2
 OPEN_SERVICE, CHECK_UPDATES = 1080, 1081
 WSJTX_ENABLE, WSJTX_IP, WSJTX_PORT, WSJTX_STATE = 1090, 1091, 1092, 1093
 WSJTX_OTHER_PCS = 1094
+# Each UDP listener's "Forward to" field and the line under it that names the entries not used.
+LOGGER_FORWARD, LOGGER_FORWARD_CHECK = 1120, 1121
+WSJTX_FORWARD, WSJTX_FORWARD_CHECK = 1122, 1123
+JS8CALL_FORWARD, JS8CALL_FORWARD_CHECK = 1124, 1125
 # The labels the program writes while it runs. The rig page's state label is one, whichever
 # program it polls.
 LOGGER_STATE, RIG_STATE, UPDATE_STATUS = 1015, 1076, 1082

@@ -381,7 +381,8 @@ def test_settings_load_save_and_a_taken_port(session, dashboard):
     finally:
         holder.close()
     saved = session.read_settings()
-    assert dict(saved["js8call"]) == {"enabled": "1", "ip": "127.0.0.1", "port": str(port)}
+    assert dict(saved["js8call"]) == {"enabled": "1", "ip": "127.0.0.1", "port": str(port),
+                                      "forward": ""}
     text = session.settings_text()
     assert text.index("[wsjtx]") < text.index("[js8call]")
 

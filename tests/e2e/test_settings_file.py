@@ -41,10 +41,13 @@ def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(sessio
     assert saved["hrd"]["operator"] == "\u0141ukasz"
     assert saved["hrd"]["mycall"] == "QX7KB"
     assert dict(saved["wsjtx"]) == {"enabled": "0", "ip": "127.0.0.1", "port": "2237",
-                                   "other_pcs": "0"}
+                                   "other_pcs": "0", "forward": ""}
     # A new key goes at the end of its section.
     assert [list(saved[s])[-1] for s in ("corvanta", "wp")] == ["repost_minutes"] * 2
     assert (saved["corvanta"]["repost_minutes"], saved["wp"]["repost_minutes"]) == ("0", "0")
+    # Nothing is forwarded for a file from before forwarding.
+    assert [list(saved[s])[-1] for s in ("udp", "wsjtx", "js8call")] == ["forward"] * 3
+    assert [saved[s]["forward"] for s in ("udp", "wsjtx", "js8call")] == [""] * 3
     # The posting balloons stay on for a file from before them.
     assert (list(saved["app"])[-1], saved["app"]["notify_posting"]) == ("notify_posting", "1")
     text = session.settings_text()

@@ -10,6 +10,8 @@ from harness import (CV_ENABLE, CV_ID, CV_INTERVAL, CV_KEY, CV_SHOW, RIG_ENABLE,
                      RIG_INTERVAL, RIG_MYCALL, RIG_OPERATOR, RIG_PORT, START_MINIMIZED,
                      START_WITH_WINDOWS, DEMO_SOURCE, LOGGER_ENABLE, LOGGER_IP, LOGGER_PORT, UPDATE_CHECK,
                      WP_ENABLE, WP_ID, WP_INTERVAL, WP_KEY, WP_SHOW, WP_URL, WSJTX_OTHER_PCS,
+                     LOGGER_FORWARD, LOGGER_FORWARD_CHECK, WSJTX_FORWARD, WSJTX_FORWARD_CHECK,
+                     JS8CALL_FORWARD, JS8CALL_FORWARD_CHECK,
                      Dashboard, RIG_STATE, LIVE_VALUE_FIRST, LOGGER_STATE, base_settings, free_port,
                      send_udp, wait_until)
 
@@ -158,6 +160,49 @@ def test_last_post_label_of_the_posting_target_only(session):
             wait_until(lambda: app.probe_rc("find") != 0, 30, message="the window to go")
     finally:
         ok_board.close()
+
+
+# -- Forward to --------------------------------------------------------------------------------
+
+LOOPS_AT_ITS_OWN = "loops back to this listener"
+# (field, the line under it, text typed, what the line reads then); the WSJT-X and JS8Call
+# listeners are at their defaults, 127.0.0.1:2237 and 127.0.0.1:2242.
+FORWARD_LINES = [
+    (WSJTX_FORWARD, WSJTX_FORWARD_CHECK, "127.0.0.1:2238, 127.0.0.1:2237",
+     f'Not used: "127.0.0.1:2237", {LOOPS_AT_ITS_OWN}'),
+    (WSJTX_FORWARD, WSJTX_FORWARD_CHECK, " 127.0.0.1:2238 , 10.0.0.9:2237 ", ""),
+    (JS8CALL_FORWARD, JS8CALL_FORWARD_CHECK, "localhost:5, 10.0.0.1:0",
+     'Not used: "localhost:5", not an IPv4 address (names are not looked up) (+1 more)'),
+    (JS8CALL_FORWARD, JS8CALL_FORWARD_CHECK,
+     "10.0.0.1:1,10.0.0.1:2,10.0.0.1:3,10.0.0.1:4,10.0.0.1:5",
+     'Not used: "10.0.0.1:5", more than four entries'),
+    (JS8CALL_FORWARD, JS8CALL_FORWARD_CHECK, "", ""),
+]
+
+
+def test_forward_lists_name_the_entries_not_used_as_typed_and_are_saved_trimmed(session):
+    port, other_port = udp_port(), udp_port()
+    session.write_settings(base_settings(port, udp__forward=f"127.0.0.1:{port}"))
+    app = session.start()
+    # The file's list is checked as the page is filled.
+    loop = f'Not used: "127.0.0.1:{port}", {LOOPS_AT_ITS_OWN}'
+    app.wait_text(LOGGER_FORWARD_CHECK, loop)
+    session.wait_log(f'UDP receiver on 127.0.0.1:{port} does not forward to "127.0.0.1:{port}": '
+                     f"{LOOPS_AT_ITS_OWN}")
+    for field, line, typed, expected in FORWARD_LINES:
+        app.set_text(field, typed)
+        app.wait_text(line, expected)
+    # The line follows the listener's own fields too: on another port the entry is fine.
+    app.set_text(LOGGER_PORT, str(other_port))
+    app.wait_text(LOGGER_FORWARD_CHECK, "")
+    app.set_text(WSJTX_FORWARD, " 127.0.0.1:2238, 127.0.0.1:2237 ")
+    app.save()
+    saved = session.read_settings()
+    assert (saved["udp"]["forward"], saved["wsjtx"]["forward"], saved["js8call"]["forward"]) == (
+        f"127.0.0.1:{port}", "127.0.0.1:2238, 127.0.0.1:2237", "")
+    assert app.text(WSJTX_FORWARD_CHECK) == f'Not used: "127.0.0.1:2237", {LOOPS_AT_ITS_OWN}'
+    # The receiver started again on the new port forwards to the entry that looped before.
+    session.wait_log(f"UDP receiver forwards every datagram it takes to 127.0.0.1:{port}")
 
 
 # -- Save settings -----------------------------------------------------------------------------

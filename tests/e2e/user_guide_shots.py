@@ -36,6 +36,7 @@ def settings():
                       hrd__enabled=1, hrd__program="rigctld", hrd__host="192.168.1.20",
                       hrd__port=4532, hrd__mycall="QX7KB", hrd__operator="QX7KB",
                       wsjtx__enabled=1, wsjtx__ip="127.0.0.1", wsjtx__port=WSJTX_PORT,
+                      wsjtx__forward="127.0.0.1:2238",
                       js8call__enabled=1, js8call__ip="127.0.0.1", js8call__port=JS8CALL_PORT,
                       app__update_check=1, app__update_last=time.strftime("%Y%m%d"))
     return s

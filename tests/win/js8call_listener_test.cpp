@@ -55,10 +55,10 @@ struct ListenerRun {
     std::atomic<int> notices{0};
     std::thread thread;
 
-    explicit ListenerRun(int port) {
+    explicit ListenerRun(int port, const std::wstring& forward = std::wstring()) {
         status.onChanged = [this] { ++notices; };
         Js8callListenerContext ctx;
-        ctx.settings = Js8callListenerSettings{L" 127.0.0.1 ", port};
+        ctx.settings = Js8callListenerSettings{L" 127.0.0.1 ", port, forward};
         ctx.signal = &signal;
         ctx.status = &status;
         ctx.state = SourceReporter{&slot, nullptr, 3, beginWorkerRun(signal)};
@@ -86,7 +86,8 @@ TEST(Js8callListener, HearsJs8callTakesItsMessagesAndStopsOnTheSignal) {
     sendTo(port, R"({"params":{"BAND":"40m","DIAL":7078000,"FREQ":7079500,"OFFSET":1500,"_ID":-1},"type":"RIG.FREQ","value":""})");
     EXPECT_TRUE(eventually([&] { return copyStatus(run.status).record.freq == L"7.078"; }));
     EXPECT_TRUE(run.shows(Js8State::kHeard, L"JS8Call"));
-    EXPECT_GE(run.notices.load(), 1);
+    // The notice follows the batch the message came in, after the status was written.
+    EXPECT_TRUE(eventually([&] { return run.notices.load() >= 1; }));
     sendTo(port, R"({"params":{"NAME":"JS8Call","VERSION":"2.2.0","_ID":-1},"type":"PING","value":""})");
     EXPECT_TRUE(run.shows(Js8State::kHeard, L"JS8Call 2.2.0"));
 

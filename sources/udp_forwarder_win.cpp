@@ -1,0 +1,229 @@
+#include "sources/udp_forwarder_win.h"
+
+#include <winsock2.h>
+#include <mswsock.h>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/error_text_win.h"
+#include "base/owned_socket_win.h"
+#include "base/text_convert.h"
+#include "base/worker_signal_win.h"
+#include "settings/listen_address.h"
+#include "sources/pc_addresses_win.h"
+#include "system/log_win.h"
+#include "system/worker_start_win.h"
+
+namespace {
+
+// While a target's socket cannot take more (a slow link's queue is full), it is tried again
+// this often; the other targets go on meanwhile.
+constexpr DWORD kBlockedRetryMilliseconds = 20;
+
+// What the sender keeps for one target: a socket of its own, so that a target whose link is
+// slow fills only its own socket's buffer, and the datagrams taken from its queue and not yet
+// sent (sent up to next).
+struct SenderTarget {
+    OwnedSocket sock;
+    sockaddr_in to = {};
+    std::string text;
+    std::vector<std::string> batch;
+    size_t count = 0;
+    size_t next = 0;
+    bool blocked = false;
+    ForwardLogGate droppedLog;
+    ForwardLogGate failedLog;
+    int lastError = 0;
+};
+
+std::string plural(uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+// A non-blocking socket whose sends a refusing target's ICMP answer does not fail.
+bool openTargetSocket(SenderTarget& target, const std::string& who) {
+    target.sock.sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    u_long nonBlocking = 1;
+    if (!target.sock.valid() || ioctlsocket(target.sock.sock, FIONBIO, &nonBlocking) != 0) {
+        logEvent(who + " cannot forward to " + target.text + ": no socket, " +
+                 describeSystemError(static_cast<unsigned long>(WSAGetLastError())));
+        return false;
+    }
+    BOOL reportReset = FALSE;
+    DWORD returned = 0;
+    WSAIoctl(target.sock.sock, SIO_UDP_CONNRESET, &reportReset, sizeof reportReset, nullptr, 0,
+             &returned, nullptr, nullptr);
+    return true;
+}
+
+enum class Sent { kSent, kBlocked, kFailed };
+
+// One datagram to one target. A refusing target's ICMP answer is not to fail a later send (the
+// socket was told so, but not every system heeds it): such a send is tried once more.
+Sent sendDatagram(SenderTarget& target, const std::string& datagram) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (sendto(target.sock.sock, datagram.data(), static_cast<int>(datagram.size()), 0,
+                   reinterpret_cast<const sockaddr*>(&target.to), sizeof target.to) != SOCKET_ERROR) {
+            return Sent::kSent;
+        }
+        const int error = WSAGetLastError();
+        if (error == WSAEWOULDBLOCK) return Sent::kBlocked;
+        target.lastError = error;
+        if (error != WSAECONNRESET) return Sent::kFailed;
+    }
+    return Sent::kFailed;
+}
+
+// Sends what the target has taken until it is all out or its socket is full; the count of sends
+// that failed.
+uint64_t sendTaken(SenderTarget& target) {
+    uint64_t failed = 0;
+    target.blocked = false;
+    while (target.next < target.count) {
+        const Sent sent = sendDatagram(target, target.batch[target.next]);
+        if (sent == Sent::kBlocked) {
+            target.blocked = true;
+            break;
+        }
+        if (sent == Sent::kFailed) ++failed;
+        ++target.next;
+    }
+    return failed;
+}
+
+// The lines about one target's trouble, each at most once a minute with its count.
+void logTrouble(const UdpForwarder& forwarder, SenderTarget& target, uint64_t dropped,
+                uint64_t failed, int64_t now) {
+    if (const uint64_t count = forwardCountToLog(target.droppedLog, dropped, now)) {
+        logEvent(forwarder.who + " dropped " + plural(count, "datagram", "datagrams") +
+                 " for " + target.text + ": its queue of " +
+                 std::to_string(kForwardQueueDatagrams) +
+                 " was full (counted since the last such line)");
+    }
+    if (const uint64_t count = forwardCountToLog(target.failedLog, failed, now)) {
+        logEvent(forwarder.who + " could not forward " + plural(count, "datagram", "datagrams") +
+                 " to " + target.text + ": " +
+                 describeSystemError(static_cast<unsigned long>(target.lastError)) +
+                 " (counted since the last such line)");
+    }
+}
+
+// Until the next line about a target's trouble is due, or a blocked target is tried again.
+DWORD nextWait(const std::vector<SenderTarget>& targets, int64_t now) {
+    int64_t wait = -1;
+    for (const SenderTarget& target : targets) {
+        if (target.blocked) wait = kBlockedRetryMilliseconds;
+        for (const ForwardLogGate* gate : {&target.droppedLog, &target.failedLog}) {
+            const int64_t due = forwardLogWait(*gate, now);
+            if (due >= 0 && (wait < 0 || due < wait)) wait = due;
+        }
+    }
+    return wait < 0 ? INFINITE : static_cast<DWORD>(wait);
+}
+
+bool stopAsked(const UdpForwarder& forwarder) {
+    return WaitForSingleObject(forwarder.stop.handle, 0) == WAIT_OBJECT_0;
+}
+
+// The sender's thread: waits for queued datagrams, the stop or a blocked target's retry, and
+// sends what waits, each target's in the order received. A target takes more from its queue only
+// once what it took is out, so that while its link is full its queue fills and drops there.
+// Its sockets are its own and closed when it ends.
+void sendUntilStopped(UdpForwarder& forwarder) {
+    std::vector<SenderTarget> targets(forwarder.targets.size());
+    for (size_t i = 0; i < targets.size(); ++i) {
+        targets[i].to.sin_family = AF_INET;
+        targets[i].to.sin_addr.s_addr = htonl(forwarder.targets[i].address);
+        targets[i].to.sin_port = htons(static_cast<u_short>(forwarder.targets[i].port));
+        targets[i].text = wideToUtf8(forwardTargetText(forwarder.targets[i]));
+        if (!openTargetSocket(targets[i], forwarder.who)) return;
+    }
+    std::vector<uint64_t> dropped(targets.size());
+    DWORD limit = INFINITE;
+    for (;;) {
+        const WorkerWake woke = waitForStopOr(forwarder.stop.handle, forwarder.wake.handle, limit);
+        if (woke == WorkerWake::kStop) return;
+        if (woke == WorkerWake::kFailed) {
+            logEvent(forwarder.who + " stopped forwarding: " +
+                     describeSystemError(static_cast<unsigned long>(GetLastError())));
+            return;
+        }
+        {
+            const std::lock_guard<std::mutex> hold(forwarder.queues->lock);
+            for (size_t i = 0; i < targets.size(); ++i) {
+                ForwardQueue& queue = forwarder.queues->queues[i];
+                SenderTarget& target = targets[i];
+                if (target.next == target.count) {
+                    target.count = takeForwardDatagrams(queue, target.batch);
+                    target.next = 0;
+                }
+                dropped[i] = std::exchange(queue.dropped, 0);
+            }
+        }
+        for (size_t i = 0; i < targets.size(); ++i) {
+            if (stopAsked(forwarder)) return;
+            const uint64_t failed = sendTaken(targets[i]);
+            logTrouble(forwarder, targets[i], dropped[i], failed,
+                       static_cast<int64_t>(GetTickCount64()));
+        }
+        limit = nextWait(targets, static_cast<int64_t>(GetTickCount64()));
+    }
+}
+
+std::string listenerText(uint32_t address, int port) {
+    return wideToUtf8(forwardTargetText(ForwardTarget{address, port}));
+}
+
+}  // namespace
+
+UdpForwarder::~UdpForwarder() { stopUdpForwarder(*this); }
+
+bool startUdpForwarder(UdpForwarder& forwarder, const std::string& who, const std::wstring& forward,
+                       uint32_t listenAddress, int port) {
+    forwarder.who = who;
+    ForwardListener listener{listenAddress, port, {}};
+    // Only a listener on every interface takes datagrams sent to this PC's other addresses.
+    if (listenAddress == 0 || isMulticastGroup(listenAddress)) {
+        listener.ownAddresses = thisPcAddresses(who);
+    }
+    const ForwardList list = readForwardList(forward, listener);
+    for (const ForwardRefusal& refused : list.refused) {
+        logEvent(who + " on " + listenerText(listenAddress, port) + " does not forward to \"" +
+                 wideToUtf8(refused.entry) + "\": " + wideToUtf8(refused.why));
+    }
+    if (list.targets.empty()) return true;
+    forwarder.targets = list.targets;
+    forwarder.stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    forwarder.wake.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    std::string names;
+    for (const ForwardTarget& target : list.targets) {
+        names += (names.empty() ? "" : ", ") + wideToUtf8(forwardTargetText(target));
+    }
+    if (!forwarder.stop.valid() || !forwarder.wake.valid()) {
+        logEvent(who + " cannot forward to " + names + ": Windows gave it no event");
+        return false;
+    }
+    forwarder.queues = std::make_unique<ForwardQueues>(list.targets.size());
+    if (!startWorkerThread(forwarder.sender, L"UDP forwarder",
+                           [&forwarder] { sendUntilStopped(forwarder); })) {
+        forwarder.queues.reset();
+        return false;
+    }
+    logEvent(who + " forwards every datagram it takes to " + names);
+    return true;
+}
+
+void wakeUdpForwarder(UdpForwarder& forwarder) {
+    if (!forwarder.queued) return;
+    forwarder.queued = false;
+    SetEvent(forwarder.wake.handle);
+}
+
+void stopUdpForwarder(UdpForwarder& forwarder) {
+    if (forwarder.stop.valid()) SetEvent(forwarder.stop.handle);
+    if (forwarder.sender.joinable()) forwarder.sender.join();
+    forwarder.queues.reset();
+}

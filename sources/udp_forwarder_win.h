@@ -1,0 +1,59 @@
+// Sends every datagram a UDP listener takes on to the programs in its "Forward to" list,
+// unchanged and in the order received, on a thread of its own and from sockets of its own (one
+// per target, none of them the listening socket), so that a target that refuses, is unreachable
+// or is slow never holds up the receive loop, the posting or the other targets. Win32 only.
+#pragma once
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/win_handles_win.h"
+#include "settings/forward_list.h"
+#include "sources/forward_queue.h"
+
+// One listener run's forwarding. Started after the listener's socket and stopped before it goes
+// (stopUdpForwarder, or going out of scope); empty and doing nothing when there are no targets.
+struct UdpForwarder {
+    UdpForwarder() = default;
+    UdpForwarder(const UdpForwarder&) = delete;
+    UdpForwarder& operator=(const UdpForwarder&) = delete;
+    ~UdpForwarder();
+
+    std::string who;  // the listener, as its log lines name it
+    std::vector<ForwardTarget> targets;
+    std::unique_ptr<ForwardQueues> queues;
+    // Manual-reset: set once, by the stop. Auto-reset: set when datagrams were queued.
+    KernelHandle stop;
+    KernelHandle wake;
+    // Something was queued since the sender was last woken: the receive loop wakes it once a
+    // batch, not once a datagram (every event set is a round trip to the system).
+    bool queued = false;
+    std::thread sender;
+};
+
+// Reads the listener's "Forward to" text for its address and port (this PC's addresses are
+// looked up here when the listener takes its port on every interface), writes one log line for each
+// refused entry and one naming the targets, and starts the sender when there is one. False only
+// when there were targets and no sender could be had (logged; the listener runs on without).
+bool startUdpForwarder(UdpForwarder& forwarder, const std::string& who, const std::wstring& forward,
+                       uint32_t listenAddress, int port);
+
+// From the receive loop: copies an accepted datagram into every target's queue. Never waits on a
+// send.
+inline void forwardUdpDatagram(UdpForwarder& forwarder, const char* bytes, int size) {
+    if (!forwarder.queues) return;
+    queueForAllTargets(*forwarder.queues, bytes, static_cast<size_t>(size));
+    forwarder.queued = true;
+}
+
+// From the receive loop, after a batch: wakes the sender when something was queued.
+void wakeUdpForwarder(UdpForwarder& forwarder);
+
+// Ends the sender (what waits unsent is dropped) and closes what it opened.
+void stopUdpForwarder(UdpForwarder& forwarder);

@@ -1,0 +1,218 @@
+// The forwarder that sends a UDP listener's datagrams on, with real loopback sockets: every
+// target gets every datagram byte for byte and in order; a target that refuses or cannot be
+// reached holds up neither the caller nor the other targets; a target's queue keeps the oldest
+// 256 when the sender has not yet been woken, and the caller never waits for it; entries that
+// would loop are not used; and a listener forwards what it takes. The limits are generous
+// time-outs that only a hung sender would reach.
+#include "sources/udp_forwarder_win.h"
+
+#include <winsock2.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/owned_socket_win.h"
+#include "sources/js8call/js8call_listener_win.h"
+#include "tests/win/loopback_peers.h"
+#include "tests/win/winsock_session.h"
+
+namespace {
+
+constexpr DWORD kGenerousMilliseconds = 30000;
+constexpr uint32_t kLoopback = 0x7F000001u;
+
+// A loopback UDP port that receives what the forwarder sends it.
+struct Target {
+    OwnedSocket sock{socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)};
+    int port = 0;
+
+    Target() {
+        const int buffer = 4 << 20;
+        setsockopt(sock.sock, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer),
+                   sizeof buffer);
+        port = ntohs(bindLoopback(sock.sock).sin_port);
+    }
+    std::wstring entry() const { return L"127.0.0.1:" + std::to_wstring(port); }
+
+    // The next datagram, or nothing after waitMs.
+    bool receive(std::string& datagram, DWORD waitMs = kGenerousMilliseconds) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(sock.sock, &readable);
+        timeval limit = {static_cast<long>(waitMs / 1000), static_cast<long>(waitMs % 1000) * 1000};
+        if (select(0, &readable, nullptr, nullptr, &limit) != 1) return false;
+        char buffer[65536];
+        const int size = recv(sock.sock, buffer, sizeof buffer, 0);
+        if (size < 0) return false;
+        datagram.assign(buffer, static_cast<size_t>(size));
+        return true;
+    }
+    // Up to count datagrams, stopping at the first wait that passes quietMs.
+    std::vector<std::string> receiveUpTo(size_t count, DWORD quietMs = kGenerousMilliseconds) {
+        std::vector<std::string> got;
+        std::string datagram;
+        while (got.size() < count && receive(datagram, quietMs)) got.push_back(datagram);
+        return got;
+    }
+};
+
+// A loopback UDP port nobody holds: a datagram sent there is refused (ICMP port unreachable).
+int unheldUdpPort() {
+    OwnedSocket probe(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    return ntohs(bindLoopback(probe.sock).sin_port);
+}
+
+// Datagrams of every size and byte, a zero among them, each telling its number.
+std::vector<std::string> numberedDatagrams(size_t count) {
+    std::vector<std::string> made;
+    for (size_t i = 0; i < count; ++i) {
+        std::string datagram = std::to_string(i) + '\0';
+        for (size_t k = 0; k < (i * 37) % 1500; ++k) datagram.push_back(static_cast<char>(k * 7 + i));
+        made.push_back(datagram);
+    }
+    return made;
+}
+
+void forwardAll(UdpForwarder& forwarder, const std::vector<std::string>& datagrams, size_t from,
+                size_t to) {
+    for (size_t i = from; i < to; ++i) {
+        forwardUdpDatagram(forwarder, datagrams[i].data(), static_cast<int>(datagrams[i].size()));
+    }
+    wakeUdpForwarder(forwarder);
+}
+
+TEST(UdpForwarder, EveryTargetGetsEveryDatagramByteForByteInOrder) {
+    Winsock winsock;
+    Target first, second;
+    UdpForwarder forwarder;
+    ASSERT_TRUE(startUdpForwarder(forwarder, "test listener",
+                                  first.entry() + L", " + second.entry(), kLoopback, 1));
+    ASSERT_EQ(forwarder.targets.size(), 2u);
+    const std::vector<std::string> sent = numberedDatagrams(600);
+    // In batches as a receive loop hands them over, each taken before the next comes, so that
+    // no queue can fill.
+    for (size_t from = 0; from < sent.size(); from += 100) {
+        forwardAll(forwarder, sent, from, from + 100);
+        const std::vector<std::string> firstGot = first.receiveUpTo(100);
+        const std::vector<std::string> secondGot = second.receiveUpTo(100);
+        ASSERT_EQ(firstGot, std::vector<std::string>(sent.begin() + from, sent.begin() + from + 100));
+        ASSERT_EQ(secondGot, firstGot);
+    }
+    stopUdpForwarder(forwarder);
+}
+
+TEST(UdpForwarder, RefusingAndUnreachableTargetsHoldUpNeitherTheCallerNorTheOthers) {
+    Winsock winsock;
+    // A documentation address has no route in a test's own network, or no host on it.
+    const int refusing = unheldUdpPort();
+    Target live;
+    UdpForwarder forwarder;
+    ASSERT_TRUE(startUdpForwarder(forwarder, "test listener",
+                                  L"127.0.0.1:" + std::to_wstring(refusing) + L",192.0.2.1:9," +
+                                      live.entry(),
+                                  kLoopback, 1));
+    ASSERT_EQ(forwarder.targets.size(), 3u);
+    const std::vector<std::string> sent = numberedDatagrams(2000);
+    for (size_t from = 0; from < sent.size(); from += 200) {
+        forwardAll(forwarder, sent, from, from + 200);
+        ASSERT_EQ(live.receiveUpTo(200),
+                  std::vector<std::string>(sent.begin() + from, sent.begin() + from + 200))
+            << "from " << from;
+    }
+    stopUdpForwarder(forwarder);
+}
+
+TEST(UdpForwarder, AQueueKeepsTheOldest256AndTheCallerNeverWaits) {
+    Winsock winsock;
+    Target target;
+    UdpForwarder forwarder;
+    ASSERT_TRUE(startUdpForwarder(forwarder, "test listener", target.entry(), kLoopback, 1));
+    // Not woken until all are queued: the sender sleeps meanwhile, as a slow one would be busy.
+    const std::vector<std::string> sent = numberedDatagrams(1000);
+    forwardAll(forwarder, sent, 0, sent.size());
+    const std::vector<std::string> got = target.receiveUpTo(sent.size(), 2000);
+    EXPECT_EQ(got, std::vector<std::string>(sent.begin(), sent.begin() + kForwardQueueDatagrams));
+    // Room again for the next.
+    forwardAll(forwarder, sent, 999, 1000);
+    std::string last;
+    ASSERT_TRUE(target.receive(last));
+    EXPECT_EQ(last, sent[999]);
+}
+
+TEST(UdpForwarder, EntriesThatWouldLoopOrAreBadAreNotUsedAndNothingStartsWithoutTargets) {
+    Winsock winsock;
+    Target target;
+    UdpForwarder looping;
+    ASSERT_TRUE(startUdpForwarder(looping, "test listener",
+                                  L"127.0.0.1:" + std::to_wstring(target.port) + L",localhost:5",
+                                  kLoopback, target.port));
+    EXPECT_TRUE(looping.targets.empty());
+    EXPECT_FALSE(looping.sender.joinable());
+    // Forwarding into a forwarder without targets does nothing.
+    forwardUdpDatagram(looping, "x", 1);
+    wakeUdpForwarder(looping);
+    // Listening on every interface: this PC's own port at loopback loops, another port does not.
+    UdpForwarder everywhere;
+    ASSERT_TRUE(startUdpForwarder(everywhere, "test listener",
+                                  L"127.0.0.7:2237, " + target.entry(), 0, 2237));
+    ASSERT_EQ(everywhere.targets.size(), 1u);
+    EXPECT_EQ(everywhere.targets[0].port, target.port);
+}
+
+// The JS8Call listener forwards every datagram it takes, a message or not, before it reads it.
+TEST(UdpForwarder, AListenerForwardsEveryDatagramItTakesWhatItReadsOrNot) {
+    Winsock winsock;
+    Target target;
+    const int port = unheldUdpPort();
+    WorkerSignal signal;
+    SourceStateSlot slot;
+    StatusStore status;
+    Js8callListenerContext ctx;
+    ctx.settings = Js8callListenerSettings{L"127.0.0.1", port, target.entry()};
+    ctx.signal = &signal;
+    ctx.status = &status;
+    ctx.state = SourceReporter{&slot, nullptr, 3, beginWorkerRun(signal)};
+    std::thread listener(js8callListenerThread, ctx);
+    const std::vector<std::string> sent = {
+        R"({"params":{"DIAL":7078000,"_ID":-1},"type":"RIG.FREQ","value":""})",
+        std::string("\x00\x01 no message \xff", 15),
+        R"({"params":{"CALL":"QX7AB"},"type":"LOG.QSO"})",
+    };
+    OwnedSocket sender(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<u_short>(port));
+    std::vector<std::string> got;
+    // The listener's socket may not be bound yet: the first datagram is sent until it comes back.
+    std::string first;
+    for (DWORD waited = 0; waited < kGenerousMilliseconds && got.empty(); waited += 200) {
+        sendto(sender.sock, sent[0].data(), static_cast<int>(sent[0].size()), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to);
+        if (target.receive(first, 200)) got.push_back(first);
+    }
+    ASSERT_EQ(got, std::vector<std::string>{sent[0]});
+    for (size_t i = 1; i < sent.size(); ++i) {
+        sendto(sender.sock, sent[i].data(), static_cast<int>(sent[i].size()), 0,
+               reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    // Until the last one sent comes; copies of the first sent while the socket was being bound
+    // may come before the rest.
+    std::vector<std::string> rest;
+    std::string datagram;
+    while (rest.size() < 100 && target.receive(datagram)) {
+        if (datagram == sent[0] && rest.empty()) continue;
+        rest.push_back(datagram);
+        if (datagram == sent.back()) break;
+    }
+    EXPECT_EQ(rest, std::vector<std::string>(sent.begin() + 1, sent.end()));
+    requestWorkerStop(signal);
+    listener.join();
+}
+
+}  // namespace
