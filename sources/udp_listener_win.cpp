@@ -14,6 +14,7 @@
 #include "base/error_text_win.h"
 #include "base/owned_socket_win.h"
 #include "base/text_convert.h"
+#include "settings/listen_address.h"
 #include "sources/pc_addresses_win.h"
 #include "system/log_win.h"
 
@@ -151,6 +152,57 @@ SOCKET openUdpSocket(const UdpSocketPlan& plan, const SocketWake& wake, UdpOpenF
         return INVALID_SOCKET;
     }
     return owned.release();
+}
+
+SOCKET openAddressOrGroupSocket(const std::string& who, const std::wstring& typedAddress, int port,
+                                const WorkerSignal& signal, const SocketWake& wake,
+                                GroupMembership& membership, UdpStartFailure& failure) {
+    const std::wstring address = listenAddressText(typedAddress);
+    const std::string typed = wideToUtf8(address);
+    if (!signal.stopEvent) {
+        // Without it the wait on the socket could not be ended by a stop; better not to run
+        // than to hang a Save.
+        failure.what = "Windows gave it no stop event";
+        return INVALID_SOCKET;
+    }
+    uint32_t parsed = 0;
+    if (!parseListenAddress(address, parsed)) {
+        failure.what = "\"" + typed + "\" is not an IPv4 address";
+        return INVALID_SOCKET;
+    }
+    const bool group = isMulticastGroup(parsed);
+    membership.who = who;
+    membership.group = parsed;
+    const std::string bufferLog = who + " receive buffer";
+    UdpSocketPlan plan;
+    plan.address = group ? INADDR_ANY : parsed;
+    plan.port = port;
+    // Other programs listen on the same group and port; the port is shared only when every
+    // listener asks for it before binding.
+    plan.reuseAddress = group;
+    plan.bufferLog = bufferLog.c_str();
+    plan.group = group ? &membership : nullptr;
+    UdpOpenFailure failed;
+    const SOCKET sock = openUdpSocket(plan, wake, failed);
+    if (sock != INVALID_SOCKET) return sock;
+    const std::string why = describeSystemError(static_cast<unsigned long>(failed.error));
+    switch (failed.step) {
+        case UdpOpenStep::kCreate:
+            failure = {"cannot create a socket", why};
+            break;
+        case UdpOpenStep::kBind:
+            failure = {group ? "cannot bind port " + std::to_string(port)
+                             : "cannot bind " + endpointText(typed, port),
+                       why};
+            break;
+        case UdpOpenStep::kJoin:
+            failure.what = failed.join;
+            break;
+        case UdpOpenStep::kWatch:
+            failure = {"cannot watch its socket", why};
+            break;
+    }
+    return INVALID_SOCKET;
 }
 
 AddressWatch::~AddressWatch() {

@@ -56,6 +56,22 @@ struct UdpOpenFailure {
 // failed, when it cannot be had.
 SOCKET openUdpSocket(const UdpSocketPlan& plan, const SocketWake& wake, UdpOpenFailure& failure);
 
+// Why a listener of an address or a group could not start: a short text for its status line,
+// and the system's own words for the log (empty when the short text says it all).
+struct UdpStartFailure {
+    std::string what;
+    std::string why;
+};
+
+// The socket of a listener whose typed address may be a multicast group, as for WSJT-X and
+// JS8Call: bound (a group's port on every interface, shared with the group's other listeners,
+// the joins deciding what arrives), joined, non-blocking and watched by wake. membership gets
+// who and the address typed, the group when it is one; INVALID_SOCKET, with the reason in
+// failure, when the address is no IPv4 address or the socket cannot be had.
+SOCKET openAddressOrGroupSocket(const std::string& who, const std::wstring& typedAddress, int port,
+                                const WorkerSignal& signal, const SocketWake& wake,
+                                GroupMembership& membership, UdpStartFailure& failure);
+
 // Tells a group listener that the PC's addresses changed (sleep, a VPN, a cable): the IP Helper
 // calls from a thread of its own, which marks the change and wakes the listener's wait through
 // its socket's event. Cancelled, and any call in progress finished, before it goes.

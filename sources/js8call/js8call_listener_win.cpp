@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "base/endpoint_text.h"
 #include "base/error_text_win.h"
 #include "base/owned_socket_win.h"
 #include "base/text_convert.h"
@@ -37,63 +36,6 @@ struct ListenerRun {
         show(Js8Line{Js8State::kError, js8Detail(utf8ToWide(why))});
     }
 };
-
-// Why the listener could not start: a short text for the status line, and the system's own
-// words for the log.
-struct StartFailure {
-    std::string what;
-    std::string why;
-};
-
-// The socket for the settings, bound and (for a group) joined, non-blocking and watched by
-// wake; INVALID_SOCKET with the reason in failure.
-SOCKET openListenSocket(const Js8callListenerContext& ctx, const SocketWake& wake,
-                        GroupMembership& membership, StartFailure& failure) {
-    const std::wstring address = listenAddressText(ctx.settings.address);
-    const std::string typed = wideToUtf8(address);
-    const int port = ctx.settings.port;
-    if (!ctx.signal->stopEvent) {
-        failure.what = "Windows gave it no stop event";
-        return INVALID_SOCKET;
-    }
-    uint32_t bound = 0;
-    if (!parseListenAddress(address, bound)) {
-        failure.what = "\"" + typed + "\" is not an IPv4 address";
-        return INVALID_SOCKET;
-    }
-    const bool group = isMulticastGroup(bound);
-    membership.who = "JS8Call listener";
-    membership.group = bound;
-    UdpSocketPlan plan;
-    // A group's datagrams arrive addressed to the group: the port is bound on every interface,
-    // shared with the group's other listeners, and the joins decide what arrives.
-    plan.address = group ? INADDR_ANY : bound;
-    plan.port = port;
-    plan.reuseAddress = group;
-    plan.bufferLog = "JS8Call listener receive buffer";
-    plan.group = group ? &membership : nullptr;
-    UdpOpenFailure failed;
-    const SOCKET sock = openUdpSocket(plan, wake, failed);
-    if (sock != INVALID_SOCKET) return sock;
-    const std::string why = describeSystemError(static_cast<unsigned long>(failed.error));
-    switch (failed.step) {
-        case UdpOpenStep::kCreate:
-            failure = {"cannot create a socket", why};
-            break;
-        case UdpOpenStep::kBind:
-            failure = {group ? "cannot bind port " + std::to_string(port)
-                             : "cannot bind " + endpointText(typed, port),
-                       why};
-            break;
-        case UdpOpenStep::kJoin:
-            failure.what = failed.join;
-            break;
-        case UdpOpenStep::kWatch:
-            failure = {"cannot watch its socket", why};
-            break;
-    }
-    return INVALID_SOCKET;
-}
 
 // What the receive loop keeps from one batch to the next.
 struct ReceiveLoop {
@@ -170,9 +112,11 @@ void js8callListenerThread(Js8callListenerContext ctx) {
     const std::string where = wideToUtf8(whereText(ctx.settings));
     // Made before the socket and so closed after it: the socket's arrivals set it.
     const SocketWake wake;
-    StartFailure failure;
+    UdpStartFailure failure;
     GroupMembership membership;
-    OwnedSocket owned{openListenSocket(ctx, wake, membership, failure)};
+    OwnedSocket owned{openAddressOrGroupSocket("JS8Call listener", ctx.settings.address,
+                                               ctx.settings.port, worker, wake, membership,
+                                               failure)};
     if (!owned.valid()) {
         logEvent("JS8Call listener on " + where + " not started: " + failure.what +
                  (failure.why.empty() ? std::string() : ", " + failure.why));

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "base/endpoint_text.h"
 #include "base/error_text_win.h"
 #include "base/owned_socket_win.h"
 #include "base/text_convert.h"
@@ -40,64 +39,6 @@ struct ListenerRun {
         show(WsjtxLine{WsjtxState::kError, wsjtxDetail(utf8ToWide(why))});
     }
 };
-
-// Why the listener could not start: a short text for the status line, and the system's own
-// words for the log.
-struct StartFailure {
-    std::string what;
-    std::string why;
-};
-
-// The socket for the settings, bound and (for a group) joined, non-blocking and watched by
-// wake; INVALID_SOCKET with the reason in failure.
-SOCKET openListenSocket(const WsjtxReceiverContext& ctx, const SocketWake& wake,
-                        GroupMembership& membership, StartFailure& failure) {
-    const std::string typed = wideToUtf8(listenAddressText(ctx.settings.address));
-    const int port = ctx.settings.port;
-    if (!ctx.signal->stopEvent) {
-        failure.what = "Windows gave it no stop event";
-        return INVALID_SOCKET;
-    }
-    uint32_t address = 0;
-    if (!parseListenAddress(listenAddressText(ctx.settings.address), address)) {
-        failure.what = "\"" + typed + "\" is not an IPv4 address";
-        return INVALID_SOCKET;
-    }
-    const bool group = isMulticastGroup(address);
-    membership.who = "WSJT-X listener";
-    membership.group = address;
-    UdpSocketPlan plan;
-    // A group's datagrams arrive addressed to the group, on whichever interface: the port is
-    // bound on every interface and the joins decide what arrives.
-    plan.address = group ? INADDR_ANY : address;
-    plan.port = port;
-    // Other programs (GridTracker, JTAlert, ...) listen on the same group and port; the port is
-    // shared only when every listener asks for it before binding.
-    plan.reuseAddress = group;
-    plan.bufferLog = "WSJT-X listener receive buffer";
-    plan.group = group ? &membership : nullptr;
-    UdpOpenFailure failed;
-    const SOCKET sock = openUdpSocket(plan, wake, failed);
-    if (sock != INVALID_SOCKET) return sock;
-    const std::string why = describeSystemError(static_cast<unsigned long>(failed.error));
-    switch (failed.step) {
-        case UdpOpenStep::kCreate:
-            failure = {"cannot create a socket", why};
-            break;
-        case UdpOpenStep::kBind:
-            failure = {group ? "cannot bind port " + std::to_string(port)
-                             : "cannot bind " + endpointText(typed, port),
-                       why};
-            break;
-        case UdpOpenStep::kJoin:
-            failure.what = failed.join;
-            break;
-        case UdpOpenStep::kWatch:
-            failure = {"cannot watch its socket", why};
-            break;
-    }
-    return INVALID_SOCKET;
-}
 
 // What the receive loop keeps from one batch to the next.
 struct ReceiveLoop {
@@ -216,9 +157,11 @@ void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
     const std::string where = wideToUtf8(whereText(ctx.settings));
     // Made before the socket and so closed after it: the socket's arrivals set it.
     const SocketWake wake;
-    StartFailure failure;
+    UdpStartFailure failure;
     GroupMembership membership;
-    OwnedSocket owned{openListenSocket(ctx, wake, membership, failure)};
+    OwnedSocket owned{openAddressOrGroupSocket("WSJT-X listener", ctx.settings.address,
+                                               ctx.settings.port, worker, wake, membership,
+                                               failure)};
     if (!owned.valid()) {
         logEvent("WSJT-X listener on " + where + " not started: " + failure.what +
                  (failure.why.empty() ? std::string() : ", " + failure.why));
