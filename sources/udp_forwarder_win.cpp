@@ -15,7 +15,6 @@
 #include "settings/listen_address.h"
 #include "sources/pc_addresses_win.h"
 #include "system/log_win.h"
-#include "system/worker_start_win.h"
 
 namespace {
 
@@ -124,54 +123,17 @@ DWORD nextWait(const std::vector<SenderTarget>& targets, int64_t now) {
     return wait < 0 ? INFINITE : static_cast<DWORD>(wait);
 }
 
-bool stopAsked(const UdpForwarder& forwarder) {
-    return WaitForSingleObject(forwarder.stop.handle, 0) == WAIT_OBJECT_0;
-}
+// Datagrams sent to one target each time the listener's socket is drained: enough to keep
+// pace with any stream the listener keeps pace with, few enough to look at the socket again soon.
+constexpr size_t kSendsPerIdleTurn = 32;
 
-// The sender's thread: waits for queued datagrams, the stop or a blocked target's retry, and
-// sends what waits, each target's in the order received. A target takes more from its queue only
-// once what it took is out, so that while its link is full its queue fills and drops there.
-// Its sockets are its own and closed when it ends.
-void sendUntilStopped(UdpForwarder& forwarder) {
-    std::vector<SenderTarget> targets(forwarder.targets.size());
-    for (size_t i = 0; i < targets.size(); ++i) {
-        targets[i].to.sin_family = AF_INET;
-        targets[i].to.sin_addr.s_addr = htonl(forwarder.targets[i].address);
-        targets[i].to.sin_port = htons(static_cast<u_short>(forwarder.targets[i].port));
-        targets[i].text = wideToUtf8(forwardTargetText(forwarder.targets[i]));
-        if (!openTargetSocket(targets[i], forwarder.who)) return;
-    }
-    std::vector<uint64_t> dropped(targets.size());
-    DWORD limit = INFINITE;
-    for (;;) {
-        const WorkerWake woke = waitForStopOr(forwarder.stop.handle, forwarder.wake.handle, limit);
-        if (woke == WorkerWake::kStop) return;
-        if (woke == WorkerWake::kFailed) {
-            logEvent(forwarder.who + " stopped forwarding: " +
-                     describeSystemError(static_cast<unsigned long>(GetLastError())));
-            return;
-        }
-        {
-            const std::lock_guard<std::mutex> hold(forwarder.queues->lock);
-            for (size_t i = 0; i < targets.size(); ++i) {
-                ForwardQueue& queue = forwarder.queues->queues[i];
-                SenderTarget& target = targets[i];
-                if (target.next == target.count) {
-                    target.count = takeForwardDatagrams(queue, target.batch);
-                    target.next = 0;
-                }
-                dropped[i] = std::exchange(queue.dropped, 0);
-            }
-        }
-        for (size_t i = 0; i < targets.size(); ++i) {
-            if (stopAsked(forwarder)) return;
-            const uint64_t failed = sendTaken(targets[i]);
-            logTrouble(forwarder, targets[i], dropped[i], failed,
-                       static_cast<int64_t>(GetTickCount64()));
-        }
-        limit = nextWait(targets, static_cast<int64_t>(GetTickCount64()));
-    }
-}
+}  // namespace
+
+struct ForwardSending {
+    std::vector<SenderTarget> targets;
+};
+
+namespace {
 
 std::string listenerText(uint32_t address, int port) {
     return wideToUtf8(forwardTargetText(ForwardTarget{address, port}));
@@ -179,6 +141,7 @@ std::string listenerText(uint32_t address, int port) {
 
 }  // namespace
 
+UdpForwarder::UdpForwarder() = default;
 UdpForwarder::~UdpForwarder() { stopUdpForwarder(*this); }
 
 bool startUdpForwarder(UdpForwarder& forwarder, const std::string& who, const std::wstring& forward,
@@ -196,34 +159,57 @@ bool startUdpForwarder(UdpForwarder& forwarder, const std::string& who, const st
     }
     if (list.targets.empty()) return true;
     forwarder.targets = list.targets;
-    forwarder.stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    forwarder.wake.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     std::string names;
     for (const ForwardTarget& target : list.targets) {
         names += (names.empty() ? "" : ", ") + wideToUtf8(forwardTargetText(target));
     }
-    if (!forwarder.stop.valid() || !forwarder.wake.valid()) {
-        logEvent(who + " cannot forward to " + names + ": Windows gave it no event");
-        return false;
+    auto sending = std::make_unique<ForwardSending>();
+    sending->targets.resize(list.targets.size());
+    for (size_t i = 0; i < list.targets.size(); ++i) {
+        SenderTarget& target = sending->targets[i];
+        target.to.sin_family = AF_INET;
+        target.to.sin_addr.s_addr = htonl(list.targets[i].address);
+        target.to.sin_port = htons(static_cast<u_short>(list.targets[i].port));
+        target.text = wideToUtf8(forwardTargetText(list.targets[i]));
+        if (!openTargetSocket(target, who)) return false;
     }
+    forwarder.sending = std::move(sending);
     forwarder.queues = std::make_unique<ForwardQueues>(list.targets.size());
-    if (!startWorkerThread(forwarder.sender, L"UDP forwarder",
-                           [&forwarder] { sendUntilStopped(forwarder); })) {
-        forwarder.queues.reset();
-        return false;
-    }
     logEvent(who + " forwards every datagram it takes to " + names);
     return true;
 }
 
-void wakeUdpForwarder(UdpForwarder& forwarder) {
-    if (!forwarder.queued) return;
-    forwarder.queued = false;
-    SetEvent(forwarder.wake.handle);
+DWORD sendForwardsWhileIdle(UdpForwarder& forwarder) {
+    if (!forwarder.sending) return INFINITE;
+    std::vector<SenderTarget>& targets = forwarder.sending->targets;
+    const int64_t now = static_cast<int64_t>(GetTickCount64());
+    bool more = false;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        SenderTarget& target = targets[i];
+        ForwardQueue& queue = forwarder.queues->queues[i];
+        if (target.next == target.count) {
+            target.count = takeForwardDatagrams(queue, target.batch);
+            target.next = 0;
+        }
+        const uint64_t dropped = std::exchange(queue.dropped, 0);
+        uint64_t failed = 0;
+        target.blocked = false;
+        for (size_t sent = 0; sent < kSendsPerIdleTurn && target.next < target.count; ++sent) {
+            const Sent result = sendDatagram(target, target.batch[target.next]);
+            if (result == Sent::kBlocked) {
+                target.blocked = true;
+                break;
+            }
+            if (result == Sent::kFailed) ++failed;
+            ++target.next;
+        }
+        if (!target.blocked && (target.next < target.count || queue.count > 0)) more = true;
+        logTrouble(forwarder, target, dropped, failed, now);
+    }
+    return more ? 0 : nextWait(targets, static_cast<int64_t>(GetTickCount64()));
 }
 
 void stopUdpForwarder(UdpForwarder& forwarder) {
-    if (forwarder.stop.valid()) SetEvent(forwarder.stop.handle);
-    if (forwarder.sender.joinable()) forwarder.sender.join();
+    forwarder.sending.reset();
     forwarder.queues.reset();
 }

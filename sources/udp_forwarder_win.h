@@ -10,17 +10,17 @@
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "base/win_handles_win.h"
 #include "settings/forward_list.h"
 #include "sources/forward_queue.h"
+
+struct ForwardSending;  // the targets' sockets and what they have taken (udp_forwarder_win.cpp)
 
 // One listener run's forwarding. Started after the listener's socket and stopped before it goes
 // (stopUdpForwarder, or going out of scope); empty and doing nothing when there are no targets.
 struct UdpForwarder {
-    UdpForwarder() = default;
+    UdpForwarder();
     UdpForwarder(const UdpForwarder&) = delete;
     UdpForwarder& operator=(const UdpForwarder&) = delete;
     ~UdpForwarder();
@@ -28,13 +28,7 @@ struct UdpForwarder {
     std::string who;  // the listener, as its log lines name it
     std::vector<ForwardTarget> targets;
     std::unique_ptr<ForwardQueues> queues;
-    // Manual-reset: set once, by the stop. Auto-reset: set when datagrams were queued.
-    KernelHandle stop;
-    KernelHandle wake;
-    // Something was queued since the sender was last woken: the receive loop wakes it once a
-    // batch, not once a datagram (every event set is a round trip to the system).
-    bool queued = false;
-    std::thread sender;
+    std::unique_ptr<ForwardSending> sending;
 };
 
 // Reads the listener's "Forward to" text for its address and port (this PC's addresses are
@@ -49,11 +43,14 @@ bool startUdpForwarder(UdpForwarder& forwarder, const std::string& who, const st
 inline void forwardUdpDatagram(UdpForwarder& forwarder, const char* bytes, int size) {
     if (!forwarder.queues) return;
     queueForAllTargets(*forwarder.queues, bytes, static_cast<size_t>(size));
-    forwarder.queued = true;
 }
 
-// From the receive loop, after a batch: wakes the sender when something was queued.
-void wakeUdpForwarder(UdpForwarder& forwarder);
+// From the receive loop, only once its socket is drained: sends up to a few datagrams per target
+// of what waits, so that receiving always comes first and, when the machine cannot do both, the
+// targets' queues overflow (counted and logged) rather than the listener's socket. Returns how
+// long the listener may wait before calling again: 0 when more waits, a short retry while a
+// target's socket is full, until a held-back log line is due, or INFINITE.
+DWORD sendForwardsWhileIdle(UdpForwarder& forwarder);
 
-// Ends the sender (what waits unsent is dropped) and closes what it opened.
+// Closes what the forwarder opened; what waits unsent is dropped.
 void stopUdpForwarder(UdpForwarder& forwarder);

@@ -7,6 +7,7 @@
 #include <winsock2.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -120,7 +121,7 @@ struct UdpDrain {
     const WorkerSignal& signal;
     HANDLE wake;  // the socket's event (watchSocket)
     StatusStore& status;  // told once a batch, when a datagram of it changed the station status
-    // Woken once a batch, after the status notice, when take forwarded a datagram of it.
+    // Sends what was forwarded once the socket is drained (sendForwardsWhileIdle).
     UdpForwarder* forward = nullptr;
     std::vector<char> buffer = std::vector<char>(65536);
     int error = 0;  // the Winsock or system error that ended the drain
@@ -160,7 +161,6 @@ UdpBatchEnd receiveUdpBatch(UdpDrain& drain, Take& take) {
         }
     }
     if (applied) notifyStatusChanged(drain.status);
-    if (drain.forward) wakeUdpForwarder(*drain.forward);
     return end;
 }
 
@@ -179,9 +179,12 @@ bool receiveUdpUntilStopped(UdpDrain& drain, Take take, Tick tick) {
             if (!drain.signal.running.load()) return true;
             continue;
         }
+        // Forwarding waits until the socket is drained: the listener's own datagrams come first.
+        if (drain.forward) limit = std::min(limit, sendForwardsWhileIdle(*drain.forward));
         WorkerWake woke;
         while ((woke = waitForStopOr(drain.signal, drain.wake, limit)) == WorkerWake::kTimedOut) {
             limit = tick();
+            if (drain.forward) limit = std::min(limit, sendForwardsWhileIdle(*drain.forward));
         }
         if (woke == WorkerWake::kStop) return true;
         if (woke == WorkerWake::kFailed) {
