@@ -76,23 +76,6 @@ Sent sendDatagram(SenderTarget& target, const std::string& datagram) {
     return Sent::kFailed;
 }
 
-// Sends what the target has taken until it is all out or its socket is full; the count of sends
-// that failed.
-uint64_t sendTaken(SenderTarget& target) {
-    uint64_t failed = 0;
-    target.blocked = false;
-    while (target.next < target.count) {
-        const Sent sent = sendDatagram(target, target.batch[target.next]);
-        if (sent == Sent::kBlocked) {
-            target.blocked = true;
-            break;
-        }
-        if (sent == Sent::kFailed) ++failed;
-        ++target.next;
-    }
-    return failed;
-}
-
 // The lines about one target's trouble, each at most once a minute with its count.
 void logTrouble(const UdpForwarder& forwarder, SenderTarget& target, uint64_t dropped,
                 uint64_t failed, int64_t now) {
@@ -130,6 +113,8 @@ constexpr size_t kSendsPerIdleTurn = 32;
 }  // namespace
 
 struct ForwardSending {
+    explicit ForwardSending(size_t count) : targets(count) {}
+
     std::vector<SenderTarget> targets;
 };
 
@@ -163,8 +148,7 @@ bool startUdpForwarder(UdpForwarder& forwarder, const std::string& who, const st
     for (const ForwardTarget& target : list.targets) {
         names += (names.empty() ? "" : ", ") + wideToUtf8(forwardTargetText(target));
     }
-    auto sending = std::make_unique<ForwardSending>();
-    sending->targets.resize(list.targets.size());
+    auto sending = std::make_unique<ForwardSending>(list.targets.size());
     for (size_t i = 0; i < list.targets.size(); ++i) {
         SenderTarget& target = sending->targets[i];
         target.to.sin_family = AF_INET;
