@@ -1,6 +1,6 @@
 // What a UDP listener keeps for the programs it forwards its datagrams to: one bounded queue per
-// target between the receive loop and the sender, and when the log hears of datagrams dropped
-// or not sent. Platform-free; the sockets and the sender's thread are udp_forwarder_win.
+// target between taking a datagram and sending it on, and when the log hears of datagrams dropped
+// or not sent. Platform-free; the sockets are udp_forwarder_win's.
 #pragma once
 
 #include <cstddef>
@@ -31,7 +31,7 @@ bool queueForwardDatagram(ForwardQueue& queue, const char* bytes, size_t size);
 size_t takeForwardDatagrams(ForwardQueue& queue, std::vector<std::string>& out);
 
 // The queues of one listener's targets under one lock: the receive loop copies each datagram
-// into all of them at once, and the sender takes what waits.
+// into all of them at once, and the sending takes what waits.
 struct ForwardQueues {
     explicit ForwardQueues(size_t targets) : queues(targets) {}
 

@@ -22,7 +22,7 @@ namespace {
 // this often; the other targets go on meanwhile.
 constexpr DWORD kBlockedRetryMilliseconds = 20;
 
-// What the sender keeps for one target: a socket of its own, so that a target whose link is
+// What the forwarder keeps for one target: a socket of its own, so that a target whose link is
 // slow fills only its own socket's buffer, and the datagrams taken from its queue and not yet
 // sent (sent up to next).
 struct SenderTarget {

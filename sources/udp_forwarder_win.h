@@ -1,7 +1,8 @@
 // Sends every datagram a UDP listener takes on to the programs in its "Forward to" list,
-// unchanged and in the order received, on a thread of its own and from sockets of its own (one
-// per target, none of them the listening socket), so that a target that refuses, is unreachable
-// or is slow never holds up the receive loop, the posting or the other targets. Win32 only.
+// unchanged and in the order received, from sockets of its own (one per target, none of them the
+// listening socket, none ever waited on), and only when the listener has nothing to receive, so
+// that a target that refuses, is unreachable or is slow, or a flood that leaves no time to spare,
+// never holds up the receive loop, the posting or the other targets. Win32 only.
 #pragma once
 
 #include <winsock2.h>
@@ -33,8 +34,8 @@ struct UdpForwarder {
 
 // Reads the listener's "Forward to" text for its address and port (this PC's addresses are
 // looked up here when the listener takes its port on every interface), writes one log line for each
-// refused entry and one naming the targets, and starts the sender when there is one. False only
-// when there were targets and no sender could be had (logged; the listener runs on without).
+// refused entry and one naming the targets, and opens a socket for each. False only when there
+// were targets and their sockets could not be had (logged; the listener runs on without).
 bool startUdpForwarder(UdpForwarder& forwarder, const std::string& who, const std::wstring& forward,
                        uint32_t listenAddress, int port);
 

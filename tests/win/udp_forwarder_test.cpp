@@ -1,7 +1,7 @@
 // The forwarder that sends a UDP listener's datagrams on, with real loopback sockets: every
 // target gets every datagram byte for byte and in order; a target that refuses or cannot be
 // reached holds up neither the caller nor the other targets; a target's queue keeps the oldest
-// 256 when the sender has not yet been woken, and the caller never waits for it; entries that
+// 256 when nothing was sent meanwhile, and the caller never waits for it; entries that
 // would loop are not used; and a listener forwards what it takes. The limits are generous
 // time-outs that only a hung sender would reach.
 #include "sources/udp_forwarder_win.h"
@@ -83,7 +83,9 @@ void forwardAll(UdpForwarder& forwarder, const std::vector<std::string>& datagra
     for (size_t i = from; i < to; ++i) {
         forwardUdpDatagram(forwarder, datagrams[i].data(), static_cast<int>(datagrams[i].size()));
     }
-    wakeUdpForwarder(forwarder);
+    // As the listener does once its socket is drained, turn after turn while more waits.
+    for (int turn = 0; turn < 100000 && sendForwardsWhileIdle(forwarder) == 0; ++turn) {
+    }
 }
 
 TEST(UdpForwarder, EveryTargetGetsEveryDatagramByteForByteInOrder) {
@@ -132,7 +134,7 @@ TEST(UdpForwarder, AQueueKeepsTheOldest256AndTheCallerNeverWaits) {
     Target target;
     UdpForwarder forwarder;
     ASSERT_TRUE(startUdpForwarder(forwarder, "test listener", target.entry(), kLoopback, 1));
-    // Not woken until all are queued: the sender sleeps meanwhile, as a slow one would be busy.
+    // Nothing is sent until all are queued, as when the listener is never drained meanwhile.
     const std::vector<std::string> sent = numberedDatagrams(1000);
     forwardAll(forwarder, sent, 0, sent.size());
     const std::vector<std::string> got = target.receiveUpTo(sent.size(), 2000);
@@ -152,10 +154,10 @@ TEST(UdpForwarder, EntriesThatWouldLoopOrAreBadAreNotUsedAndNothingStartsWithout
                                   L"127.0.0.1:" + std::to_wstring(target.port) + L",localhost:5",
                                   kLoopback, target.port));
     EXPECT_TRUE(looping.targets.empty());
-    EXPECT_FALSE(looping.sender.joinable());
-    // Forwarding into a forwarder without targets does nothing.
+    EXPECT_FALSE(looping.sending);
+    // Forwarding into a forwarder without targets does nothing, and it never asks to be called.
     forwardUdpDatagram(looping, "x", 1);
-    wakeUdpForwarder(looping);
+    EXPECT_EQ(sendForwardsWhileIdle(looping), INFINITE);
     // Listening on every interface: this PC's own port at loopback loops, another port does not.
     UdpForwarder everywhere;
     ASSERT_TRUE(startUdpForwarder(everywhere, "test listener",
