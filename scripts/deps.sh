@@ -13,8 +13,9 @@ packages+=(python3-websockets jtdx)
 # widl and the interface definitions it imports, which compile the type library of the fake OmniRig the end-to-end tests register.
 packages+=(mingw-w64-tools libwine-dev)
 # WSJT-X's own receivers of its protocol (udp_daemon, message_aggregator), which the end-to-end
-# tests forward the WSJT-X listener's datagrams to.
-packages+=(wsjtx)
+# tests forward the WSJT-X listener's datagrams to, and the window dump and text recogniser that
+# read what message_aggregator shows only in its window.
+packages+=(wsjtx x11-apps tesseract-ocr tesseract-ocr-eng)
 if [ "${1:-}" = "--run-only" ]; then
     packages=(cmake ninja-build mingw-w64 g++-mingw-w64-x86-64-posix wine wine64 xvfb xauth)
 elif [ "${1:-}" = "--release" ]; then

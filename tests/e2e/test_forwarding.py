@@ -1,20 +1,23 @@
 """Forwarding: every datagram a UDP listener takes goes on, unchanged and in order, to the programs
-in its "Forward to" list. WSJT-X's own receiver of its protocol (udp_daemon) decodes what the
-WSJT-X listener forwards, messages Vantrel does not use included; plain receivers get every
-datagram of each listener byte for byte; a target that refuses, one that would loop and one that
+in its "Forward to" list. WSJT-X's own receivers of its protocol (udp_daemon, message_aggregator)
+decode what the WSJT-X listener forwards, messages Vantrel does not use included; plain receivers
+get every datagram of each listener byte for byte; a target that refuses, one that would loop and one that
 is no address leave the others and the posting as they were, and the last two are named in the
 log; a target too slow to take what comes has its datagrams dropped and counted, once in the log,
 without holding up the others, the posting or the program's exit."""
 import os
 import random
+import re
 import shutil
 import socket
 import struct
 import subprocess
+import time
 from pathlib import Path
 
 import pytest
 
+import message_aggregator
 import wsjtx_messages as wsjtx
 from flood import socket_queue, udp_drops
 from forward_target import PlainReceiver
@@ -231,35 +234,57 @@ def skip_unless_loopback_only():
                     "with only lo, e.g. unshare -n sh -c 'ip link set lo up && ...'")
 
 
-def test_wsjtx_messages_reach_udp_daemon_and_a_plain_receiver(session, dashboard, receivers):
+def test_wsjtx_messages_reach_udp_daemon_message_aggregator_and_a_plain_receiver(session, dashboard,
+                                                                                   receivers):
     if not shutil.which("udp_daemon"):
         pytest.fail("udp_daemon is not installed (Debian package wsjtx, scripts/deps.sh)")
+    lacking = message_aggregator.missing()
+    if lacking:
+        pytest.fail(f"message_aggregator cannot run: {lacking}")
     skip_unless_loopback_only()
     daemon = UdpDaemon(session.root)
+    aggregator = None
     try:
+        aggregator = message_aggregator.MessageAggregator(session.root)
         plain = receivers()
-        targets = f"127.0.0.1:{daemon.port}, {plain.address}"
+        targets = f"127.0.0.1:{daemon.port}, 127.0.0.1:{message_aggregator.PORT}, {plain.address}"
         app, port = start_forwarding(session, dashboard, LISTENERS["wsjtx"], targets)
         session.wait_log(f"WSJT-X listener forwards every datagram it takes to {targets}")
         sent = [wsjtx.heartbeat("QX-FWD", "2.6.1"),
                 wsjtx.status(dial=10136000, mode="FT8", dx_call="QX7FW", sender="QX-FWD"),
                 decode("CQ QX7ZZ JO40", sender="QX-FWD"),
-                wsjtx.status(dial=10138000, mode="FT4", dx_call="QX7FX", sender="QX-FWD"),
-                wsjtx.close("QX-FWD")]
+                wsjtx.status(dial=10138000, mode="FT4", dx_call="QX7FX", sender="QX-FWD")]
+        closing = wsjtx.close("QX-FWD")
         sender = Sender("127.0.0.1", port)
         try:
             send_in_bursts(sender, sent, [plain], burst=1)
+            beats = []
+
+            def keep_alive():
+                if not beats or time.monotonic() - beats[-1] >= 2:
+                    sender.send(sent[0])
+                    beats.append(time.monotonic())
+
+            # The aggregator names the sender by its id and where its datagrams came from, which is
+            # Vantrel's forwarding socket on loopback, and shows the newest dial frequency.
+            window, title = aggregator.wait_sender_window("QX-FWD", keep_alive)
+            assert re.fullmatch(r"QX-FWD\((::ffff:)?127\.0\.0\.1\) v2\.6\.1 \(d1b7a0\)", title), title
+            aggregator.wait_shows(window, r"QRG: 10\.138 000", keep_alive)
+            # WSJT-X's own receivers decoded each: the sender's id and version, the dial
+            # frequencies, the decode (a message Vantrel has no use for).
+            daemon.wait_line("Discovered WSJT-X instance: QX-FWD(", "v2.6.1")
+            daemon.wait_line("QX-FWD(", "Dial frequency changed to 10136000")
+            daemon.wait_line("QX-FWD(", "Decoded CQ QX7ZZ JO40")
+            daemon.wait_line("QX-FWD(", "Dial frequency changed to 10138000")
+
+            # A Close ends the sender in both.
+            send_in_bursts(sender, [closing], [plain], burst=1)
         finally:
             sender.close()
-
-        # WSJT-X's own receiver decoded each: the sender's id and version, the dial frequencies,
-        # the decode (a message Vantrel has no use for) and the close.
-        daemon.wait_line("Discovered WSJT-X instance: QX-FWD(", "v2.6.1")
-        daemon.wait_line("QX-FWD(", "Dial frequency changed to 10136000")
-        daemon.wait_line("QX-FWD(", "Decoded CQ QX7ZZ JO40")
-        daemon.wait_line("QX-FWD(", "Dial frequency changed to 10138000")
         daemon.wait_line("Removed WSJT-X instance: QX-FWD(")
-        assert_received_in_order(plain, sent, port)
+        wait_until(lambda: not aggregator.sender_windows("QX-FWD"), BUSY_MACHINE_SECONDS,
+                   message="message_aggregator to close the window of QX-FWD")
+        assert_received_in_order(plain, sent + [sent[0]] * len(beats) + [closing], port)
         # Vantrel took them too.
         values = wait_until(lambda: [post_fields(p) for p in dashboard.posts()
                                      if post_fields(p).get("call") == "QX7FX"],
@@ -267,6 +292,8 @@ def test_wsjtx_messages_reach_udp_daemon_and_a_plain_receiver(session, dashboard
         assert (values["freq"], values["mode"], values["app"]) == ("10.138", "FT4", "QX-FWD")
         assert app.exit() == 0
     finally:
+        if aggregator:
+            aggregator.close()
         daemon.close()
 
 
