@@ -1,10 +1,10 @@
 """Forwarding: every datagram a UDP listener takes goes on, unchanged and in order, to the programs
 in its "Forward to" list. WSJT-X's own receivers of its protocol (udp_daemon, message_aggregator)
 decode what the WSJT-X listener forwards, messages Vantrel does not use included; plain receivers
-get every datagram of each listener byte for byte; a target that refuses, one that would loop and one that
-is no address leave the others and the posting as they were, and the last two are named in the
-log; a target too slow to take what comes has its datagrams dropped and counted, once in the log,
-without holding up the others, the posting or the program's exit."""
+get every datagram of each listener byte for byte; a target that refuses, one that would loop and
+one that is no address leave the others and the posting as they were, and the last two are named
+in the log; a target too slow to take what comes has its datagrams dropped and counted, once in
+the log, without holding up the others, the posting or the program's exit."""
 import os
 import random
 import re
@@ -260,6 +260,8 @@ def test_wsjtx_messages_reach_udp_daemon_message_aggregator_and_a_plain_receiver
             send_in_bursts(sender, sent, [plain], burst=1)
             beats = []
 
+            # The sender's Heartbeat again, as WSJT-X sends one every 15 s: the aggregator closes
+            # the window of a sender it has not heard from for that long, even while it is read.
             def keep_alive():
                 if not beats or time.monotonic() - beats[-1] >= 2:
                     sender.send(sent[0])
