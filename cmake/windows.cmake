@@ -86,19 +86,34 @@ target_compile_options(post_relay PRIVATE ${VANTREL_WARNINGS})
 target_link_options(post_relay PRIVATE ${VANTREL_STATIC_LINK})
 target_link_libraries(post_relay PRIVATE ws2_32 winhttp)
 
-# Each end-to-end file has its own display and Wine prefix, so files run side by side, except
-# those that share a fixed port: the loopback service URL's, or the default UDP port 12060.
-set(e2e_locks_test_lifecycle service udp12060)
-set(e2e_locks_test_settings_form udp12060)
-set(e2e_locks_test_first_run service udp12060)
-set(e2e_locks_test_dashboard_faults service)
-set(e2e_locks_test_https_untrusted service)
-set(e2e_locks_test_udp_posting service)
-set(e2e_locks_test_dashboard_repost service)
-set(e2e_locks_test_diagnostic_report service)
-set(e2e_locks_test_update service)
-set(e2e_locks_test_release service udp12060)
-# Files whose program joins networks beyond loopback run in a network of their own.
+# Each end-to-end file has its own display and Wine prefix, so files run side by side. Where a
+# network of its own can be made (root, or user namespaces), every file also gets one: files then
+# share no loopback port, neither the fixed ones (the loopback service URL's, the default UDP port
+# 12060) nor a free port one file picks and another could take before it binds. Elsewhere the
+# files that share a fixed port take turns.
+execute_process(COMMAND id -u OUTPUT_VARIABLE e2e_uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(e2e_uid STREQUAL "0")
+    set(e2e_unshare -n)
+else()
+    set(e2e_unshare -rn)
+endif()
+execute_process(COMMAND unshare ${e2e_unshare} sh -c "ip link set lo up"
+                RESULT_VARIABLE e2e_no_own_network OUTPUT_QUIET ERROR_QUIET)
+if(e2e_no_own_network)
+    message(STATUS "End-to-end files share this machine's loopback: no network namespace can be made")
+    set(e2e_locks_test_lifecycle service udp12060)
+    set(e2e_locks_test_settings_form udp12060)
+    set(e2e_locks_test_first_run service udp12060)
+    set(e2e_locks_test_dashboard_faults service)
+    set(e2e_locks_test_https_untrusted service)
+    set(e2e_locks_test_udp_posting service)
+    set(e2e_locks_test_dashboard_repost service)
+    set(e2e_locks_test_diagnostic_report service)
+    set(e2e_locks_test_update service)
+    set(e2e_locks_test_release service udp12060)
+endif()
+# Files whose program joins networks beyond loopback run in a network of their own, or skip what
+# needs one.
 set(e2e_own_network_test_wsjtx TRUE)
 set(e2e_own_network_test_rig_lookup TRUE)
 # FLRig itself listens on every interface: it runs only where loopback is the only one.
@@ -109,7 +124,7 @@ file(GLOB e2e_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py")
 foreach(test_file IN LISTS e2e_tests)
     get_filename_component(name "${test_file}" NAME_WE)
     set(e2e_command "${VANTREL_PYTHON}" -m pytest -q -p no:cacheprovider "${test_file}")
-    if(e2e_own_network_${name})
+    if(e2e_own_network_${name} OR NOT e2e_no_own_network)
         list(PREPEND e2e_command "${CMAKE_SOURCE_DIR}/tests/e2e/own_network.sh")
     endif()
     add_test(NAME e2e_${name} COMMAND ${e2e_command})

@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -58,6 +61,32 @@ bool greetAndSetUp(SOCKET peer, std::string& pending) {
     return true;
 }
 
+// What the follower was told, in order; a radio waits on it to send its next segment only once the
+// follower has taken the last, as a busy machine would otherwise join segments sent apart.
+struct Told {
+    std::mutex mutex;
+    std::condition_variable added;
+    std::vector<std::string> events;
+    void add(const std::string& event) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            events.push_back(event);
+        }
+        added.notify_all();
+    }
+    std::vector<std::string> all() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return events;
+    }
+    // Whether event came within 10 s.
+    bool waitFor(const std::string& event) {
+        std::unique_lock<std::mutex> lock(mutex);
+        return added.wait_for(lock, std::chrono::seconds(10), [&] {
+            return std::find(events.begin(), events.end(), event) != events.end();
+        });
+    }
+};
+
 // A loopback radio that serves one connection with serve on a thread of its own; end is set when
 // the row is over and ends serve's waits.
 struct Radio {
@@ -91,20 +120,6 @@ struct Radio {
         if (peer != INVALID_SOCKET) closesocket(peer);
         closesocket(listener);
         CloseHandle(end);
-    }
-};
-
-// What the follower was told, in order.
-struct Told {
-    std::mutex mutex;
-    std::vector<std::string> events;
-    void add(const std::string& event) {
-        std::lock_guard<std::mutex> lock(mutex);
-        events.push_back(event);
-    }
-    std::vector<std::string> all() {
-        std::lock_guard<std::mutex> lock(mutex);
-        return events;
     }
 };
 
@@ -210,21 +225,22 @@ TEST(FlexExchange, ARadioSilentAfterTheSetUpIsLostWhenItsPingGoesUnanswered) {
 
 TEST(FlexExchange, AChangeIsFollowedWhileThePingIsUnanswered) {
     const Winsock winsock;
-    const Radio radio([](SOCKET peer, HANDLE) {
+    Told told;
+    const Radio radio([&told](SOCKET peer, HANDLE) {
         std::string pending;
         if (!greetAndSetUp(peer, pending)) return;
         const std::string ping = nextCommand(peer, pending);
-        // The change first, split over two segments; the ping's reply only later.
+        // The change first, split over two segments; the ping's reply only once the follower has
+        // told the change, so that it is seen to follow while the ping is unanswered.
         sendText(peer, "S1234ABCD|slice 0 RF_freq");
         Sleep(100);
         sendText(peer, "uency=7.074000 mode=LSB\n");
-        Sleep(500);
+        if (!told.waitFor("changed 7074000 LSB")) return;
         answer(peer, ping);
         // Then the radio closes the connection.
-        Sleep(500);
+        if (!told.waitFor("answered")) return;
         shutdown(peer, SD_BOTH);
     });
-    Told told;
     HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     const Followed followed = followRadio(radio, told, stop, 0);
     CloseHandle(stop);
