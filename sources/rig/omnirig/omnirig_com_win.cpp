@@ -104,8 +104,9 @@ std::wstring omnirigExeName() {
         }
         wchar_t value[MAX_PATH * 2] = {};
         DWORD size = sizeof value;
-        const LONG read = RegGetValueW(key, nullptr, nullptr, RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ,
-                                       nullptr, value, &size);
+        // A REG_EXPAND_SZ value comes expanded, as REG_SZ.
+        const LONG read =
+            RegGetValueW(key, nullptr, nullptr, RRF_RT_REG_SZ, nullptr, value, &size);
         RegCloseKey(key);
         if (read == ERROR_SUCCESS) return localServerExeName(value);
     }
