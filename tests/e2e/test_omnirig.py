@@ -99,7 +99,7 @@ def test_omnirig_not_installed(session, dashboard):
     # Tried again, and logged once for the whole run of tries: a few retries come and go, then
     # OmniRig is installed, and the try that finds it is logged after any line they wrote.
     time.sleep(8)
-    assert app.text(RIG_STATE) == "OmniRig is not installed"
+    wait_state(app, "OmniRig is not installed")
     fake = FakeOmnirig(session)
     fake.register()
     fake.set(1, freq=14074000, freqa=14074000, mode=PM_DIG_U, status=ST_ONLINE, rigtype="IC-7300")
@@ -125,7 +125,7 @@ def test_omnirig_closed_while_followed_is_not_started_again(session, dashboard, 
     # Retried every few seconds, yet nothing starts OmniRig again.
     session.wait_log("OmniRig is closed and is not started again until it runs")
     time.sleep(12)
-    assert app.text(RIG_STATE) == f"OmniRig was closed {DASH} waiting for it to run"
+    wait_state(app, f"OmniRig was closed {DASH} waiting for it to run")
     assert len(omnirig.starts()) == 1, omnirig.log()
     # Its operator starts it again: followed again. OmniRig registered as its installer leaves
     # it, in the 32-bit view only, is found running there. Its log holds every start in order,
