@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 
 #include "base/error_text_win.h"
 #include "sources/rig/omnirig/omnirig_server_name.h"
@@ -91,8 +91,6 @@ bool serverGone(HRESULT hr) {
     }
 }
 
-// Whether a process of the program OmniRig's class starts is running: looked for by the file
-// name its registration gives, so that finding out starts nothing.
 // The file name of the program OmniRig's class starts, from the first registry view that
 // registers it; empty when neither does.
 std::wstring omnirigExeName() {
@@ -113,6 +111,8 @@ std::wstring omnirigExeName() {
     return {};
 }
 
+// Whether a process of the program OmniRig's class starts is running: looked for by the file
+// name its registration gives, so that finding out starts nothing.
 bool omnirigRunning() {
     const std::wstring exe = omnirigExeName();
     if (exe.empty()) return false;
@@ -408,9 +408,9 @@ OmnirigStart startOmnirigThread(const std::shared_ptr<OmnirigMailbox>& mailbox, 
         // Without the idle event (Windows gave none), looked at again every 50 ms.
         const HANDLE idle = threadGate().idle;
         const HANDLE waits[2] = {stop, idle};
-        const DWORD left = static_cast<DWORD>(deadline - now);
-        const DWORD woke = WaitForMultipleObjects(idle != nullptr ? 2 : 1, waits, FALSE,
-                                                  idle != nullptr ? left : std::min<DWORD>(left, 50));
+        DWORD left = static_cast<DWORD>(deadline - now);
+        if (idle == nullptr) left = std::min<DWORD>(left, 50);
+        const DWORD woke = WaitForMultipleObjects(idle != nullptr ? 2 : 1, waits, FALSE, left);
         if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) return OmnirigStart::kStopped;
     }
     auto* share = new std::shared_ptr<OmnirigMailbox>(mailbox);

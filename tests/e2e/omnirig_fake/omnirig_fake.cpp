@@ -447,7 +447,8 @@ int unregisterServer() {
         for (size_t end = row.key.find(L'\\'); ; end = row.key.find(L'\\', end + 1)) {
             const std::wstring key = row.key.substr(0, end);
             const bool root = key == L"CLSID" || key == L"TypeLib" || key == L"Interface";
-            if (!root && std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+            const bool known = std::find(keys.begin(), keys.end(), key) != keys.end();
+            if (!root && !known) keys.push_back(key);
             if (end == std::wstring::npos) break;
         }
     }
