@@ -1,7 +1,8 @@
 """The fake OmniRig (tests/e2e/omnirig_fake) in a test file's Wine prefix: installed as
-C:\\OmniRig\\OmniRig.exe beside its type library, registered as OmniRig registers itself (a COM
-local server of OmniRig's class, its type library and the type-library marshaler for its
-interfaces), its radios set through the control file it reads, its starts read from its log."""
+C:\\OmniRig\\OmniRig.exe beside its type library, registered as OmniRig, a 32-bit program,
+registers itself (in the 32-bit view of the registry only: a COM local server of OmniRig's class,
+its type library and the type-library marshaler for its interfaces), its radios set through the
+control file it reads, its starts read from its log."""
 import shutil
 import subprocess
 
@@ -41,14 +42,19 @@ class FakeOmnirig:
 
     def register(self):
         assert self.session.wine(self.exe, "/regserver").returncode == 0
-        # As OmniRig's own registration leaves them: its class a local server, and its
-        # interfaces marshalled by the type-library marshaler from its registered type library.
-        server = self.session.reg("query", CLASS_KEY + r"\LocalServer32", "/ve")
+        # As OmniRig's own registration leaves them, a 32-bit program's: in the 32-bit view
+        # only, its class a local server, and its interfaces marshalled by the type-library
+        # marshaler from its registered type library.
+        server = self.session.reg("query", CLASS_KEY + r"\LocalServer32", "/ve", "/reg:32")
         assert "OmniRig.exe" in server, server
         for iid in (IOMNIRIGX, IRIGX):
-            stub = self.session.reg("query", rf"HKCR\Interface\{iid}\ProxyStubClsid32", "/ve")
+            stub = self.session.reg("query", rf"HKCR\Interface\{iid}\ProxyStubClsid32", "/ve",
+                                    "/reg:32")
             assert TYPELIB_MARSHALER in stub.upper(), stub
-        assert LIBID in self.session.reg("query", rf"HKCR\TypeLib\{LIBID}", "/s").upper()
+        assert LIBID in self.session.reg("query", rf"HKCR\TypeLib\{LIBID}", "/s", "/reg:32").upper()
+        for key in (CLASS_KEY, rf"HKCR\Interface\{IOMNIRIGX}"):
+            assert self.session.wine("reg", "query", key, "/reg:64", check=False).returncode != 0, \
+                f"{key} is in the 64-bit view"
 
     def unregister(self):
         self.session.wine(self.exe, "/unregserver", check=False)

@@ -1,8 +1,9 @@
 """The rig poller with OmniRig chosen, against a fake OmniRig registered in the prefix as a COM
 local server of OmniRig's class: a change at OmniRig reaches the dashboard as OmniRig tells it,
 for Rig 1 or Rig 2; OmniRig not installed; OmniRig closed while followed, which Vantrel does not
-start again, following it once it runs again; and an OmniRig whose call hangs, which neither a
-stop nor a Save waits on."""
+start again, following it once it runs again; a Save, after which OmniRig is followed again at
+once; and an OmniRig whose call hangs, which neither a stop nor a Save waits on. The fake is
+registered as OmniRig's installer registers it, in the 32-bit view of the registry only."""
 import socket
 import time
 
@@ -43,6 +44,12 @@ def start(session, dashboard, rig=1, interval=300, **overrides):
 
 def wait_state(app, expected, timeout=BUSY_MACHINE_SECONDS):
     return app.wait_text(RIG_STATE, expected, timeout=timeout)
+
+
+def log_with(session, start, count):
+    """The log's events once count of its lines start with start, else None."""
+    events = session.log_events()
+    return events if len([m for _, m in events if m.startswith(start)]) >= count else None
 
 
 @pytest.mark.parametrize("rig, radio, first, change, expected", [
@@ -89,10 +96,23 @@ def test_omnirig_not_installed(session, dashboard):
     app = start(session, dashboard)
     wait_state(app, "OmniRig is not installed")
     session.wait_log("OmniRig is not installed: its COM class is not registered on this PC")
-    # Tried again, and logged once for the whole run of tries.
+    # Tried again, and logged once for the whole run of tries: a few retries come and go, then
+    # OmniRig is installed, and the try that finds it is logged after any line they wrote.
     time.sleep(8)
-    assert app.text(RIG_STATE) == "OmniRig is not installed"
-    assert len([m for _, m in session.log_events() if m.startswith("OmniRig is not installed")]) == 1
+    wait_state(app, "OmniRig is not installed")
+    fake = FakeOmnirig(session)
+    fake.register()
+    fake.set(1, freq=14074000, freqa=14074000, mode=PM_DIG_U, status=ST_ONLINE, rigtype="IC-7300")
+    try:
+        wait_state(app, f"Connected {DASH} IC-7300")
+        messages = [m for _, m in session.log_events()]
+        connected = messages.index('OmniRig connected to Rig 1, radio "IC-7300"')
+        assert [m for m in messages[:connected] if m.startswith("OmniRig is not installed")] == [
+            "OmniRig is not installed: its COM class is not registered on this PC"]
+    finally:
+        fake.control(exit=1, hang=0)
+        wait_until(lambda: not fake.running(), 60, message="the fake OmniRig to end")
+        fake.unregister()
 
 
 def test_omnirig_closed_while_followed_is_not_started_again(session, dashboard, omnirig):
@@ -103,17 +123,20 @@ def test_omnirig_closed_while_followed_is_not_started_again(session, dashboard, 
     wait_state(app, f"OmniRig was closed {DASH} waiting for it to run")
     session.wait_log("OmniRig disconnected: OmniRig was closed")
     # Retried every few seconds, yet nothing starts OmniRig again.
+    session.wait_log("OmniRig is closed and is not started again until it runs")
     time.sleep(12)
-    assert app.text(RIG_STATE) == f"OmniRig was closed {DASH} waiting for it to run"
+    wait_state(app, f"OmniRig was closed {DASH} waiting for it to run")
     assert len(omnirig.starts()) == 1, omnirig.log()
-    assert not omnirig.running()
-    # Its operator starts it again: followed again.
+    # Its operator starts it again: followed again. OmniRig registered as its installer leaves
+    # it, in the 32-bit view only, is found running there. Its log holds every start in order,
+    # so a start by the retries would stand before the operator's.
     omnirig.set(1, freq=21074000)
     changed = time.monotonic()
     omnirig.start_by_hand()
     wait_state(app, f"Connected {DASH} IC-7300")
     first_post(dashboard, changed, freq="21.074", band="15m")
-    assert len(omnirig.starts()) == 2 and "-Embedding" not in omnirig.starts()[1]
+    starts = omnirig.starts()
+    assert len(starts) == 2 and "-Embedding" in starts[0] and "-Embedding" not in starts[1], starts
 
 
 def test_a_save_after_omnirig_closed_starts_it_again(session, dashboard, omnirig):
@@ -124,6 +147,27 @@ def test_a_save_after_omnirig_closed_starts_it_again(session, dashboard, omnirig
     app.save()
     wait_state(app, f"Connected {DASH} IC-7300")
     assert len(omnirig.starts()) == 2
+
+
+def test_a_save_while_connected_follows_again_at_once(session, dashboard, omnirig):
+    app = start(session, dashboard)
+    wait_state(app, f"Connected {DASH} IC-7300")
+    session.wait_log('OmniRig connected to Rig 1, radio "IC-7300"')
+    app.save()
+    # The new run comes while the old one's COM thread is still letting go of OmniRig: it waits
+    # for it, a moment, rather than failing and pausing before the next try.
+    events = wait_until(lambda: log_with(session, "OmniRig connected to", 2),
+                        message="the new run's connected line")
+    wait_state(app, f"Connected {DASH} IC-7300")
+    saved = [i for i, (_, m) in enumerate(events)
+             if m == "OmniRig connection closed to connect again with the saved settings"]
+    assert len(saved) == 1, events
+    after = [(t, m) for t, m in events[saved[0]:] if m.startswith("OmniRig")]
+    assert [m for _, m in after] == [
+        "OmniRig connection closed to connect again with the saved settings",
+        'OmniRig connected to Rig 1, radio "IC-7300"'], after
+    assert after[1][0] - after[0][0] < 1.0, after
+    assert len(omnirig.starts()) == 1
 
 
 def test_a_hung_call_holds_neither_a_save_nor_an_exit(session, dashboard, omnirig):

@@ -1,6 +1,8 @@
 // OmniRig's follow where no OmniRig is installed (the test prefix has none): it says so without
-// starting anything, a run that must not start OmniRig does not even try, and a stop set before
-// the follow ends it at once. The COM side against a registered OmniRig is the end-to-end tests'.
+// starting anything, a run that must not start OmniRig does not even try, a stop set before the
+// follow ends it at once, and a follow that comes while the one before is still letting go of
+// COM waits for it rather than failing. The COM side against a registered OmniRig is the
+// end-to-end tests'.
 #include "sources/rig/omnirig/omnirig_exchange_win.h"
 
 #include <gtest/gtest.h>
@@ -37,18 +39,6 @@ Followed followOmnirig(bool mayStartProgram, bool stopFirst) {
     return f;
 }
 
-// The COM thread of the test before may still be letting go of COM: no second one starts until
-// it has, and the follow says so; tried again until it has.
-Followed followOnceIdle(bool mayStartProgram, bool stopFirst) {
-    Followed f;
-    for (int i = 0; i < 100; ++i) {
-        f = followOmnirig(mayStartProgram, stopFirst);
-        if (f.why != "an earlier call to OmniRig has not returned") break;
-        Sleep(100);
-    }
-    return f;
-}
-
 TEST(OmnirigExchange, ReachedOnThisMachineByItsOwnFollow) {
     EXPECT_EQ(kOmnirigSteps.reach, RigReach::kLocal);
     EXPECT_NE(kOmnirigSteps.follow, nullptr);
@@ -57,7 +47,7 @@ TEST(OmnirigExchange, ReachedOnThisMachineByItsOwnFollow) {
 }
 
 TEST(OmnirigExchange, NotInstalledIsSaidAndNothingIsFollowed) {
-    const Followed f = followOnceIdle(true, false);
+    const Followed f = followOmnirig(true, false);
     EXPECT_EQ(static_cast<int>(f.end), static_cast<int>(RigSetUpEnd::kNotInstalled)) << f.why;
     EXPECT_EQ(f.why, "its COM class is not registered on this PC");
     EXPECT_TRUE(f.told.empty());
@@ -65,17 +55,29 @@ TEST(OmnirigExchange, NotInstalledIsSaidAndNothingIsFollowed) {
 }
 
 TEST(OmnirigExchange, AfterOmnirigClosedNoProcessMeansNoStart) {
-    const Followed f = followOnceIdle(false, false);
+    const Followed f = followOmnirig(false, false);
     EXPECT_EQ(static_cast<int>(f.end), static_cast<int>(RigSetUpEnd::kProgramClosed)) << f.why;
     EXPECT_EQ(f.why, "no OmniRig process is running");
     EXPECT_TRUE(f.told.empty());
 }
 
 TEST(OmnirigExchange, AStopEndsTheFollowAtOnce) {
-    const Followed f = followOnceIdle(true, true);
+    const Followed f = followOmnirig(true, true);
     EXPECT_EQ(f.why, "stopped");
     EXPECT_TRUE(f.told.empty());
     EXPECT_LT(f.seconds, 2.0);
+}
+
+// A Save or a wake starts the next follow the moment the last one returns, while its COM thread
+// is still letting go of COM: the new follow waits for it and then runs, never failing as busy.
+TEST(OmnirigExchange, AFollowRightAfterAnotherWaitsForItsThread) {
+    for (int i = 0; i < 10; ++i) {
+        const Followed stopped = followOmnirig(true, true);
+        ASSERT_EQ(stopped.why, "stopped");
+        const Followed next = followOmnirig(true, false);
+        ASSERT_EQ(next.why, "its COM class is not registered on this PC") << "follow " << i;
+        EXPECT_EQ(static_cast<int>(next.end), static_cast<int>(RigSetUpEnd::kNotInstalled));
+    }
 }
 
 }  // namespace

@@ -5,21 +5,28 @@
 #include <oleauto.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <mutex>
 
 #include "base/error_text_win.h"
 #include "sources/rig/omnirig/omnirig_server_name.h"
 
 namespace {
 
-// OmniRig's class, and the interface its change events come through.
+// OmniRig's class, and the interface its change events come through. Nothing else of OmniRig's
+// is looked up in the registry (no ProgID, no type library): its dispatch ids below are fixed.
 const CLSID kOmnirigClass = {0x0839E8C6, 0xED30, 0x4950,
                              {0x80, 0x87, 0x96, 0x6F, 0x97, 0x0F, 0x0C, 0xAE}};
 const IID kOmnirigEvents = {0x2219175F, 0xE561, 0x47E7,
                             {0xAD, 0x17, 0x73, 0xC4, 0xD8, 0x89, 0x1A, 0xA1}};
 const wchar_t kOmnirigServerKey[] = L"CLSID\\{0839E8C6-ED30-4950-8087-966F970F0CAE}\\LocalServer32";
+// OmniRig is a 32-bit program, so its installer registers the class in the 32-bit view of the
+// registry, which a 64-bit program does not see unless it asks; a build of it registered by a
+// 64-bit installer would be in the 64-bit view.
+const REGSAM kRegistryViews[] = {KEY_WOW64_32KEY, KEY_WOW64_64KEY};
 
 // Dispatch ids of OmniRig's automation interfaces.
 constexpr DISPID kRig1 = 3;  // Rig2 is the next
@@ -31,8 +38,35 @@ constexpr DISPID kMode = 18;
 constexpr DISPID kStatusChange = 3;
 constexpr DISPID kParamsChange = 4;
 
-// True from a thread's start until it has returned from every call to OmniRig.
-std::atomic<bool> threadBusy{false};
+// Whether a COM thread is running, from its start until it has returned from every call to
+// OmniRig; and an event set while none is, which a new run waits on. Both change together under
+// the lock, so that the event never says idle while a thread runs.
+struct ThreadGate {
+    std::mutex lock;
+    bool busy = false;
+    HANDLE idle = CreateEventW(nullptr, TRUE, TRUE, nullptr);  // lives as long as the process
+};
+
+ThreadGate& threadGate() {
+    static ThreadGate gate;
+    return gate;
+}
+
+bool takeThreadGate() {
+    ThreadGate& gate = threadGate();
+    std::lock_guard<std::mutex> hold(gate.lock);
+    if (gate.busy) return false;
+    gate.busy = true;
+    ResetEvent(gate.idle);
+    return true;
+}
+
+void releaseThreadGate() {
+    ThreadGate& gate = threadGate();
+    std::lock_guard<std::mutex> hold(gate.lock);
+    gate.busy = false;
+    SetEvent(gate.idle);
+}
 
 std::string hresultText(HRESULT hr) {
     char code[16];
@@ -57,16 +91,30 @@ bool serverGone(HRESULT hr) {
     }
 }
 
+// The file name of the program OmniRig's class starts, from the first registry view that
+// registers it; empty when neither does.
+std::wstring omnirigExeName() {
+    for (const REGSAM view : kRegistryViews) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, kOmnirigServerKey, 0, KEY_QUERY_VALUE | view, &key) !=
+            ERROR_SUCCESS) {
+            continue;
+        }
+        wchar_t value[MAX_PATH * 2] = {};
+        DWORD size = sizeof value;
+        // A REG_EXPAND_SZ value comes expanded, as REG_SZ.
+        const LONG read =
+            RegGetValueW(key, nullptr, nullptr, RRF_RT_REG_SZ, nullptr, value, &size);
+        RegCloseKey(key);
+        if (read == ERROR_SUCCESS) return localServerExeName(value);
+    }
+    return {};
+}
+
 // Whether a process of the program OmniRig's class starts is running: looked for by the file
 // name its registration gives, so that finding out starts nothing.
 bool omnirigRunning() {
-    wchar_t value[MAX_PATH * 2] = {};
-    DWORD size = sizeof value;
-    if (RegGetValueW(HKEY_CLASSES_ROOT, kOmnirigServerKey, nullptr, RRF_RT_REG_SZ, nullptr, value,
-                     &size) != ERROR_SUCCESS) {
-        return false;
-    }
-    const std::wstring exe = localServerExeName(value);
+    const std::wstring exe = omnirigExeName();
     if (exe.empty()) return false;
     const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
     if (snapshot == INVALID_HANDLE_VALUE) return false;
@@ -327,7 +375,7 @@ DWORD WINAPI comThread(void* parameter) {
         CoUninitialize();
     }
     held.reset();
-    threadBusy.store(false);
+    releaseThreadGate();
     return 0;
 }
 
@@ -349,14 +397,27 @@ std::shared_ptr<OmnirigMailbox> newOmnirigMailbox(int rig, DWORD intervalMs, boo
     return mail;
 }
 
-OmnirigStart startOmnirigThread(const std::shared_ptr<OmnirigMailbox>& mailbox) {
-    bool idle = false;
-    if (!threadBusy.compare_exchange_strong(idle, true)) return OmnirigStart::kBusy;
+OmnirigStart startOmnirigThread(const std::shared_ptr<OmnirigMailbox>& mailbox, HANDLE stop,
+                                DWORD waitMs) {
+    // A run that follows a stopped one (a Save, a wake) starts while the old thread is still
+    // letting go of OmniRig: that takes moments, and is waited for; a call that hangs is not.
+    const ULONGLONG deadline = GetTickCount64() + waitMs;
+    while (!takeThreadGate()) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline) return OmnirigStart::kBusy;
+        // Without the idle event (Windows gave none), looked at again every 50 ms.
+        const HANDLE idle = threadGate().idle;
+        const HANDLE waits[2] = {stop, idle};
+        DWORD left = static_cast<DWORD>(deadline - now);
+        if (idle == nullptr) left = std::min<DWORD>(left, 50);
+        const DWORD woke = WaitForMultipleObjects(idle != nullptr ? 2 : 1, waits, FALSE, left);
+        if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) return OmnirigStart::kStopped;
+    }
     auto* share = new std::shared_ptr<OmnirigMailbox>(mailbox);
     const HANDLE thread = CreateThread(nullptr, 0, comThread, share, 0, nullptr);
     if (thread == nullptr) {
         delete share;
-        threadBusy.store(false);
+        releaseThreadGate();
         return OmnirigStart::kFailed;
     }
     // Never joined: a call that hangs in OmniRig must not hold anyone who would wait for it.

@@ -42,8 +42,10 @@ struct OmnirigMailbox {
 // A new mailbox with its two events; null when Windows gives no event.
 std::shared_ptr<OmnirigMailbox> newOmnirigMailbox(int rig, DWORD intervalMs, bool mayStartProgram);
 
-enum class OmnirigStart { kStarted, kBusy, kFailed };
+enum class OmnirigStart { kStarted, kBusy, kFailed, kStopped };
 
-// Starts the COM thread on the mailbox: kBusy, and nothing started, while an earlier one has
-// not yet returned from its calls to OmniRig; kFailed when Windows makes no thread.
-OmnirigStart startOmnirigThread(const std::shared_ptr<OmnirigMailbox>& mailbox);
+// Starts the COM thread on the mailbox once an earlier one has returned from its calls to
+// OmniRig, waiting up to waitMs for it: kBusy, and nothing started, when it has not by then;
+// kStopped when stop is set first; kFailed when Windows makes no thread.
+OmnirigStart startOmnirigThread(const std::shared_ptr<OmnirigMailbox>& mailbox, HANDLE stop,
+                                DWORD waitMs);

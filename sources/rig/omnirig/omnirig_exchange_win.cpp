@@ -35,6 +35,26 @@ Taken take(OmnirigMailbox& mail, bool& announced) {
     return t;
 }
 
+// Starts the COM thread; false, with why, when it is not started.
+bool startThread(const RigLink& link, const std::shared_ptr<OmnirigMailbox>& mail,
+                 RigSetUpEnd& end, std::string& why) {
+    switch (startOmnirigThread(mail, link.channel.stop, kOmnirigLetGoMilliseconds)) {
+        case OmnirigStart::kStarted:
+            return true;
+        case OmnirigStart::kStopped:
+            why = "stopped";
+            return false;
+        case OmnirigStart::kBusy:
+            end = RigSetUpEnd::kNotReachable;
+            why = "an earlier call to OmniRig has not returned";
+            return false;
+        case OmnirigStart::kFailed:
+            break;
+    }
+    why = "Windows made no thread for OmniRig";
+    return false;
+}
+
 void follow(RigLink& link, const RigFollower& follower, RigSetUpEnd& end, std::string& why) {
     end = RigSetUpEnd::kFailed;
     const std::shared_ptr<OmnirigMailbox> mail =
@@ -43,17 +63,7 @@ void follow(RigLink& link, const RigFollower& follower, RigSetUpEnd& end, std::s
         why = "Windows gave no event for OmniRig's thread";
         return;
     }
-    switch (startOmnirigThread(mail)) {
-        case OmnirigStart::kStarted:
-            break;
-        case OmnirigStart::kBusy:
-            end = RigSetUpEnd::kNotReachable;
-            why = "an earlier call to OmniRig has not returned";
-            return;
-        case OmnirigStart::kFailed:
-            why = "Windows made no thread for OmniRig";
-            return;
-    }
+    if (!startThread(link, mail, end, why)) return;
     // Lets go of OmniRig on every way out: the COM thread ends when its calls return.
     const struct Quit {
         HANDLE quit;

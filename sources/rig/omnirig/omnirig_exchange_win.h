@@ -11,5 +11,9 @@
 // taken as hung, and its call is left behind.
 constexpr DWORD kOmnirigAnswerMilliseconds = 10000;
 
+// A new run (after a Save or a wake) waits this long for the run before it to let go of
+// OmniRig, which takes moments; longer, its call is taken as hung and the run fails as busy.
+constexpr DWORD kOmnirigLetGoMilliseconds = 5000;
+
 // The whole following, for the rig-program table.
 extern const RigSteps kOmnirigSteps;

@@ -1,6 +1,7 @@
 // A fake OmniRig for the end-to-end tests: a COM local server of OmniRig's class, with its
 // interfaces, dispatch ids and type library (omnirig.idl), registered in the test prefix as
-// OmniRig registers itself. Its two radios are what the file "omnirig_fake.control" beside the
+// OmniRig registers itself: in the 32-bit view of the registry only, though the fake itself is
+// a 64-bit program. Its two radios are what the file "omnirig_fake.control" beside the
 // exe says, read every 100 ms; a change fires ParamsChange (StatusChange for the status) to
 // every client that advised. Lines of the control file, key=value:
 //   1.freq, 1.freqa, 1.mode, 1.status, 1.rigtype (and 2.* for Rig 2): the radio's properties;
@@ -9,7 +10,8 @@
 // Each start appends "started <pid> <arguments>" to "omnirig_fake.log" beside the exe, each
 // advise "advise", so that a test can tell who started it and how often.
 //
-//   OmniRig.exe /regserver     registers the class and the type library (omnirig.tlb beside it)
+//   OmniRig.exe /regserver     registers the class, the type library (omnirig.tlb beside it)
+//                              and its interfaces, in the 32-bit view
 //   OmniRig.exe /unregserver   removes them
 //   OmniRig.exe [-Embedding]   serves until told to exit
 #include <windows.h>
@@ -17,6 +19,7 @@
 #include <oleauto.h>
 #include <olectl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
 #include <map>
@@ -33,7 +36,6 @@ const CLSID kClass = {0x0839E8C6, 0xED30, 0x4950, {0x80, 0x87, 0x96, 0x6F, 0x97,
 const IID kIOmniRigX = {0x501A2858, 0x3331, 0x467A, {0x83, 0x7A, 0x98, 0x9F, 0xDE, 0xDA, 0xCC, 0x7D}};
 const IID kIRigX = {0xD30A7E51, 0x5862, 0x45B7, {0xBF, 0xFA, 0x64, 0x15, 0x91, 0x7D, 0xA0, 0xCF}};
 const IID kEvents = {0x2219175F, 0xE561, 0x47E7, {0xAD, 0x17, 0x73, 0xC4, 0xD8, 0x89, 0x1A, 0xA1}};
-const GUID kLibrary = {0x4FE359C5, 0xA58F, 0x459D, {0xBE, 0x95, 0xCA, 0x55, 0x9F, 0xB4, 0xF2, 0x70}};
 
 std::wstring folder;  // the exe's, with its trailing backslash
 ITypeLib* library = nullptr;
@@ -359,42 +361,101 @@ struct Factory : IClassFactory {
 
 Factory factory;
 
-bool setValue(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
+// OmniRig is a 32-bit program, and so is its installer: everything it registers lands in the
+// 32-bit view of the registry, where a 64-bit client finds it only by asking for that view or
+// through COM's own look-up. This 64-bit fake registers itself there too, and nowhere else.
+constexpr REGSAM kView = KEY_WOW64_32KEY;
+
+const wchar_t kClassText[] = L"{0839E8C6-ED30-4950-8087-966F970F0CAE}";
+const wchar_t kLibraryText[] = L"{4FE359C5-A58F-459D-BE95-CA559FB4F270}";
+// The type-library marshaler for dual interfaces, the dispatch marshaler for dispinterfaces.
+const wchar_t kTypeLibMarshaler[] = L"{00020424-0000-0000-C000-000000000046}";
+const wchar_t kDispatchMarshaler[] = L"{00020420-0000-0000-C000-000000000046}";
+
+struct RegRow {
+    std::wstring key;
+    const wchar_t* name;  // null for the key's default value
+    std::wstring value;
+};
+
+// What OmniRig's registration writes: the class as a local server with its ProgID and type
+// library, the type library, and its interfaces marshalled from that type library.
+std::vector<RegRow> registration() {
+    const std::wstring cls = kClassKey;
+    const std::wstring lib = std::wstring(L"TypeLib\\") + kLibraryText + L"\\1.0";
+    std::vector<RegRow> rows = {
+        {cls, nullptr, L"OmniRigX Object"},
+        {cls + L"\\LocalServer32", nullptr, L"\"" + exePath() + L"\""},
+        {cls + L"\\ProgID", nullptr, kProgId},
+        {cls + L"\\TypeLib", nullptr, kLibraryText},
+        {std::wstring(kProgId), nullptr, L"OmniRigX Object"},
+        {std::wstring(kProgId) + L"\\CLSID", nullptr, kClassText},
+        {lib, nullptr, L"OmniRig Library"},
+        {lib + L"\\0\\win32", nullptr, folder + L"omnirig.tlb"},
+        {lib + L"\\FLAGS", nullptr, L"0"},
+        {lib + L"\\HELPDIR", nullptr, folder.substr(0, folder.size() - 1)},
+    };
+    const struct {
+        const wchar_t* iid;
+        const wchar_t* name;
+        const wchar_t* marshaler;
+    } interfaces[] = {
+        {L"{501A2858-3331-467A-837A-989FDEDACC7D}", L"IOmniRigX", kTypeLibMarshaler},
+        {L"{D30A7E51-5862-45B7-BFFA-6415917DA0CF}", L"IRigX", kTypeLibMarshaler},
+        {L"{3DEE2CC8-1EA3-46E7-B8B4-3E7321F2446A}", L"IPortBits", kTypeLibMarshaler},
+        {L"{2219175F-E561-47E7-AD17-73C4D8891AA1}", L"IOmniRigXEvents", kDispatchMarshaler},
+    };
+    for (const auto& i : interfaces) {
+        const std::wstring key = std::wstring(L"Interface\\") + i.iid;
+        rows.push_back({key, nullptr, i.name});
+        rows.push_back({key + L"\\ProxyStubClsid", nullptr, i.marshaler});
+        rows.push_back({key + L"\\ProxyStubClsid32", nullptr, i.marshaler});
+        rows.push_back({key + L"\\TypeLib", nullptr, kLibraryText});
+        rows.push_back({key + L"\\TypeLib", L"Version", L"1.0"});
+    }
+    return rows;
+}
+
+bool setValue(const RegRow& row) {
     HKEY k = nullptr;
-    if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &k, nullptr) !=
-        ERROR_SUCCESS) {
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, row.key.c_str(), 0, nullptr, 0, KEY_WRITE | kView,
+                        nullptr, &k, nullptr) != ERROR_SUCCESS) {
         return false;
     }
-    const LONG r = RegSetValueExW(k, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
-                                  static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    const LONG r = RegSetValueExW(k, row.name, 0, REG_SZ,
+                                  reinterpret_cast<const BYTE*>(row.value.c_str()),
+                                  static_cast<DWORD>((row.value.size() + 1) * sizeof(wchar_t)));
     RegCloseKey(k);
     return r == ERROR_SUCCESS;
 }
 
 int registerServer() {
-    ITypeLib* tlb = nullptr;
-    const HRESULT hr = LoadTypeLibEx((folder + L"omnirig.tlb").c_str(), REGKIND_REGISTER, &tlb);
-    if (FAILED(hr)) {
-        std::fprintf(stderr, "type library not registered: %08lX\n", static_cast<unsigned long>(hr));
-        return 1;
+    for (const RegRow& row : registration()) {
+        if (!setValue(row)) {
+            std::fprintf(stderr, "not registered: %ls\n", row.key.c_str());
+            return 1;
+        }
     }
-    tlb->Release();
-    const std::wstring key = kClassKey;
-    const bool ok = setValue(HKEY_CLASSES_ROOT, key, nullptr, L"OmniRigX Object") &&
-                    setValue(HKEY_CLASSES_ROOT, key + L"\\LocalServer32", nullptr,
-                             L"\"" + exePath() + L"\"") &&
-                    setValue(HKEY_CLASSES_ROOT, key + L"\\ProgID", nullptr, kProgId) &&
-                    setValue(HKEY_CLASSES_ROOT, key + L"\\TypeLib", nullptr,
-                             L"{4FE359C5-A58F-459D-BE95-CA559FB4F270}") &&
-                    setValue(HKEY_CLASSES_ROOT, std::wstring(kProgId) + L"\\CLSID", nullptr,
-                             L"{0839E8C6-ED30-4950-8087-966F970F0CAE}");
-    return ok ? 0 : 1;
+    return 0;
 }
 
+// Every key the registration made, deepest first; the shared roots (CLSID, TypeLib, Interface)
+// stay.
 int unregisterServer() {
-    UnRegisterTypeLib(kLibrary, 1, 0, 0, SYS_WIN64);
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, kClassKey);
-    RegDeleteTreeW(HKEY_CLASSES_ROOT, kProgId);
+    std::vector<std::wstring> keys;
+    for (const RegRow& row : registration()) {
+        for (size_t end = row.key.find(L'\\'); ; end = row.key.find(L'\\', end + 1)) {
+            const std::wstring key = row.key.substr(0, end);
+            const bool root = key == L"CLSID" || key == L"TypeLib" || key == L"Interface";
+            const bool known = std::find(keys.begin(), keys.end(), key) != keys.end();
+            if (!root && !known) keys.push_back(key);
+            if (end == std::wstring::npos) break;
+        }
+    }
+    std::sort(keys.begin(), keys.end(), [](const std::wstring& a, const std::wstring& b) {
+        return std::count(a.begin(), a.end(), L'\\') > std::count(b.begin(), b.end(), L'\\');
+    });
+    for (const std::wstring& key : keys) RegDeleteKeyExW(HKEY_CLASSES_ROOT, key.c_str(), kView, 0);
     return 0;
 }
 
