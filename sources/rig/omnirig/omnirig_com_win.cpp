@@ -111,8 +111,28 @@ std::wstring omnirigExeName() {
     return {};
 }
 
-// Whether a process of the program OmniRig's class starts is running: looked for by the file
-// name its registration gives, so that finding out starts nothing.
+// How long an OmniRig process has been running before it is taken to have registered its class:
+// asked for earlier, COM would find no class yet and start a second OmniRig, and two OmniRigs
+// fight over the radio's port.
+constexpr ULONGLONG kOmnirigSettleMilliseconds = 3000;
+
+// Milliseconds since the process started, or 0 when that cannot be told.
+ULONGLONG processAgeMilliseconds(DWORD id) {
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+    if (process == nullptr) return 0;
+    FILETIME created = {}, exited = {}, kernel = {}, user = {};
+    const BOOL timed = GetProcessTimes(process, &created, &exited, &kernel, &user);
+    CloseHandle(process);
+    if (!timed) return 0;
+    FILETIME now = {};
+    GetSystemTimeAsFileTime(&now);
+    const ULONGLONG from = (ULONGLONG(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+    const ULONGLONG to = (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    return to > from ? (to - from) / 10000 : 0;
+}
+
+// Whether a process of the program OmniRig's class starts has been running long enough to be
+// asked: looked for by the file name its registration gives, so that finding out starts nothing.
 bool omnirigRunning() {
     const std::wstring exe = omnirigExeName();
     if (exe.empty()) return false;
@@ -123,7 +143,8 @@ bool omnirigRunning() {
     bool found = false;
     for (BOOL more = Process32FirstW(snapshot, &entry); more && !found;
          more = Process32NextW(snapshot, &entry)) {
-        found = sameExeName(entry.szExeFile, exe);
+        found = sameExeName(entry.szExeFile, exe) &&
+                processAgeMilliseconds(entry.th32ProcessID) >= kOmnirigSettleMilliseconds;
     }
     CloseHandle(snapshot);
     return found;
