@@ -186,7 +186,8 @@ def test_a_server_without_readings_is_asked_and_kept_while_quiet(session, dashbo
         fake.wait_for(lambda f: f.texts(0).count("vfo:0,0;") >= 3, message="three queries")
         # The fake's pings (every 10 s, dropped after 20 s unanswered) are answered too.
         fake.wait_for(lambda f: f.pongs >= 1, message="an answered ping")
-        assert fake.texts(0) == ["rx_sensors_enable:true,1000;"] + ["vfo:0,0;"] * len(fake.texts(0)[1:])
+        sent = fake.texts(0)
+        assert sent == ["rx_sensors_enable:true,1000;"] + ["vfo:0,0;"] * (len(sent) - 1)
         assert fake.connection_count() == 1
         pushed = fake.change(0, 5357000, "digu")
         first_post(dashboard, pushed, freq="5.357", mode="DIGU")

@@ -89,16 +89,17 @@ TEST(TciWebSocket, AnUnansweredUpgradeEndsAtTheDeadlineOrAtOnceOnAStop) {
 // row, each time with a receive pending (WinHTTP may complete it after WinHttpCloseHandle has
 // returned, and the frames make that likely). Each connection's state, which holds the receive
 // buffer, must outlive every handle and then end with the guard bytes around that buffer whole;
-// the receives that brought bytes after their connection was closed are what once wrote into a
-// worker's stack that had moved on.
+// a write into the buffer after the close, counted, is what once hit a worker's stack that had
+// moved on.
 TEST(TciWebSocket, ConnectionsClosedWhileFramesPourInLeaveNoBufferBehind) {
     Winsock winsock;
     WebSocketFlood flood;
     const HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     TciCallTally& tally = tciCallTally();
-    const long endedBefore = tally.ended.load();
+    const long madeBefore = tally.made.load();
     const long brokenBefore = tally.guardsBroken.load();
-    const long lateBefore = tally.lateReceives.load();
+    const long writtenBefore = tally.writtenAfterClose.load();
+    const long endedLateBefore = tally.receivesEndedAfterClose.load();
     constexpr int kConnections = 200;
     for (int i = 0; i < kConnections; ++i) {
         TciWebSocket socket;
@@ -119,16 +120,21 @@ TEST(TciWebSocket, ConnectionsClosedWhileFramesPourInLeaveNoBufferBehind) {
         if (i % 4 != 0) Sleep(static_cast<DWORD>(i % 4 - 1));
         closeTciWebSocket(socket);
     }
-    // Every handle's closing has come once the last state has ended: bounded, since WinHTTP
+    // Every handle's closing has come once every state made has ended: bounded, since WinHTTP
     // says each handle's closing once its operations have ended.
+    EXPECT_EQ(tally.made.load() - madeBefore, kConnections);
     const ULONGLONG until = GetTickCount64() + 30000;
-    while (tally.ended.load() - endedBefore < kConnections && GetTickCount64() < until) Sleep(10);
+    while (tally.ended.load() < tally.made.load() && GetTickCount64() < until) Sleep(10);
     EXPECT_TRUE(flood.finish());
-    EXPECT_EQ(tally.ended.load() - endedBefore, kConnections);
+    EXPECT_EQ(tally.ended.load(), tally.made.load());
     EXPECT_EQ(tally.guardsBroken.load() - brokenBefore, 0);
     EXPECT_GT(flood.frames.load(), kConnections);
-    std::printf("receives that brought bytes after their connection was closed: %ld\n",
-                tally.lateReceives.load() - lateBefore);
+    // Wine's close cancels the socket's pending read before it returns, so there this is
+    // almost always 0; Windows completes a cancelled receive later, as its documentation says.
+    std::printf("receive buffers written after their connection was closed: %ld\n",
+                tally.writtenAfterClose.load() - writtenBefore);
+    std::printf("receives ended after their connection was closed: %ld\n",
+                tally.receivesEndedAfterClose.load() - endedLateBefore);
     CloseHandle(stop);
 }
 

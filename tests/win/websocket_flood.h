@@ -46,6 +46,7 @@ struct WebSocketFlood {
     HANDLE accepting = nullptr;
     std::atomic<int> serving{0};  // connections being served
     std::atomic<long> frames{0};  // frames sent, over all connections
+    std::atomic<bool> finished{false};
 
     WebSocketFlood() {
         listen(listener, 16);
@@ -54,12 +55,13 @@ struct WebSocketFlood {
     // Ends the server; true when every connection's thread has ended within 20 s.
     bool finish() {
         SetEvent(end);
-        closesocket(listener);
+        if (!finished.exchange(true)) closesocket(listener);
         WaitForSingleObject(accepting, 20000);
         for (int i = 0; i < 2000 && serving.load() > 0; ++i) Sleep(10);
         return serving.load() == 0;
     }
     ~WebSocketFlood() {
+        finish();
         CloseHandle(accepting);
         CloseHandle(end);
     }

@@ -54,9 +54,10 @@ TciCallTally& tciCallTally() {
 
 namespace {
 
-bool guardsWhole(const TciCall& call) {
-    for (size_t i = 0; i < kGuardBytes; ++i) {
-        if (call.guardBefore[i] != kGuard || call.guardAfter[i] != kGuard) return false;
+bool allGuard(const void* bytes, size_t size) {
+    const auto* byte = static_cast<const unsigned char*>(bytes);
+    for (size_t i = 0; i < size; ++i) {
+        if (byte[i] != kGuard) return false;
     }
     return true;
 }
@@ -64,7 +65,10 @@ bool guardsWhole(const TciCall& call) {
 void release(TciCall* call) {
     if (call->refs.fetch_sub(1) != 1) return;
     TciCallTally& tally = tciCallTally();
-    if (!guardsWhole(*call)) tally.guardsBroken.fetch_add(1);
+    if (!allGuard(call->guardBefore, kGuardBytes) || !allGuard(call->guardAfter, kGuardBytes))
+        tally.guardsBroken.fetch_add(1);
+    if (call->closed.load() && !allGuard(call->received, kTciReceiveBytes))
+        tally.writtenAfterClose.fetch_add(1);
     for (HANDLE done : {call->receive.done, call->send.done}) {
         if (done != nullptr) CloseHandle(done);
     }
@@ -75,6 +79,7 @@ void release(TciCall* call) {
 // A new state with its events, held by the worker; null when Windows gives no event.
 TciCall* newCall() {
     TciCall* call = new TciCall;
+    tciCallTally().made.fetch_add(1);
     std::memset(call->guardBefore, kGuard, kGuardBytes);
     std::memset(call->guardAfter, kGuard, kGuardBytes);
     call->receive.done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
@@ -86,6 +91,8 @@ TciCall* newCall() {
 
 void finish(TciCall* call, TciOperation& operation, DWORD status, DWORD error, DWORD bytes,
             WINHTTP_WEB_SOCKET_BUFFER_TYPE type) {
+    if (&operation == &call->receive && call->closed.load())
+        tciCallTally().receivesEndedAfterClose.fetch_add(1);
     {
         std::lock_guard<std::mutex> held(call->lock);
         operation.status = status;
@@ -124,7 +131,6 @@ void CALLBACK onStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, 
         case WINHTTP_CALLBACK_STATUS_READ_COMPLETE: {
             const auto* read = static_cast<const WINHTTP_WEB_SOCKET_STATUS*>(info);
             const DWORD bytes = read ? read->dwBytesTransferred : 0;
-            if (bytes > 0 && call->closed.load()) tciCallTally().lateReceives.fetch_add(1);
             finish(call, call->receive, status, 0, bytes,
                    read ? read->eBufferType : WINHTTP_WEB_SOCKET_CLOSE_BUFFER_TYPE);
             break;
@@ -393,6 +399,9 @@ void closeTciWebSocket(TciWebSocket& socket) {
         if (handle != nullptr) WinHttpCloseHandle(handle);
     }
     if (socket.call != nullptr) {
+        // Nothing of the worker's reads the buffer from here on: the pattern shows, when the
+        // state ends, whether WinHTTP still wrote into it.
+        std::memset(socket.call->received, kGuard, kTciReceiveBytes);
         socket.call->closed.store(true);
         release(socket.call);
     }

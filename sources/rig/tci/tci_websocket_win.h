@@ -75,12 +75,16 @@ TciWait takeTciSend(TciWebSocket& socket, std::string& why);
 // into buffers that live until the last handle's closing); the socket is empty afterwards.
 void closeTciWebSocket(TciWebSocket& socket);
 
-// What became of the connections' shared states, for the tests: how many ended (every handle
-// closed), how many of those found the guard bytes around their receive buffer changed, and how
-// many receives brought bytes after their connection was closed.
+// What became of the connections' shared states, for the tests: how many were made, how many
+// ended (every handle closed), how many of those found the guard bytes around their receive
+// buffer changed, and in how many WinHTTP wrote into the receive buffer after the connection
+// was closed (which, with the buffer on a worker's stack, would have hit whatever came next),
+// and how many receives WinHTTP ended only after that close had returned.
 struct TciCallTally {
+    std::atomic<long> made{0};
     std::atomic<long> ended{0};
     std::atomic<long> guardsBroken{0};
-    std::atomic<long> lateReceives{0};
+    std::atomic<long> writtenAfterClose{0};
+    std::atomic<long> receivesEndedAfterClose{0};
 };
 TciCallTally& tciCallTally();
