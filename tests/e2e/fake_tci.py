@@ -149,7 +149,9 @@ class FakeTci:
         try:
             while True:
                 await asyncio.sleep(10)
-                answered = await ws.ping()
+                # Without data, as Qt's QWebSocket pings by default: Wine's WinHTTP answers such
+                # a ping, but reads the data of one that carries some as the next frame's header.
+                answered = await ws.ping(b"")
                 try:
                     await asyncio.wait_for(answered, 20)
                 except asyncio.TimeoutError:
