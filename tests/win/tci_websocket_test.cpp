@@ -129,8 +129,9 @@ TEST(TciWebSocket, ConnectionsClosedWhileFramesPourInLeaveNoBufferBehind) {
     EXPECT_EQ(tally.ended.load(), tally.made.load());
     EXPECT_EQ(tally.guardsBroken.load() - brokenBefore, 0);
     EXPECT_GT(flood.frames.load(), kConnections);
-    // Wine's close cancels the socket's pending read before it returns, so there this is
-    // almost always 0; Windows completes a cancelled receive later, as its documentation says.
+    // Rare under Wine, whose close cancels the pending read before it returns (a read already
+    // under way still lands, a few in 200 on a busy machine); Windows completes a cancelled
+    // receive whenever it does, as its documentation says.
     std::printf("receive buffers written after their connection was closed: %ld\n",
                 tally.writtenAfterClose.load() - writtenBefore);
     std::printf("receives ended after their connection was closed: %ld\n",
