@@ -120,6 +120,8 @@ set(e2e_own_network_test_rig_lookup TRUE)
 set(e2e_own_network_test_flrig_real TRUE)
 # udp_daemon listens on every interface; the slow link and the group are made and joined there.
 set(e2e_own_network_test_forwarding TRUE)
+# The TCI file counts refused connects in its network's own counters.
+set(e2e_own_network_test_tci TRUE)
 file(GLOB e2e_tests CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/tests/e2e/test_*.py")
 foreach(test_file IN LISTS e2e_tests)
     get_filename_component(name "${test_file}" NAME_WE)

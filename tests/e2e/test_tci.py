@@ -1,19 +1,29 @@
 """The rig poller with TCI chosen, against a loopback TCI server that replays init blocks recorded
 from real servers (ExpertSDR3, Thetis) and then pushes changes: the followed receiver reaches the
-dashboard as soon as the server pushes it, without waiting for any poll; and the failures: a
-server that closes, goes silent after its signal readings, or sends a frame past the bound."""
+dashboard as soon as the server pushes it, without waiting for any poll; a quiet server is asked
+for its VFO and kept while it answers; and the failures: a server that closes, falls silent after
+its signal readings, stops without a word (its PC asleep), or sends a frame past the bound."""
 import socket
 import time
 
 import pytest
 
-from fake_tci import FakeTci
+from fake_tci import FakeTci, FakeTciProcess
 from harness import (BUSY_MACHINE_SECONDS, RIG_PORT, RIG_PROGRAM, RIG_STATE, base_settings,
                      first_post, free_port, post_fields as fields, wait_until)
 
 DASH = "\u2014"
 TCI = 4  # the program's place in the rig page's choice
 TCI_RECEIVER = 1078
+CONNECTED = f"Connected {DASH} SunSDR2PRO"
+
+
+def refused_connects():
+    """TCP connects that failed in this network (this file runs in a network of its own, see
+    own_network.sh): each refused connect counts one."""
+    with open("/proc/net/snmp") as snmp:
+        rows = [line.split() for line in snmp if line.startswith("Tcp:")]
+    return int(rows[1][rows[0].index("AttemptFails")])
 
 
 def start(session, port, dashboard=None, **overrides):
@@ -129,8 +139,11 @@ def test_a_lost_server_is_not_reachable_logged_once_and_followed_when_back(sessi
         fake.stop_listening()
         session.wait_log("TCI disconnected: the connection was closed")
         wait_state(app, f"TCI not reachable {DASH} retrying")
-        # Tried again every 3 s; the failure is logged once for the whole run of them.
-        time.sleep(8)
+        # Tried again every 3 s; the failure is logged once for the whole run of them. Once
+        # three more attempts have been refused, the second's line would be in the log.
+        before = refused_connects()
+        wait_until(lambda: refused_connects() >= before + 3, timeout=60,
+                   message="three more refused attempts")
         refused = [m for _, m in session.log_events() if m.startswith(f"TCI not reachable at 127.0.0.1:{port}")]
         assert len(refused) == 1, session.log_events()[-10:]
 
@@ -152,27 +165,57 @@ def test_a_server_silent_after_its_readings_is_noticed(session, dashboard):
         fake.wait_for(lambda f: f.readings >= 2, message="signal readings")
         silenced = time.monotonic()
         fake.silent = True
-        session.wait_log("TCI disconnected: no frame within 10 s", timeout=60)
+        session.wait_log("TCI disconnected: no frame within 15 s", timeout=60)
         fake.wait_connections(2, timeout=60)
-        # Ten seconds without a frame, then the 3 s pause.
-        assert fake.accept_times[1] - silenced >= 12.9
+        # Fifteen seconds without a frame (the queries meanwhile unanswered), then the 3 s pause.
+        assert fake.accept_times[1] - silenced >= 17.9
+        assert fake.texts(0)[1:] == ["vfo:0,0;"] * 2
         fake.silent = False
         wait_state(app, f"Connected {DASH} SunSDR2PRO")
     finally:
         fake.close()
 
 
-def test_a_server_without_readings_is_kept_while_quiet(session, dashboard):
+def test_a_server_without_readings_is_asked_and_kept_while_quiet(session, dashboard):
     fake = FakeTci("thetis-2.10.3.9.txt", sensors=False)
     try:
         app = start(session, fake.port, dashboard)
         wait_state(app, f"Connected {DASH} SunSDR2PRO")
-        time.sleep(15)
+        # Asked for the followed VFO after each 5 s without a frame, and answered: the third
+        # query comes 15 s into the quiet, by when an unanswered server would have been lost.
+        fake.wait_for(lambda f: f.texts(0).count("vfo:0,0;") >= 3, message="three queries")
+        # The fake's pings (every 10 s, dropped after 20 s unanswered) are answered too.
+        fake.wait_for(lambda f: f.pongs >= 1, message="an answered ping")
+        sent = fake.texts(0)
+        assert sent == ["rx_sensors_enable:true,1000;"] + ["vfo:0,0;"] * (len(sent) - 1)
         assert fake.connection_count() == 1
         pushed = fake.change(0, 5357000, "digu")
         first_post(dashboard, pushed, freq="5.357", mode="DIGU")
         assert fake.connection_count() == 1
         assert not [m for _, m in session.log_events() if m.startswith("TCI disconnected")]
+    finally:
+        fake.close()
+
+
+def test_a_quiet_server_that_stops_is_lost_and_followed_when_it_goes_on(session, dashboard):
+    # No signal readings: only the queries can show that the server went.
+    fake = FakeTciProcess("thetis-2.10.3.9.txt", sensors=False)
+    try:
+        app = start(session, fake.port, dashboard)
+        wait_state(app, CONNECTED)
+        fake.wait_for(lambda f: "vfo:0,0;" in f.texts(0), message="a query of the VFO")
+        paused = fake.pause()
+        wait_state(app, lambda text: text != CONNECTED, timeout=20)
+        assert time.monotonic() - paused < 20
+        session.wait_log("TCI disconnected: no frame within 15 s")
+        # Taken by the sleeping PC's system, never upgraded.
+        wait_state(app, f"TCI not reachable {DASH} retrying")
+
+        fake.resume()
+        wait_state(app, CONNECTED)
+        pushed = fake.change(0, 5357000, "digu")
+        first_post(dashboard, pushed, freq="5.357", mode="DIGU")
+        assert fake.connections >= 2
     finally:
         fake.close()
 

@@ -47,6 +47,6 @@ struct TciReading {
 
 TciReading tciReadingOf(const TciClient& client);
 
-// What the client sends once the state has come: the signal readings every second, whose coming
-// shows that a quiet server is still there.
+// What the client sends once the state has come: the signal readings every second, which keep a
+// server that sends them from falling quiet (see tci_liveness.h for one that does not).
 constexpr const char* kTciSensorsRequest = "rx_sensors_enable:true,1000;";

@@ -1,16 +1,12 @@
 #include "sources/rig/tci/tci_exchange_win.h"
 
-#include <climits>
 #include <string>
 
 #include "sources/rig/tci/tci_client.h"
+#include "sources/rig/tci/tci_liveness.h"
 #include "sources/rig/tci/tci_websocket_win.h"
 
 namespace {
-
-// Audio and IQ streams come in binary frames of any size; a client that did not ask for them
-// drops them through this buffer, which is also the most one receive takes of a text frame.
-constexpr DWORD kScratchBytes = 16384;
 
 std::wstring dottedAddress(const sockaddr_in& address) {
     const unsigned long a = ntohl(address.sin_addr.s_addr);
@@ -25,113 +21,143 @@ RigReading rigReadingOf(const TciReading& reading) {
     return rig;
 }
 
-// Why a wait that did not bring a frame ended, for the log; empty for a stop.
-std::string endOf(TciWait waited, const std::string& why, DWORD silence) {
-    switch (waited) {
-        case TciWait::kClosed:
-            return "the connection was closed";
-        case TciWait::kTimedOut:
-            return "no frame within " + std::to_string(silence / 1000) + " s";
-        case TciWait::kFailed:
-            return why;
-        default:
-            return std::string();
-    }
-}
-
 struct Connection {
     TciWebSocket socket;
     ~Connection() { closeTciWebSocket(socket); }
 };
 
-void follow(RigLink& link, const RigFollower& follower, RigSetUpEnd& end, std::string& why) {
-    Connection connection;
-    TciWebSocket& socket = connection.socket;
+// What one connection keeps between the events of its WebSocket.
+struct Following {
+    TciClient client;
+    TciLiveness liveness;  // from "ready;" on
+    ULONGLONG readyBy = 0;
+    ULONGLONG lastWrite = 0;
+    TciReading last;
+};
+
+// The connection and its upgrade; false when it ends there, with end and why (a stop sets
+// neither).
+bool open(RigLink& link, TciWebSocket& socket, RigSetUpEnd& end, std::string& why) {
     bool reached = false;
     const TciWait opened =
         openTciWebSocket(socket, link.channel.stop, dottedAddress(link.address), link.port,
                          GetTickCount64() + kRigReplyMilliseconds, reached, why);
-    if (opened == TciWait::kStopped) return;
-    if (opened != TciWait::kDone) {
-        if (opened == TciWait::kTimedOut)
-            why = reached ? "to the WebSocket upgrade within " +
-                                std::to_string(kRigReplyMilliseconds / 1000) + " s"
-                          : "no connection within " +
-                                std::to_string(kRigReplyMilliseconds / 1000) + " s";
-        end = !reached ? RigSetUpEnd::kNotReachable
-              : opened == TciWait::kTimedOut ? RigSetUpEnd::kNoAnswer
-                                             : RigSetUpEnd::kFailed;
-        return;
-    }
+    if (opened == TciWait::kDone || opened == TciWait::kStopped) return opened == TciWait::kDone;
+    if (opened == TciWait::kTimedOut)
+        why = reached ? "to the WebSocket upgrade within " +
+                            std::to_string(kRigReplyMilliseconds / 1000) + " s"
+                      : "no connection within " + std::to_string(kRigReplyMilliseconds / 1000) +
+                            " s";
+    end = !reached ? RigSetUpEnd::kNotReachable
+          : opened == TciWait::kTimedOut ? RigSetUpEnd::kNoAnswer
+                                         : RigSetUpEnd::kFailed;
+    return false;
+}
 
-    TciClient client;
-    client.receiver = link.receiver;
-    char scratch[kScratchBytes];
-    ULONGLONG deadline = GetTickCount64() + kTciReadyMilliseconds;
-    ULONGLONG lastWrite = 0;
-    TciReading last;
-    for (;;) {
-        DWORD received = 0;
-        TciFrame frame = TciFrame::kBinary;
-        bool frameEnds = false;
-        std::string failure;
-        const TciWait waited = receiveTciWebSocket(socket, scratch, sizeof scratch, deadline,
-                                                   received, frame, frameEnds, failure);
-        if (waited == TciWait::kStopped) return;
-        if (waited != TciWait::kDone) {
-            if (!client.ready) {
-                end = RigSetUpEnd::kFailed;
-                why = waited == TciWait::kTimedOut
-                          ? "no \"ready;\" within " + std::to_string(kTciReadyMilliseconds / 1000) + " s"
-                          : "before \"ready;\": " + endOf(waited, failure, 0);
-                return;
-            }
-            why = endOf(waited, failure, kTciSilenceMilliseconds);
-            return;
-        }
-        const ULONGLONG now = GetTickCount64();
-        if (client.ready && client.sensed) deadline = now + kTciSilenceMilliseconds;
-        if (frame == TciFrame::kBinary) continue;
+// The state has all come: the follower hears of the connection and what it shows, and the
+// server is asked for its signal readings.
+bool beginFollowing(TciWebSocket& socket, const RigFollower& follower, Following& f,
+                    ULONGLONG now, std::string& why) {
+    RigSession session;
+    session.radio = f.client.radio;
+    follower.connected(session);
+    follower.answered();
+    f.last = tciReadingOf(f.client);
+    follower.changed(rigReadingOf(f.last));
+    f.lastWrite = now;
+    noteTciFrame(f.liveness, now);
+    return startTciSend(socket, kTciSensorsRequest, why);
+}
 
-        const TciFeed feed = feedTci(client, std::string_view(scratch, received), frameEnds);
-        if (feed.failed) {
-            end = RigSetUpEnd::kFailed;
-            why = feed.why;
-            return;
+// One piece of a frame; false when the connection cannot go on.
+bool take(TciWebSocket& socket, const RigFollower& follower, Following& f, const TciPiece& piece,
+          std::string& why) {
+    const ULONGLONG now = GetTickCount64();
+    // Any frame shows the server is there, an answer to a query as much as a change.
+    noteTciFrame(f.liveness, now);
+    if (piece.frame == TciFrame::kBinary) return true;
+    const TciFeed feed = feedTci(f.client, piece.text, piece.frameEnds);
+    if (feed.failed) {
+        why = feed.why;
+        return false;
+    }
+    if (feed.readyNow) return beginFollowing(socket, follower, f, now, why);
+    if (!f.client.ready) return true;
+    const TciReading reading = tciReadingOf(f.client);
+    // Each change at once; while frames come, the same state again now and then, as a poll
+    // would write it.
+    if (feed.changed || reading.hertz != f.last.hertz || reading.mode != f.last.mode ||
+        now - f.lastWrite >= kTciRefreshMilliseconds) {
+        f.last = reading;
+        f.lastWrite = now;
+        follower.changed(rigReadingOf(f.last));
+    }
+    return true;
+}
+
+// The deadline came without a frame: before "ready;" the set-up has failed; after it, the
+// server is asked whether it is there, or is lost. False when the connection ends.
+bool onQuiet(TciWebSocket& socket, const RigLink& link, Following& f, std::string& why) {
+    const ULONGLONG now = GetTickCount64();
+    if (!f.client.ready) {
+        why = "no \"ready;\" within " + std::to_string(kTciReadyMilliseconds / 1000) + " s";
+        return false;
+    }
+    switch (tciLivenessStep(f.liveness, now)) {
+        case TciLivenessStep::kLost:
+            why = "no frame within " + std::to_string(kTciLostAfterMilliseconds / 1000) + " s";
+            return false;
+        case TciLivenessStep::kQuery:
+            noteTciQuery(f.liveness, now);
+            // A send still outstanding is not doubled: its server is quiet anyway.
+            return socket.sending || startTciSend(socket, tciVfoQuery(link.receiver), why);
+        case TciLivenessStep::kWait:
+            break;
+    }
+    return true;
+}
+
+// What the next event of the WebSocket brings; false with why when the connection ends, and
+// on a stop with stopped set.
+bool next(TciWebSocket& socket, const RigLink& link, const RigFollower& follower, Following& f,
+          bool& stopped, std::string& why) {
+    const ULONGLONG deadline = f.client.ready ? tciLivenessDue(f.liveness) : f.readyBy;
+    switch (awaitTciWebSocket(socket, deadline, why)) {
+        case TciEvent::kStopped:
+            stopped = true;
+            return false;
+        case TciEvent::kTimedOut:
+            return onQuiet(socket, link, f, why);
+        case TciEvent::kSent:
+            return takeTciSend(socket, why) == TciWait::kDone;
+        case TciEvent::kReceived: {
+            TciPiece piece;
+            const TciWait got = takeTciReceive(socket, piece, why);
+            if (got == TciWait::kClosed) why = "the connection was closed";
+            return got == TciWait::kDone && take(socket, follower, f, piece, why) &&
+                   startTciReceive(socket, why);
         }
-        if (feed.readyNow) {
-            RigSession session;
-            session.radio = client.radio;
-            follower.connected(session);
-            follower.answered();
-            last = tciReadingOf(client);
-            follower.changed(rigReadingOf(last));
-            lastWrite = now;
-            deadline = client.sensed ? now + kTciSilenceMilliseconds : ULLONG_MAX;
-            std::string failed;
-            const TciWait sent = sendTciWebSocket(socket, kTciSensorsRequest,
-                                                  now + kRigReplyMilliseconds, failed);
-            if (sent == TciWait::kStopped) return;
-            if (sent != TciWait::kDone) {
-                why = sent == TciWait::kTimedOut ? "\"" + std::string(kTciSensorsRequest) +
-                                                       "\" could not be sent in time"
-                                                 : failed;
-                return;
-            }
-            continue;
-        }
-        if (!client.ready) continue;
-        if (client.sensed) deadline = now + kTciSilenceMilliseconds;
-        const TciReading reading = tciReadingOf(client);
-        // Each change at once; while frames come, the same state again now and then, as a poll
-        // would write it.
-        if (feed.changed || reading.hertz != last.hertz || reading.mode != last.mode ||
-            now - lastWrite >= kTciRefreshMilliseconds) {
-            last = reading;
-            lastWrite = now;
-            follower.changed(rigReadingOf(last));
+        case TciEvent::kFailed:
+            break;
+    }
+    return false;
+}
+
+void follow(RigLink& link, const RigFollower& follower, RigSetUpEnd& end, std::string& why) {
+    Connection connection;
+    TciWebSocket& socket = connection.socket;
+    if (!open(link, socket, end, why)) return;
+    Following f;
+    f.client.receiver = link.receiver;
+    f.readyBy = GetTickCount64() + kTciReadyMilliseconds;
+    bool stopped = false;
+    if (startTciReceive(socket, why)) {
+        while (next(socket, link, follower, f, stopped, why)) {
         }
     }
+    if (stopped || f.client.ready) return;
+    end = RigSetUpEnd::kFailed;
+    if (why.rfind("no \"ready;\"", 0) != 0) why = "before \"ready;\": " + why;
 }
 
 }  // namespace

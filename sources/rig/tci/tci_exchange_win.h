@@ -8,9 +8,6 @@
 
 #include "sources/rig/rig_link_win.h"
 
-// Once the server has sent signal readings (which it does every second when asked), this long
-// without any frame means it is gone; without readings only a close ends the connection.
-constexpr DWORD kTciSilenceMilliseconds = 10000;
 // The server's state must have come, up to its "ready;", this long after the upgrade.
 constexpr DWORD kTciReadyMilliseconds = 10000;
 // A change is written at once; the same state is written again, as a poll would, at most this
