@@ -132,10 +132,27 @@ void stopLog() {
     if (writer.thread.joinable()) writer.thread.join();
 }
 
+void hideInLog(const std::vector<std::string>& secrets) {
+    LogWriter* const writer = activeWriter.load();
+    if (writer == nullptr) return;
+    auto pieces = std::make_shared<const SecretPieces>(secretPiecesOf(secrets));
+    const std::lock_guard<std::mutex> lock(writer->secretsLock);
+    writer->secrets = std::move(pieces);
+}
+
 void logEvent(const std::string& utf8Message) {
     LogWriter* const writer = activeWriter.load();
     if (writer == nullptr || !writer->accepting.load()) return;
-    pushLogLine(writer->queue, stamped(utf8Message));
+    std::shared_ptr<const SecretPieces> secrets;
+    {
+        const std::lock_guard<std::mutex> lock(writer->secretsLock);
+        secrets = writer->secrets;
+    }
+    // Hidden before the line is stamped: its control characters, which a key written as UTF-16
+    // is full of, become spaces there.
+    std::string message = hideUrlQueries(utf8Message);
+    if (secrets) message = hideSecretRuns(message, *secrets);
+    pushLogLine(writer->queue, stamped(message));
 }
 
 void logEvent(const std::wstring& message) { logEvent(wideToUtf8(message)); }
