@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <thread>
 
@@ -135,9 +137,17 @@ void stopLog() {
 void hideInLog(const std::vector<std::string>& secrets) {
     LogWriter* const writer = activeWriter.load();
     if (writer == nullptr) return;
-    auto pieces = std::make_shared<const SecretPieces>(secretPiecesOf(secrets));
+    // Only the UI thread hands keys; the lock is for the readers.
     const std::lock_guard<std::mutex> lock(writer->secretsLock);
-    writer->secrets = std::move(pieces);
+    std::vector<std::string>& handed = writer->secretsHanded;
+    for (const std::string& secret : secrets) {
+        if (secret.empty()) continue;
+        handed.erase(std::remove(handed.begin(), handed.end(), secret), handed.end());
+        handed.push_back(secret);
+    }
+    if (handed.size() > kLogHiddenKeys)
+        handed.erase(handed.begin(), handed.end() - static_cast<std::ptrdiff_t>(kLogHiddenKeys));
+    writer->secrets = std::make_shared<const SecretPieces>(secretPiecesOf(handed));
 }
 
 void logEvent(const std::string& utf8Message) {

@@ -23,8 +23,10 @@ struct LogWriter {
     std::wstring path;
     std::wstring oldPath;
     LogFileState fileState;  // the writer thread's alone once it runs
-    // The keys no line may carry, swapped whole by hideInLog and read by every logEvent.
+    // The keys no line may carry: those handed to hideInLog, newest last, and their pieces,
+    // swapped whole and read by every logEvent.
     std::mutex secretsLock;
+    std::vector<std::string> secretsHanded;
     std::shared_ptr<const SecretPieces> secrets;
 };
 
@@ -33,8 +35,10 @@ struct LogWriter {
 void startLog(LogWriter& writer, const std::wstring& folder);
 // Writes what is queued and ends the writer; later lines are dropped.
 void stopLog();
-// From now on no line carries a run of these keys (UTF-8) in any form they travel in, nor a
-// URL's query string; the keys handed before are forgotten.
+// Keys handed to the log that it keeps hiding: one replaced by Save may still open its dashboard.
+constexpr size_t kLogHiddenKeys = 8;
+// From now on no line carries a run of these keys (UTF-8) in any form they travel in, nor of
+// the last kLogHiddenKeys handed before, nor a URL's query string.
 void hideInLog(const std::vector<std::string>& secrets);
 // Queues one event, stamped with the local time now. Never blocks on the disk; never fails
 // the caller. Before startLog and after stopLog it does nothing.
