@@ -82,7 +82,8 @@ void handPosterTargets() {
     updatePosterTargets(appState.posterState, dashboardTargets(appState.settings));
     // Nothing logs a key; were a failure text or a URL to carry one, the log hides it.
     std::vector<std::string> keys;
-    for (PostTarget t : kPostTargets) keys.push_back(wideToUtf8(dashboardOf(appState.settings, t).apiKey));
+    for (PostTarget t : kPostTargets)
+        keys.push_back(wideToUtf8(dashboardOf(appState.settings, t).apiKey));
     hideInLog(keys);
 }
 

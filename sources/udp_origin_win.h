@@ -8,4 +8,5 @@
 #include "sources/udp_origin.h"
 
 // True when the rule refuses the datagram; the first from each other address is logged.
-bool refusedAsOtherPc(OriginRule& rule, const GroupMembership& membership, const sockaddr_in& from);
+bool refusedAsOtherPc(OriginRule& rule, const GroupMembership& membership,
+                      const sockaddr_in& from);

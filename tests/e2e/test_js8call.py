@@ -386,7 +386,7 @@ def test_settings_load_save_and_a_taken_port(session, dashboard):
         holder.close()
     saved = session.read_settings()
     assert dict(saved["js8call"]) == {"enabled": "1", "ip": "127.0.0.1", "port": str(port),
-                                      "forward": ""}
+                                      "forward": "", "other_pcs": "0"}
     text = session.settings_text()
     assert text.index("[wsjtx]") < text.index("[js8call]")
 
