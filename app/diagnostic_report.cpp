@@ -1,7 +1,6 @@
 #include "app/diagnostic_report.h"
 
 #include <cstdio>
-#include <unordered_set>
 
 #include "base/text_convert.h"
 #include "posting/post_attempt.h"
@@ -20,9 +19,6 @@ const size_t kReportSectionCount = sizeof kReportSections / sizeof kReportSectio
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
-// A key shorter than this is hidden only in the settings section: hiding every occurrence of
-// two or three characters would hide ordinary words instead.
-constexpr size_t kShortestHiddenSecret = 4;
 // The settings section's own index and the first dashboard's.
 constexpr size_t kSettingsSection = 1;
 constexpr size_t kSourcesSection = 2;
@@ -66,7 +62,7 @@ std::string reportSettingValue(const SettingRow& row, const Settings& settings) 
             return std::to_string(row.member.number(settings));
         case SettingKind::Text:
             if (isDashboardId(row)) return lengthText(row.member.text(settings).size());
-            return wideToUtf8(row.member.text(settings));
+            return hideUrlQueries(wideToUtf8(row.member.text(settings)));
         case SettingKind::ApiKey: {
             const DashboardTarget& target = row.member.target(settings);
             if (target.apiKeyLost && target.apiKey.empty())
@@ -119,9 +115,10 @@ std::string composeDiagnosticReport(const DiagnosticReportInput& in) {
         in.logLines.size() > kReportLogLines ? in.logLines.size() - kReportLogLines : 0;
     for (size_t i = skip; i < in.logLines.size(); ++i) addLine(out, in.logLines[i]);
 
-    // Nothing logs a key; this makes sure no text that came from elsewhere (a log line, a URL
-    // typed with a key in it, a state line) carries one out either.
-    return hideSecretRuns(out, secrets);
+    // Nothing logs a key; this makes sure no text that came from elsewhere (a log line written
+    // before a key was changed, a URL typed with a key in it, a state line) carries one out
+    // either.
+    return hideSecretRuns(hideUrlQueries(out), secrets);
 }
 
 std::wstring reportFileName(const LogTime& t, int nth) {
@@ -160,34 +157,4 @@ std::vector<std::string> lastLogLines(const std::string& older, const std::strin
     const size_t from = newer.size() > count ? newer.size() - count : 0;
     lines.insert(lines.end(), newer.begin() + static_cast<std::ptrdiff_t>(from), newer.end());
     return lines;
-}
-
-std::string hideSecretRuns(const std::string& text, const std::vector<std::string>& secrets) {
-    std::vector<bool> hidden(text.size(), false);
-    bool any = false;
-    for (const std::string& secret : secrets) {
-        if (secret.size() < kShortestHiddenSecret) continue;
-        const size_t width = secret.size() < kReportSecretRun ? secret.size() : kReportSecretRun;
-        // Every run of the secret at least this long holds one of these pieces, and a longer
-        // run is covered by the pieces it overlaps.
-        std::unordered_set<std::string> pieces;
-        for (size_t i = 0; i + width <= secret.size(); ++i) pieces.insert(secret.substr(i, width));
-        for (size_t i = 0; i + width <= text.size(); ++i) {
-            if (pieces.count(text.substr(i, width)) == 0) continue;
-            for (size_t j = i; j < i + width; ++j) hidden[j] = true;
-            any = true;
-        }
-    }
-    if (!any) return text;
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        if (!hidden[i]) {
-            out.push_back(text[i++]);
-            continue;
-        }
-        out += "[hidden]";
-        while (i < text.size() && hidden[i]) ++i;
-    }
-    return out;
 }

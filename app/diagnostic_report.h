@@ -10,14 +10,15 @@
 
 #include "posting/post_history.h"
 #include "settings/settings.h"
+#include "system/hidden_text.h"
 #include "system/log_rules.h"
 #include "system/worker_states.h"
 
 // Log lines the report carries, the newest.
 constexpr size_t kReportLogLines = 300;
-// The shortest run of a key's characters the report hides wherever it would appear: the report
-// never holds a key whole or this much of one.
-constexpr size_t kReportSecretRun = 8;
+// The shortest run of a key's characters the report hides wherever it would appear, in any of
+// the forms a key travels in: the report never holds a key whole or this much of one.
+constexpr size_t kReportSecretRun = kSecretRun;
 
 struct ReportSourceLine {
     std::string name;   // UTF-8, as the log names the source
@@ -36,9 +37,9 @@ struct DiagnosticReportInput {
 };
 
 // The whole report, UTF-8 with CRLF line ends: a heading per section, every setting of the
-// schema with API keys and dashboard IDs given only as their length, and no run of
-// kReportSecretRun characters of either API key anywhere (a log line that held one has it
-// hidden).
+// schema with API keys and dashboard IDs given only as their length, every URL's query string
+// given only as its length, and no run of kReportSecretRun characters of either API key
+// anywhere, in any form (a log line that held one has it hidden).
 std::string composeDiagnosticReport(const DiagnosticReportInput& input);
 
 // The headings of the report's sections, in order, for the tests.
@@ -46,7 +47,8 @@ extern const char* const kReportSections[];
 extern const size_t kReportSectionCount;
 
 // How one setting reads in the report: as saved, except a dashboard's API key and ID, which
-// read as their length ("(12 characters)", "(empty)").
+// read as their length ("(12 characters)", "(empty)"), and a URL's query string, which reads
+// as "?… (N characters)".
 std::string reportSettingValue(const SettingRow& row, const Settings& settings);
 
 // "vantrel-report-20261217-150102.txt" for the first report of a second; the nth (n >= 2)
@@ -58,7 +60,3 @@ std::wstring reportFileName(const LogTime& time, int nth);
 // (the writer is still at it) counts too.
 std::vector<std::string> lastLogLines(const std::string& older, const std::string& current,
                                       size_t count);
-
-// The text with every run of at least kReportSecretRun bytes of a secret (or the whole
-// secret, when it is shorter but at least 4 bytes) replaced by "[hidden]".
-std::string hideSecretRuns(const std::string& text, const std::vector<std::string>& secrets);

@@ -39,6 +39,8 @@ void saveSettingsCommand() {
 
     Settings next = appState.settings;
     readSettingsForm(c, next);
+    // What a field could not hold as typed reads as it was stored, at once, not after a restart.
+    showStoredNumbers(c, next);
     appState.settings = next;
     handPosterTargets();
     const bool saved = saveSettings(appState.settingsFilePath, next);

@@ -164,7 +164,8 @@ const SourceTableRow kSourceTable[kSourceCount] = {
     {L"JS8Call listener", kIdJs8callState, [](const Settings& s) { return s.js8callEnabled; },
      UnchangedSettings::kRestart,
      [](const Settings& s) -> SourceSettings {
-         return Js8callListenerSettings{s.js8callIp, s.js8callPort, s.js8callForward};
+         return Js8callListenerSettings{s.js8callIp, s.js8callPort, s.js8callForward,
+                                        s.js8callOtherPcs};
      },
      js8callBody, static_cast<int>(Js8State::kFailed), L"Starting...",
      [] { setLabel(kIdJs8callState, L"Disabled"); }, showJs8call},

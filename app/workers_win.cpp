@@ -2,10 +2,12 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/app_state_win.h"
 #include "app/source_table_win.h"
 #include "app/worker_thread_win.h"
+#include "base/text_convert.h"
 #include "posting/logged_post_win.h"
 #include "posting/post_attempt.h"
 #include "posting/post_history.h"
@@ -78,6 +80,11 @@ void startPoster() {
 void handPosterTargets() {
     // Settings are the UI thread's alone, as is this call.
     updatePosterTargets(appState.posterState, dashboardTargets(appState.settings));
+    // Nothing logs a key; were a failure text or a URL to carry one, the log hides it.
+    std::vector<std::string> keys;
+    for (PostTarget t : kPostTargets)
+        keys.push_back(wideToUtf8(dashboardOf(appState.settings, t).apiKey));
+    hideInLog(keys);
 }
 
 void stopAllWorkers() {

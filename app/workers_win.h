@@ -5,7 +5,8 @@
 #include "system/window_messages_win.h"
 
 void startPoster();
-// Hands the Poster a copy of the dashboard targets in Settings; after load and after each save.
+// Hands the Poster a copy of the dashboard targets in Settings, and the log the keys it hides;
+// after load and after each save.
 void handPosterTargets();
 // Ends every source, then the Poster, and waits for each; used by every way out of the program.
 void stopAllWorkers();

@@ -45,7 +45,9 @@ int32_t repostMinutesOrNever(int32_t minutes) {
 }
 
 int32_t repostMinutesFromText(const std::wstring& text) {
-    return repostMinutesOrNever(parseDecimalInt(text));
+    const int32_t minutes = parseDecimalInt(text);
+    if (minutes < 0) return 0;
+    return minutes > kLongestRepostMinutes ? kLongestRepostMinutes : minutes;
 }
 
 std::wstring serviceHostName(const std::wstring& url) {
@@ -111,6 +113,8 @@ const SettingRow kSettingsSchema[] = {
     {L"js8call", L"port", SettingKind::Number, LoadRule::Port, VANTREL_MEMBER(js8callPort)},
     {L"js8call", L"forward", SettingKind::Text, LoadRule::AsStored,
      VANTREL_MEMBER(js8callForward)},
+    {L"js8call", L"other_pcs", SettingKind::Flag, LoadRule::AsStored,
+     VANTREL_MEMBER(js8callOtherPcs)},
 };
 
 const size_t kSettingsSchemaSize = sizeof kSettingsSchema / sizeof kSettingsSchema[0];

@@ -98,6 +98,7 @@ struct Settings {
     std::wstring js8callIp = L"127.0.0.1";
     int32_t js8callPort = kDefaultJs8callPort;
     std::wstring js8callForward;
+    bool js8callOtherPcs = false;
 };
 
 // Every option at its default: what a missing settings file loads as.
@@ -113,9 +114,11 @@ int32_t parseDecimalInt(const std::wstring& text);
 // A port field: 1..65535 is taken, anything else becomes the fallback.
 int32_t portOrDefault(const std::wstring& text, int32_t fallback);
 
-// A repost wait as stored or typed: 0..kLongestRepostMinutes is taken, anything else is 0
-// (never), so that a mistyped value cannot make a dashboard be posted to more often.
+// A repost wait as stored: 0..kLongestRepostMinutes is taken, anything else is 0 (never), so
+// that a value written into the file by hand cannot make a dashboard be posted to more often.
 int32_t repostMinutesOrNever(int32_t minutes);
+// A repost wait as typed: what the operator asked for as near as the range allows, so that 240
+// is the longest wait, not none; the field then shows what was stored, and its row the range.
 int32_t repostMinutesFromText(const std::wstring& text);
 
 // The domain ("corvanta.example") and host name of the service URL, for the page texts.

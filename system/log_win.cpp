@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <thread>
 
@@ -132,10 +134,35 @@ void stopLog() {
     if (writer.thread.joinable()) writer.thread.join();
 }
 
+void hideInLog(const std::vector<std::string>& secrets) {
+    LogWriter* const writer = activeWriter.load();
+    if (writer == nullptr) return;
+    // Only the UI thread hands keys; the lock is for the readers.
+    const std::lock_guard<std::mutex> lock(writer->secretsLock);
+    std::vector<std::string>& handed = writer->secretsHanded;
+    for (const std::string& secret : secrets) {
+        if (secret.empty()) continue;
+        handed.erase(std::remove(handed.begin(), handed.end(), secret), handed.end());
+        handed.push_back(secret);
+    }
+    if (handed.size() > kLogHiddenKeys)
+        handed.erase(handed.begin(), handed.end() - static_cast<std::ptrdiff_t>(kLogHiddenKeys));
+    writer->secrets = std::make_shared<const SecretPieces>(secretPiecesOf(handed));
+}
+
 void logEvent(const std::string& utf8Message) {
     LogWriter* const writer = activeWriter.load();
     if (writer == nullptr || !writer->accepting.load()) return;
-    pushLogLine(writer->queue, stamped(utf8Message));
+    std::shared_ptr<const SecretPieces> secrets;
+    {
+        const std::lock_guard<std::mutex> lock(writer->secretsLock);
+        secrets = writer->secrets;
+    }
+    // Hidden before the line is stamped: its control characters, which a key written as UTF-16
+    // is full of, become spaces there.
+    std::string message = hideUrlQueries(utf8Message);
+    if (secrets) message = hideSecretRuns(message, *secrets);
+    pushLogLine(writer->queue, stamped(message));
 }
 
 void logEvent(const std::wstring& message) { logEvent(wideToUtf8(message)); }

@@ -62,6 +62,8 @@ enum ControlId : int {
     kIdJs8callIp = 1096,
     kIdJs8callPort = 1097,
     kIdJs8callState = 1098,
+    // Beside the JS8Call listener's group, as kIdWsjtxOtherPcs is beside WSJT-X's.
+    kIdJs8callOtherPcs = 1099,
     // Each UDP listener's "Forward to" field and the line under it that names its refused
     // entries.
     kIdLoggerForward = 1120,

@@ -120,7 +120,10 @@ void addDashboardRows(LayoutBuilder& b, const DashboardRows& rows) {
     ControlEntry& repost = b.edit(rows.repostEdit, 150, 190, 50, 22, EditStyle::Number);
     shows(repost, rows.repost);
     repost.readNumber = repostMinutesFromText;
-    b.label(L"minutes without change (0 = never)", 208, 192, 230, 18);
+    // The range, so that a value past it, stored as the longest, is no surprise.
+    b.label(L"min without change (0\u2013" + std::to_wstring(kLongestRepostMinutes) +
+                L", 0 = never)",
+            208, 192, 230, 18);
     b.label(kNoPostYetText, 24, 226, 380, 18, rows.lastPostRole);
 }
 
@@ -186,9 +189,11 @@ void addJs8callRows(LayoutBuilder& b) {
     shows(b.edit(kIdJs8callIp, 150, 250, 140, 22), VANTREL_MEMBER(js8callIp), listenAddressText);
     b.label(L"JS8Call Port", 300, 252, 76, 18);
     shows(b.edit(kIdJs8callPort, 378, 250, 58, 22, EditStyle::Number), VANTREL_MEMBER(js8callPort));
-    addForwardRows(b, 278, kIdJs8callForward, VANTREL_MEMBER(js8callForward),
+    shows(b.checkbox(kIdJs8callOtherPcs, L"Also take JS8Call messages from other PCs", 40, 274, 400),
+          VANTREL_MEMBER(js8callOtherPcs));
+    addForwardRows(b, 296, kIdJs8callForward, VANTREL_MEMBER(js8callForward),
                    LabelRole::Js8callForwardCheck);
-    b.label(L"Disabled", 24, 322, 400, 18, LabelRole::Js8callState);
+    b.label(L"Disabled", 24, 340, 400, 18, LabelRole::Js8callState);
 }
 
 // The WSJT-X / JTDX listener, a second UDP source, on a page it shares with JS8Call's.

@@ -186,6 +186,16 @@ void readSettingsForm(const WindowControls& c, Settings& s) {
         acceptTypedKey(dashboardOf(s, t), GetDlgItem(c.window, kLastPostLabelIds[t]));
 }
 
+void showStoredNumbers(const WindowControls& controls, const Settings& settings) {
+    for (const FormRow& row : formRows()) {
+        if (row.kind != FormKind::Number) continue;
+        const HWND control = GetDlgItem(controls.window, row.id);
+        const std::wstring stored = portText(row.member.number(settings));
+        // Only a field that reads otherwise is written: the others send no change notice.
+        if (readWindowText(control) != stored) setControlText(control, stored);
+    }
+}
+
 void showClearTextWarning(const WindowControls& controls) {
     setControlText(GetDlgItem(controls.window, kIdWpClearText),
                    clearTextWarningText(readWindowText(GetDlgItem(controls.window, kIdWpUrl))));

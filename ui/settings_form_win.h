@@ -16,6 +16,9 @@
 void fillSettingsForm(WindowControls& controls, const Settings& settings, bool startWithWindowsOn);
 // Applies the form's fields to settings (the rest of them stays as it is).
 void readSettingsForm(const WindowControls& controls, Settings& settings);
+// After Save: each number field shows the value stored from it (a port out of range its
+// default, a repost wait past the longest the longest), not what was typed.
+void showStoredNumbers(const WindowControls& controls, const Settings& settings);
 // The logger page's address and port as typed; the port's default when it is not a port.
 std::wstring formLoggerAddress(const WindowControls& controls);
 int formLoggerPort(const WindowControls& controls);

@@ -15,6 +15,7 @@
 #include "sources/js8call/js8_message.h"
 #include "sources/js8call/js8_update.h"
 #include "sources/udp_listener_win.h"
+#include "sources/udp_origin_win.h"
 #include "system/log_rules.h"
 #include "system/log_win.h"
 
@@ -39,10 +40,14 @@ struct ListenerRun {
 
 // What the receive loop keeps from one batch to the next.
 struct ReceiveLoop {
-    ReceiveLoop(ListenerRun& listener, UdpForwarder& forwarder) : run(listener), forward(forwarder) {}
+    ReceiveLoop(ListenerRun& listener, GroupMembership& groupMembership, UdpForwarder& forwarder)
+        : run(listener), membership(groupMembership), forward(forwarder) {}
 
     ListenerRun& run;
+    GroupMembership& membership;
     UdpForwarder& forward;
+    // Whose datagrams it takes: a group listener, only this PC's own unless told otherwise.
+    OriginRule origins;
     Js8Message message;
     StationRecord scratch;
     // The log hears of the first message of a run, and of a program or version a PING names
@@ -75,11 +80,13 @@ void logNews(ReceiveLoop& loop, const Js8Line& line, const sockaddr_in& from) {
 }
 
 // One datagram: read, its fields stored, the line and the log told what is new. True when the
-// station status changed. Forwarded first as it came, whatever it holds and in test mode too
+// station status changed. A group's datagram from another PC is refused unless those are
+// taken; every other one is forwarded first as it came, whatever it holds and in test mode too
 // (the programs it goes to want it whether or not Vantrel shows it); dropped while the demo
 // source runs.
 bool takeDatagram(ReceiveLoop& loop, const UdpDatagram& datagram) {
     const Js8callListenerContext& ctx = loop.run.ctx;
+    if (refusedAsOtherPc(loop.origins, loop.membership, datagram.from)) return false;
     forwardUdpDatagram(loop.forward, datagram.bytes, datagram.size);
     if (ctx.demoSourceOn && ctx.demoSourceOn->load()) return false;
     const size_t size = static_cast<size_t>(datagram.size);
@@ -131,8 +138,9 @@ void js8callListenerThread(Js8callListenerContext ctx) {
     startUdpForwarder(forwarder, membership.who, ctx.settings.forward, membership.group,
                       ctx.settings.port);
 
-    ReceiveLoop loop(run, forwarder);
+    ReceiveLoop loop(run, membership, forwarder);
     const bool group = isMulticastGroup(membership.group);
+    loop.origins = originRuleFor("JS8Call", group, ctx.settings.otherPcs);
     // Made after the socket's event and so cancelled before it goes; a change joins the group
     // again on interfaces new to it.
     AddressWatch addresses;

@@ -16,10 +16,12 @@ struct Js8callListenerSettings {
     std::wstring address;  // as typed; a dotted IPv4 address, a multicast group joined
     int port = 0;
     std::wstring forward;  // the "Forward to" list as typed (settings/forward_list.h)
+    bool otherPcs = false;  // a group's datagrams from other PCs are taken too
 };
 
 inline bool operator==(const Js8callListenerSettings& a, const Js8callListenerSettings& b) {
-    return a.address == b.address && a.port == b.port && a.forward == b.forward;
+    return a.address == b.address && a.port == b.port && a.forward == b.forward &&
+           a.otherPcs == b.otherPcs;
 }
 inline bool operator!=(const Js8callListenerSettings& a, const Js8callListenerSettings& b) {
     return !(a == b);

@@ -13,9 +13,9 @@
 #include "base/text_convert.h"
 #include "settings/listen_address.h"
 #include "sources/udp_listener_win.h"
+#include "sources/udp_origin_win.h"
 #include "sources/wsjtx/wsjtx_log_gate.h"
 #include "sources/wsjtx/wsjtx_message.h"
-#include "sources/wsjtx/wsjtx_origin.h"
 #include "sources/wsjtx/wsjtx_update.h"
 #include "system/log_rules.h"
 #include "system/log_win.h"
@@ -48,9 +48,8 @@ struct ReceiveLoop {
     ListenerRun& run;
     GroupMembership& membership;
     UdpForwarder& forward;
-    // A group listener that takes only this PC's own datagrams.
-    bool onlyOwn = false;
-    IgnoredOrigins ignoredOrigins;
+    // Whose datagrams it takes: a group listener, only this PC's own unless told otherwise.
+    OriginRule origins;
     // One line a minute per sender about its Heartbeats, versions and Close.
     WsjtxLogGate senderLog;
     WsjtxMessage message;
@@ -92,29 +91,6 @@ DWORD logSenderCounts(ReceiveLoop& loop) {
     return static_cast<DWORD>(std::max<int64_t>(*due - now, 0));
 }
 
-// A group's datagram from another PC while only this PC's are taken: dropped, and the first from
-// each address says what to tick.
-bool ignoredAsOtherPc(ReceiveLoop& loop, const sockaddr_in& from) {
-    if (!loop.onlyOwn) return false;
-    const uint32_t address = ntohl(from.sin_addr.s_addr);
-    if (isOwnAddress(loop.membership.own, address)) return false;
-    switch (ignoredOriginLine(loop.ignoredOrigins, address)) {
-        case IgnoredOriginLine::kFirst:
-            logEvent("WSJT-X listener ignored a datagram from another PC, " + senderText(from) +
-                     ": to take WSJT-X messages from other PCs, tick \"Also take WSJT-X messages "
-                     "from other PCs\" on the WSJT-X / JS8Call page and save (said once for each "
-                     "address)");
-            break;
-        case IgnoredOriginLine::kNoMoreNamed:
-            logEvent("WSJT-X listener ignores datagrams from many other PCs; further addresses are "
-                     "not named");
-            break;
-        case IgnoredOriginLine::kNone:
-            break;
-    }
-    return true;
-}
-
 // One datagram: decoded, its fields stored, the line and the log told what is new. True when
 // the station status changed. A group's datagram from another PC is refused unless those are
 // taken; every other one is forwarded as it came, whatever it holds and in test mode too (the
@@ -122,7 +98,7 @@ bool ignoredAsOtherPc(ReceiveLoop& loop, const sockaddr_in& from) {
 // source runs.
 bool takeDatagram(ReceiveLoop& loop, const UdpDatagram& datagram) {
     const WsjtxReceiverContext& ctx = loop.run.ctx;
-    if (ignoredAsOtherPc(loop, datagram.from)) return false;
+    if (refusedAsOtherPc(loop.origins, loop.membership, datagram.from)) return false;
     forwardUdpDatagram(loop.forward, datagram.bytes, datagram.size);
     if (ctx.demoSourceOn && ctx.demoSourceOn->load()) return false;
     const size_t size = static_cast<size_t>(datagram.size);
@@ -178,7 +154,7 @@ void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
 
     ReceiveLoop loop(run, membership, forwarder);
     const bool group = isMulticastGroup(membership.group);
-    loop.onlyOwn = group && !ctx.settings.otherPcs;
+    loop.origins = originRuleFor("WSJT-X", group, ctx.settings.otherPcs);
     // Made after the socket's event and so cancelled before it goes; a change joins the group
     // again on interfaces new to it.
     AddressWatch addresses;

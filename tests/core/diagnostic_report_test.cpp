@@ -158,6 +158,27 @@ TEST(DiagnosticReport, KeyRunsAnywhereAreHidden) {
     EXPECT_EQ(hideSecretRuns("anything", {""}), "anything");
 }
 
+// A key with what a URL must encode travels percent-encoded in the WP URL and form-encoded in
+// a line: the URL's query reads as its length and no piece of the key is left in either.
+TEST(DiagnosticReport, KeysWrittenEncodedAreHiddenAndQueriesReadAsTheirLength) {
+    const std::string key = "Zp+7/kQ= r2Tw+x9";
+    const std::string percentKey = "Zp%2B7%2FkQ%3D%20r2Tw%2bx9";
+    const std::string formKey = "Zp%2B7%2FkQ%3D+r2Tw%2Bx9";
+    Settings s = settingsWithSecrets();
+    s.wp.apiKey = utf8ToWide(key);
+    s.wp.url = utf8ToWide("https://wp.example.org/board?key=" + percentKey);
+    DiagnosticReportInput in = sampleInput(s);
+    in.logLines = {"2026-12-17 15:00:00.000  sent api_key=" + formKey + "&x=1",
+                   "2026-12-17 15:00:01.000  raw " + percentKey.substr(2, 18) + " end"};
+    const std::string report = composeDiagnosticReport(in);
+    EXPECT_NE(report.find("wp.url = https://wp.example.org/board?\xE2\x80\xA6 (30 characters)\r\n"),
+              std::string::npos);
+    EXPECT_NE(report.find("  sent api_key=[hidden]&x=1\r\n"), std::string::npos);
+    EXPECT_NE(report.find("  raw [hidden] end\r\n"), std::string::npos);
+    for (const std::string& form : {key, percentKey, formKey})
+        EXPECT_FALSE(holdsRunOf(report, form, kReportSecretRun)) << form;
+}
+
 TEST(DiagnosticReport, CarriesTheLastLogLinesOnly) {
     const Settings s = settingsWithSecrets();
     DiagnosticReportInput in = sampleInput(s);

@@ -115,6 +115,7 @@ TEST(FormTable, EachSettingControlHasItsRow) {
         {kIdJs8callIp, FormKind::Edit, &s.js8callIp},
         {kIdJs8callPort, FormKind::Number, &s.js8callPort},
         {kIdJs8callForward, FormKind::Edit, &s.js8callForward},
+        {kIdJs8callOtherPcs, FormKind::CheckBox, &s.js8callOtherPcs},
         {kIdStartMinimized, FormKind::CheckBox, &s.startMinimized},
         {kIdUpdateCheck, FormKind::CheckBox, &s.updateCheck},
         {kIdNotifyPosting, FormKind::CheckBox, &s.notifyPosting},

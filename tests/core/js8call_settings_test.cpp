@@ -34,6 +34,7 @@ TEST(Js8callSettings, LoadFromTheirSection) {
         bool enabled;
         const wchar_t* ip;
         int32_t port;
+        bool otherPcs = false;
     } cases[] = {
         {"file without the section", {}, false, L"127.0.0.1", 2242},
         {"enabled on another port", {{L"enabled", L"1"}, {L"port", L"2243"}}, true, L"127.0.0.1", 2243},
@@ -42,6 +43,9 @@ TEST(Js8callSettings, LoadFromTheirSection) {
         {"port zero", {{L"port", L"0"}}, false, L"127.0.0.1", 2242},
         {"port not a number", {{L"port", L"abc"}}, false, L"127.0.0.1", 2242},
         {"empty address stays empty", {{L"ip", L""}}, false, L"", 2242},
+        {"a group with other PCs", {{L"ip", L"239.255.0.1"}, {L"other_pcs", L"1"}}, false,
+         L"239.255.0.1", 2242, true},
+        {"other PCs not a flag", {{L"other_pcs", L"yes"}}, false, L"127.0.0.1", 2242, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -53,6 +57,9 @@ TEST(Js8callSettings, LoadFromTheirSection) {
         EXPECT_EQ(s.js8callEnabled, c.enabled);
         EXPECT_EQ(s.js8callIp, c.ip);
         EXPECT_EQ(s.js8callPort, c.port);
+        EXPECT_EQ(s.js8callOtherPcs, c.otherPcs);
+        // WSJT-X's box is its own.
+        EXPECT_FALSE(s.wsjtxOtherPcs);
         // Its neighbours load as they always did.
         EXPECT_TRUE(s.wsjtxEnabled);
         EXPECT_EQ(s.wsjtxPort, 2238);
@@ -67,6 +74,7 @@ TEST(Js8callSettings, SavedAfterTheWsjtxSection) {
     s.js8callEnabled = true;
     s.js8callIp = L"0.0.0.0";
     s.js8callPort = 2243;
+    s.js8callOtherPcs = true;
     std::vector<std::pair<std::wstring, std::wstring>> order;
     Ini written;
     IniWriter w;
@@ -77,11 +85,15 @@ TEST(Js8callSettings, SavedAfterTheWsjtxSection) {
     };
     w.protect = [](const std::wstring& clear) { return L"P:" + clear; };
     ASSERT_TRUE(saveSettingsTo(s, w));
-    ASSERT_GE(order.size(), 5u);
-    const std::vector<std::pair<std::wstring, std::wstring>> tail(order.end() - 5, order.end());
+    ASSERT_GE(order.size(), 6u);
+    // The box for other PCs is the section's last key, so that a file from before it reads the
+    // same.
+    const std::vector<std::pair<std::wstring, std::wstring>> tail(order.end() - 6, order.end());
     EXPECT_EQ(tail, (std::vector<std::pair<std::wstring, std::wstring>>{
                         {L"wsjtx", L"forward"}, {L"js8call", L"enabled"}, {L"js8call", L"ip"},
-                        {L"js8call", L"port"}, {L"js8call", L"forward"}}));
+                        {L"js8call", L"port"}, {L"js8call", L"forward"},
+                        {L"js8call", L"other_pcs"}}));
+    EXPECT_EQ((written[{L"js8call", L"other_pcs"}]), L"1");
     EXPECT_EQ((written[{L"js8call", L"enabled"}]), L"1");
     EXPECT_EQ((written[{L"js8call", L"ip"}]), L"0.0.0.0");
     EXPECT_EQ((written[{L"js8call", L"port"}]), L"2243");
@@ -92,6 +104,8 @@ TEST(Js8callSettings, SavedAfterTheWsjtxSection) {
     EXPECT_EQ(again.js8callEnabled, true);
     EXPECT_EQ(again.js8callIp, L"0.0.0.0");
     EXPECT_EQ(again.js8callPort, 2243);
+    EXPECT_TRUE(again.js8callOtherPcs);
+    EXPECT_FALSE(again.wsjtxOtherPcs);
 }
 
 }  // namespace

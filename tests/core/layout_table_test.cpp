@@ -84,10 +84,11 @@ const Placement kPlacements[] = {
     {3, E, 1096, 150, 250, 140, 22},
     {3, L, 0, 300, 252, 76, 18},
     {3, E, 1097, 378, 250, 58, 22},
-    {3, L, 0, 24, 280, 110, 18},
-    {3, E, 1124, 150, 278, 286, 22},
-    {3, L, 0, 24, 302, 412, 16},
-    {3, L, 0, 24, 322, 400, 18},
+    {3, C, 1099, 40, 274, 400, 20},
+    {3, L, 0, 24, 298, 110, 18},
+    {3, E, 1124, 150, 296, 286, 22},
+    {3, L, 0, 24, 320, 412, 16},
+    {3, L, 0, 24, 340, 400, 18},
     {4, C, 1070, 24, 48, 360, 20},
     {4, L, 0, 24, 78, 110, 18},
     {4, X, 1077, 150, 76, 200, 120},
@@ -200,7 +201,7 @@ TEST(LayoutTable, EveryCommandIdOccursOnceAndLabelsHaveNone) {
                             kIdWsjtxIp, kIdWsjtxPort, kIdWsjtxOtherPcs, kIdJs8callEnable,
                             kIdJs8callIp, kIdJs8callPort, kIdCorvantaRepost, kIdWpRepost,
                             kIdSaveReport, kIdNotifyPosting, kIdLoggerForward, kIdWsjtxForward,
-                            kIdJs8callForward};
+                            kIdJs8callForward, kIdJs8callOtherPcs};
     EXPECT_EQ(ids.size(), std::size(expected));
     for (int id : expected) EXPECT_EQ(ids.count(id), 1u) << id;
 }

@@ -82,6 +82,7 @@ TEST(SettingsRules, DefaultsWhenEveryKeyIsMissing) {
     EXPECT_FALSE(s.js8callEnabled);
     EXPECT_EQ(s.js8callIp, L"127.0.0.1");
     EXPECT_EQ(s.js8callPort, 2242);
+    EXPECT_FALSE(s.js8callOtherPcs);
 }
 
 struct IntervalCase {
@@ -132,13 +133,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<IntervalCase>& info) { return intervalCaseName(info.param); });
 
 // A repost wait of 1 to 120 minutes loads as stored; anything else, as never (0), so that a
-// value typed into the file by hand cannot post more often than the page allows.
+// value typed into the file by hand cannot post more often than the page allows. Typed into
+// the page, a wait past the longest is the longest: the operator asked for a long one.
 TEST(SettingsRules, RepostMinutesOutsideTheirRangeLoadAsNever) {
     const struct {
         const wchar_t* stored;
         int32_t loaded;
-    } cases[] = {{L"0", 0},   {L"1", 1},    {L"15", 15}, {L"120", 120}, {L"121", 0},
-                 {L"-1", 0},  {L"abc", 0},  {L"", 0},    {L"99999999999", 0}, {L" 7 ", 7}};
+        int32_t typed;
+    } cases[] = {{L"0", 0, 0},       {L"1", 1, 1},     {L"15", 15, 15},
+                 {L"120", 120, 120}, {L"121", 0, 120}, {L"240", 0, 120},
+                 {L"-1", 0, 0},      {L"abc", 0, 0},   {L"", 0, 0},
+                 {L"99999999999", 0, 120}, {L" 7 ", 7, 7}};
     for (const auto& c : cases) {
         for (const wchar_t* section : {L"corvanta", L"wp"}) {
             FakeIni ini;
@@ -151,8 +156,8 @@ TEST(SettingsRules, RepostMinutesOutsideTheirRangeLoadAsNever) {
                 << std::string(section, section + wcslen(section)) << " "
                 << std::string(c.stored, c.stored + wcslen(c.stored));
             EXPECT_EQ(other.repostMinutes, 0);
-            // The form reads a typed value by the same rule.
-            EXPECT_EQ(repostMinutesFromText(c.stored), c.loaded);
+            EXPECT_EQ(repostMinutesFromText(c.stored), c.typed)
+                << std::string(c.stored, c.stored + wcslen(c.stored));
         }
     }
 }
@@ -302,7 +307,7 @@ TEST(SettingsRules, SaveWritesAllKeysInTableOrder) {
         {L"hrd", L"omnirig_rig"}, {L"wsjtx", L"enabled"}, {L"wsjtx", L"ip"},
         {L"wsjtx", L"port"}, {L"wsjtx", L"other_pcs"}, {L"wsjtx", L"forward"},
         {L"js8call", L"enabled"}, {L"js8call", L"ip"}, {L"js8call", L"port"},
-        {L"js8call", L"forward"}};
+        {L"js8call", L"forward"}, {L"js8call", L"other_pcs"}};
     EXPECT_EQ(ini.writeOrder, expected);
 }
 

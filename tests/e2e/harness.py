@@ -55,6 +55,7 @@ RIG_OMNIRIG = 1079  # OmniRig's radio: 0 Rig 1, 1 Rig 2
 OPEN_SERVICE, CHECK_UPDATES = 1080, 1081
 WSJTX_ENABLE, WSJTX_IP, WSJTX_PORT, WSJTX_STATE = 1090, 1091, 1092, 1093
 WSJTX_OTHER_PCS = 1094
+JS8CALL_OTHER_PCS = 1099  # its box beside the JS8Call listener's group, as WSJT-X's is beside its own
 # Each UDP listener's "Forward to" field and the line under it that names the entries not used.
 LOGGER_FORWARD, LOGGER_FORWARD_CHECK = 1120, 1121
 WSJTX_FORWARD, WSJTX_FORWARD_CHECK = 1122, 1123

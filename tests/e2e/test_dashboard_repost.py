@@ -1,11 +1,13 @@
 """A dashboard set to post again after a minute without change gets the unchanged state once a
 minute and no more often; one set to never (0, or a value out of range in the file) gets it once.
-Both dashboards run side by side in one program, so the minutes this costs are spent once."""
+Both dashboards run side by side in one program, so the minutes this costs are spent once. A
+wait typed past the longest is stored as the longest, and every field shows what was stored as
+soon as Save is pressed."""
 import socket
 import time
 
-from harness import (CV_REPOST, LOGGER_STATE, SERVICE_PORT, WP_REPOST, Dashboard, base_settings,
-                     form_fields, free_port, send_udp)
+from harness import (CV_REPOST, LOGGER_STATE, SERVICE_PORT, WP_REPOST, WSJTX_PORT, Dashboard,
+                     base_settings, form_fields, free_port, send_udp)
 import pytest
 
 RADIO = (b"<RadioInfo><app>N1MM</app><RadioNr>1</RadioNr><Freq>1407400</Freq><Mode>USB</Mode>"
@@ -50,12 +52,19 @@ def test_unchanged_state_is_posted_again_after_a_minute_and_never_when_off(sessi
     assert len(wp.posts()) == 2
     assert len(corvanta.posts()) == 1
 
-    # The page's field reads a value out of range as never, like the file does.
+    # A wait typed past the longest is the longest the page offers, not never: the row says
+    # the range, and after Save each field shows what was stored, without a restart. So does
+    # a port out of range, which is stored as its default (the WSJT-X listener's, which is off).
     app.tab(0)
     app.set_text(CV_REPOST, "45")
     app.tab(1)
     app.set_text(WP_REPOST, "250")
+    app.tab(3)
+    app.set_text(WSJTX_PORT, "70000")
+    assert app.texts(CV_REPOST, WP_REPOST, WSJTX_PORT) == ["45", "250", "70000"]
     app.save()
     saved = session.read_settings()
-    assert (saved["corvanta"]["repost_minutes"], saved["wp"]["repost_minutes"]) == ("45", "0")
+    assert (saved["corvanta"]["repost_minutes"], saved["wp"]["repost_minutes"]) == ("45", "120")
+    assert (saved["wsjtx"]["enabled"], saved["wsjtx"]["port"]) == ("0", "2237")
+    assert app.texts(CV_REPOST, WP_REPOST, WSJTX_PORT) == ["45", "120", "2237"]
     assert app.exit() == 0

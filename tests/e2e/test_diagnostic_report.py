@@ -1,9 +1,11 @@
 """The diagnostic report, saved from the tray menu and from the Help page: a UTF-8 text beside
 the log with every section and every setting, the dashboards' keys and IDs only as their
-length, and no piece of either key anywhere, as typed or as protected in settings.ini."""
+length, every URL's query only as its length, and no piece of either key anywhere, in the report
+or the log: as typed, percent- or form-encoded, in UTF-16, or as protected in settings.ini."""
 import re
 import socket
 import time
+import urllib.parse
 
 from harness import (LOGGER_STATE, REPORT_STATUS, SAVE_REPORT, SERVICE_PORT, VERSION, WM_RBUTTONUP,
                      Dashboard, base_settings, free_port, send_udp, wait_until)
@@ -17,7 +19,8 @@ SECTIONS = ["== Vantrel ==", "== Settings ==", "== Sources ==",
 # Long and unlike anything else the program writes, so that a piece of one is never there by
 # chance.
 CV_KEY = "Cv7f3a9b2c4d5e6f70Zq-K1m2N3b4"
-WP_KEY = "wp9X8y7W6v5U4t3S2r1Q-P0o9"
+# With what a URL must encode: '+', '/', '=' and a space.
+WP_KEY = "wp9X+8y7/W6v=5U 4t3S2r1Q-P0o9"
 CV_ID, WP_ID = "cv-station-42", "wp-7"
 RUN = 8
 
@@ -38,13 +41,26 @@ def runs(text, length=RUN):
     return {text[i:i + length] for i in range(len(text) - length + 1)}
 
 
+def percent_lower(text):
+    return re.sub(r"%[0-9A-F]{2}", lambda m: m.group(0).lower(), urllib.parse.quote(text, safe=""))
+
+
+def forms(run):
+    """A run of a key in each form it travels in: as typed, percent-encoded (every reserved
+    character, or all but '/', in either case of hex), form-encoded, and in UTF-16."""
+    texts = {run, urllib.parse.quote(run, safe=""), urllib.parse.quote(run), percent_lower(run),
+             urllib.parse.quote_plus(run)}
+    return ({t.encode("ascii") for t in texts}
+            | {run.encode("utf-16-le"), run.encode("utf-16-be")})
+
+
 def forbidden_pieces(keys, protected):
-    """Every run of RUN characters of each key, as UTF-8 and as UTF-16 (either byte order),
-    and of the keys' protected text as settings.ini holds it."""
+    """Every run of RUN characters of each key, in each of its forms, and of the keys'
+    protected text as settings.ini holds it."""
     pieces = set()
     for key in keys:
         for run in runs(key):
-            pieces |= {run.encode("utf-8"), run.encode("utf-16-le"), run.encode("utf-16-be")}
+            pieces |= forms(run)
     for text in protected:
         pieces |= {run.encode("ascii") for run in runs(text)}
     return pieces
@@ -72,9 +88,16 @@ def earlier_reports(session, seconds):
 def test_report_from_tray_and_help_page_holds_everything_but_the_keys(session, dashboards):
     corvanta, wp = dashboards
     port = free_port(socket.SOCK_DGRAM)
+    # The WP URL carries its key percent-encoded, as a dashboard may ask; a "Forward to" list
+    # into which keys were pasted by mistake puts them in the log, in other forms.
+    wp_url = f"{wp.url}/board?key={urllib.parse.quote(WP_KEY, safe='')}"
+    query = wp_url[wp_url.index("?") + 1:]
+    forward = (f"http://127.0.0.1:1/x?k={percent_lower(WP_KEY)}, {WP_KEY}, "
+               f"{urllib.parse.quote_plus(WP_KEY)}, {CV_KEY}")
     session.write_settings(base_settings(
         port, corvanta__enabled=1, corvanta__id=CV_ID, corvanta__api_key=CV_KEY,
-        wp__enabled=1, wp__url=wp.url, wp__id=WP_ID, wp__api_key=WP_KEY, wp__interval=30))
+        wp__enabled=1, wp__url=wp_url, wp__id=WP_ID, wp__api_key=WP_KEY, wp__interval=30,
+        udp__forward=forward))
     app = session.start()
     app.wait_text(LOGGER_STATE, f"Listening on 127.0.0.1:{port}", 15)
     # Saved once, so that settings.ini holds the keys protected, as a user's file does.
@@ -130,6 +153,7 @@ def test_report_from_tray_and_help_page_holds_everything_but_the_keys(session, d
         assert f"wp.id = ({len(WP_ID)} characters)\r\n" in text
         assert f"corvanta.api_key = ({len(CV_KEY)} characters)\r\n" in text
         assert f"wp.api_key = ({len(WP_KEY)} characters)\r\n" in text
+        assert f"wp.url = {wp.url}/board?\u2026 ({len(query)} characters)\r\n" in text
         assert CV_ID not in text
         assert f"Version: {VERSION}\r\n" in text
         assert re.search(r"\r\nWindows: \d+\.\d+ build \d+", text)
@@ -148,7 +172,8 @@ def test_report_from_tray_and_help_page_holds_everything_but_the_keys(session, d
                            line.split("\t", 4)[4] == session.settings_dir.name
                            for line in app.probe("windows").splitlines()),
                message="the report's folder open in a window")
-    # Nothing logs a key either.
+    # Nor does the log, where the mistaken "Forward to" entries were named.
     log = session.log_file.read_bytes()
+    assert b"does not forward to" in log
     assert not [p for p in pieces if p in log]
     assert app.exit() == 0

@@ -325,8 +325,12 @@ def test_what_is_no_js8call_message_changes_nothing(session, dashboard):
     assert post_for(dashboard, "QX7OK") == {**first, "call": "QX7OK"}
     # The window has read the good one's status, and with it any line the bad ones changed.
     wait_until(lambda: app.live_status()["call"] == "QX7OK", 10, message="QX7OK on the Live Status page")
-    time.sleep(1.5)  # a post the bad ones caused would be due by now
-    assert len(dashboard.posts()) == before + 1
+    assert app.text(JS8CALL_STATE) == "Heard JS8Call 2.2.0"
+    # A last good one, after everything above: a post the bad ones caused would come before
+    # its post, and anything they changed would show in it.
+    send_udp(port, log_qso("QX7SEN"))
+    assert post_for(dashboard, "QX7SEN") == {**first, "call": "QX7SEN"}
+    assert [posted(p)["call"] for p in dashboard.posts()[before:]] == ["QX7OK", "QX7SEN"]
     assert app.text(JS8CALL_STATE) == "Heard JS8Call 2.2.0"
     # One line for the first datagram that is no message, not one for each.
     session.wait_log("JS8Call listener ignored")
@@ -382,7 +386,7 @@ def test_settings_load_save_and_a_taken_port(session, dashboard):
         holder.close()
     saved = session.read_settings()
     assert dict(saved["js8call"]) == {"enabled": "1", "ip": "127.0.0.1", "port": str(port),
-                                      "forward": ""}
+                                      "forward": "", "other_pcs": "0"}
     text = session.settings_text()
     assert text.index("[wsjtx]") < text.index("[js8call]")
 

@@ -46,8 +46,11 @@ def test_any_text_survives_a_restart_and_a_foreign_key_is_asked_for_again(sessio
     assert [list(saved[s])[-1] for s in ("corvanta", "wp")] == ["repost_minutes"] * 2
     assert (saved["corvanta"]["repost_minutes"], saved["wp"]["repost_minutes"]) == ("0", "0")
     # Nothing is forwarded for a file from before forwarding.
-    assert [list(saved[s])[-1] for s in ("udp", "wsjtx", "js8call")] == ["forward"] * 3
+    assert [list(saved[s])[-1] for s in ("udp", "wsjtx")] == ["forward"] * 2
     assert [saved[s]["forward"] for s in ("udp", "wsjtx", "js8call")] == [""] * 3
+    # Nor are other PCs' JS8Call messages taken for a file from before its box.
+    assert list(saved["js8call"])[-2:] == ["forward", "other_pcs"]
+    assert saved["js8call"]["other_pcs"] == "0"
     # The posting balloons stay on for a file from before them.
     assert (list(saved["app"])[-1], saved["app"]["notify_posting"]) == ("notify_posting", "1")
     text = session.settings_text()

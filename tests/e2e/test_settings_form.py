@@ -280,7 +280,8 @@ def test_out_of_range_logger_port_is_saved_and_used_as_12060(session, typed):
     app.set_text(LOGGER_PORT, typed)
     app.save()
     assert session.read_settings()["udp"]["port"] == "12060"
-    assert app.text(LOGGER_PORT) == typed
+    # The field shows what was stored, at once.
+    assert app.text(LOGGER_PORT) == "12060"
     wait_logger_state(app, "Listening on 127.0.0.1:12060")
     send_udp(12060, radio_datagram(1, 1800000, "CW", "K3", "1"))
     wait_until(lambda: live_values(app)[0] == "18.000", 15, message="a datagram on port 12060")

@@ -2,7 +2,8 @@
 message changes nothing, Heartbeat and Close show on its status line, a sender that floods them
 neither fills the log nor holds up the window, on a multicast group another program listening
 on the same group and port still receives every datagram, and a group takes only this PC's own
-messages unless the operator ticks the box for other PCs."""
+messages unless the operator ticks the box for other PCs; the JS8Call listener's group follows
+the same rule with a box of its own."""
 import fcntl
 import shutil
 import socket
@@ -14,8 +15,9 @@ import time
 import pytest
 
 import wsjtx_messages as wsjtx
-from harness import (BUSY_MACHINE_SECONDS, WSJTX_ENABLE, WSJTX_OTHER_PCS, WSJTX_STATE,
-                     base_settings, form_fields, free_port, send_udp, wait_until)
+from harness import (BUSY_MACHINE_SECONDS, JS8CALL_OTHER_PCS, WSJTX_ENABLE, WSJTX_OTHER_PCS,
+                     WSJTX_STATE, base_settings, form_fields, free_port, send_udp, wait_until)
+from test_js8call import JS8CALL_STATE, log_qso
 
 GROUP = "239.255.0.1"
 RIG_STATE, WP_LAST_POST = 1076, 1066
@@ -114,8 +116,12 @@ def test_what_is_no_message_changes_nothing(session, dashboard):
                                 "app": "WSJT-X", "radio": "WSJT-X"}
     # The window has read the good one's status, and with it any line the bad ones changed.
     wait_until(lambda: app.live_status()["call"] == "QX7OK", 10, message="QX7OK on the Live Status page")
-    time.sleep(1.5)  # a post the bad ones caused would be due by now
-    assert len(dashboard.posts()) == 2
+    assert app.text(WSJTX_STATE) == "Heard WSJT-X"
+    # A last good one, after everything above: a post the bad ones caused would come before
+    # its post, and anything they changed would show in it.
+    send_udp(port, wsjtx.status(dial=0, mode="FT8", dx_call="QX7END"))
+    posts = dashboard.wait_posts(3)
+    assert posted(posts[2]) == {**posted(posts[1]), "call": "QX7END"}
     assert app.text(WSJTX_STATE) == "Heard WSJT-X"
     # One line for the first datagram that is no message, not one for each.
     session.wait_log("WSJT-X listener ignored")
@@ -418,38 +424,63 @@ def calls_posted(dashboard):
     return [posted(p)["call"] for p in dashboard.posts()]
 
 
-def test_a_group_takes_other_pcs_messages_only_with_the_box_ticked(session, dashboard, other_pc):
-    app, port = start_listening(session, dashboard, GROUP)
-    session.wait_log(f"WSJT-X listener joined group {GROUP} on {THIS_PC}")
-    assert app.check(WSJTX_OTHER_PCS) == 0
+# The listeners with a box for other PCs, each with its settings section, its state label, its
+# box and a message of its program that carries a call.
+GROUP_LISTENERS = {
+    "WSJT-X": ("wsjtx", WSJTX_STATE, WSJTX_OTHER_PCS, lambda call: wsjtx.status(dx_call=call)),
+    "JS8Call": ("js8call", JS8CALL_STATE, JS8CALL_OTHER_PCS, log_qso),
+}
+
+
+def start_group_listener(session, dashboard, section, state):
+    port = free_port(socket.SOCK_DGRAM)
+    sections = settings_for(dashboard, port, GROUP, enabled=int(section == "wsjtx"))
+    if section != "wsjtx":
+        sections["wsjtx"]["port"] = free_port(socket.SOCK_DGRAM)
+        sections[section] = {"enabled": 1, "ip": GROUP, "port": port}
+    session.write_settings(sections)
+    app = session.start()
+    app.wait_text(state, f"Listening on group {GROUP}:{port}", 20)
+    return app, port
+
+
+@pytest.mark.parametrize("program", GROUP_LISTENERS)
+def test_a_group_takes_other_pcs_messages_only_with_the_box_ticked(session, dashboard, other_pc,
+                                                                   program):
+    section, state, box, message = GROUP_LISTENERS[program]
+    app, port = start_group_listener(session, dashboard, section, state)
+    session.wait_log(f"{program} listener joined group {GROUP} on {THIS_PC}")
+    assert app.check(box) == 0
 
     # Another PC's station is not this one: ignored, and said once for its address.
-    other_pc.send(wsjtx.status(dx_call="QX7OTH"), GROUP, port)
-    ignored = session.wait_log(f"WSJT-X listener ignored a datagram from another PC, {OTHER_PC}:")
-    assert "Also take WSJT-X messages from other PCs" in ignored[0][1]
-    other_pc.send(wsjtx.status(dx_call="QX7OTH"), GROUP, port)
+    other_pc.send(message("QX7OTH"), GROUP, port)
+    ignored = session.wait_log(f"{program} listener ignored a datagram from another PC, {OTHER_PC}:")
+    assert f'tick "Also take {program} messages from other PCs"' in ignored[0][1]
+    other_pc.send(message("QX7OTH"), GROUP, port)
 
     # This PC's own messages are taken, through loopback and through its LAN interface.
     for interface, call in (("127.0.0.1", "QX7LO"), (THIS_PC, "QX7LAN")):
         sender = this_pc_sender(interface)
         try:
-            sender.sendto(wsjtx.status(dx_call=call), (GROUP, port))
+            sender.sendto(message(call), (GROUP, port))
         finally:
             sender.close()
         wait_until(lambda: call in calls_posted(dashboard), 20, message=f"{call} posted")
     assert "QX7OTH" not in calls_posted(dashboard)
     wait_until(lambda: app.live_status()["call"] == "QX7LAN", 10, message="QX7LAN on the Live Status page")
-    ignored = [m for _, m in session.log_events() if m.startswith("WSJT-X listener ignored a datagram from another PC")]
+    ignored = [m for _, m in session.log_events() if "ignored a datagram from another PC" in m]
     assert len(ignored) == 1, ignored
 
-    # Ticked and saved: the other PC's messages are taken too.
+    # Ticked and saved: the other PC's messages are taken too; the other listener's box is its own.
     app.tab(3)
-    app.click(WSJTX_OTHER_PCS)
-    wait_until(lambda: app.check(WSJTX_OTHER_PCS) == 1, 10, message="the box ticked")
+    app.click(box)
+    wait_until(lambda: app.check(box) == 1, 10, message="the box ticked")
     app.save()
-    assert session.read_settings()["wsjtx"]["other_pcs"] == "1"
-    app.wait_text(WSJTX_STATE, f"Listening on group {GROUP}:{port}", 20)
-    other_pc.send(wsjtx.status(dx_call="QX7OTH"), GROUP, port)
+    saved = session.read_settings()
+    assert {s: saved[s]["other_pcs"] for s in ("wsjtx", "js8call")} == {
+        s: "1" if s == section else "0" for s in ("wsjtx", "js8call")}
+    app.wait_text(state, f"Listening on group {GROUP}:{port}", 20)
+    other_pc.send(message("QX7OTH"), GROUP, port)
     wait_until(lambda: "QX7OTH" in calls_posted(dashboard), 20, message="the other PC's call posted")
     assert app.exit() == 0
 

@@ -73,6 +73,28 @@ TEST_F(LogWriter, AppendsStampedUtf8LinesInOrderAndDropsAfterStop) {
     EXPECT_NE(text.find(year), std::string::npos);
 }
 
+// The keys handed to the log never reach the file in any form, nor does a URL's query; a key
+// handed before (one that Save replaced) stays hidden.
+TEST_F(LogWriter, HidesTheKeysItIsHandedInEveryFormAndUrlQueries) {
+    startLog(testLog, folder);
+    hideInLog({"first key +/= x"});
+    hideInLog({"Ab+c/d=e f9Gh", "other-key-0123"});
+    logEvent(std::string("typed Ab+c/d=e f9Gh."));
+    logEvent(std::string("encoded Ab%2bc%2Fd%3De%20f9Gh."));
+    logEvent(std::string("form-encoded Ab%2Bc%2Fd%3De+f9Gh."));
+    logEvent(std::string("UTF-16 ") + std::string("o\0t\0h\0e\0r\0-\0k\0e\0y\0", 18) + ".");
+    logEvent(std::string("post to https://wp.example.org/board?key=abc&id=7 failed"));
+    logEvent(std::string("an older key: first key +/= x"));
+    stopLog();
+    const std::string text = readFile(log());
+    for (const char* line : {"  typed [hidden].\r\n", "  encoded [hidden].\r\n",
+                             "  form-encoded [hidden].\r\n", "  UTF-16 [hidden].\r\n",
+                             "  post to https://wp.example.org/board?\xE2\x80\xA6 (12 characters) failed\r\n",
+                             "  an older key: [hidden]\r\n"}) {
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    }
+}
+
 TEST_F(LogWriter, TurnsOverAtOneMebibyteKeepingOneOldFile) {
     writeFile(old(), "the oldest file goes\r\n");
     // Room for less than one line.
