@@ -263,71 +263,78 @@ TEST(UdpForwarder, WhatTheProgramsOwnForwardingSentIsNotSentOnAgain) {
     EXPECT_TRUE(origins.ports.empty());
 }
 
-// Two listeners that forward to each other, and each to a third program, with lists the rule
-// that refuses another listener cannot see (as when a listener's address is this PC's only
-// since the start): a datagram either takes reaches the third once, from the one that took it.
+// A JS8Call listener on loopback whose forwarding shares origins, forwarding to the listener at
+// other and to a third program, with a list the rule that refuses another listener cannot see
+// (as when a listener's address is this PC's only since the start).
+struct CrossedListener {
+    WorkerSignal signal;
+    SourceStateSlot slot;
+    StatusStore status;
+    std::thread thread;
+
+    CrossedListener(ForwardOrigins& origins, int port, int other, const Target& third) {
+        Js8callListenerContext ctx;
+        ctx.settings.address = L"127.0.0.1";
+        ctx.settings.port = port;
+        ctx.settings.forward = L"127.0.0.1:" + std::to_wstring(other) + L", " + third.entry();
+        ctx.signal = &signal;
+        ctx.status = &status;
+        ctx.state = SourceReporter{&slot, nullptr, 3, beginWorkerRun(signal)};
+        ctx.forwardOrigins = &origins;
+        thread = std::thread(js8callListenerThread, ctx);
+    }
+    ~CrossedListener() {
+        requestWorkerStop(signal);
+        thread.join();
+    }
+};
+
+void sendToLoopback(const OwnedSocket& sender, int port, const std::string& datagram) {
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<u_short>(port));
+    sendto(sender.sock, datagram.data(), static_cast<int>(datagram.size()), 0,
+           reinterpret_cast<const sockaddr*>(&to), sizeof to);
+}
+
+// Two listeners that forward to each other, and each to a third program: a datagram either
+// takes reaches the third once, from the one that took it.
 TEST(UdpForwarder, TwoListenersForwardingToEachOtherSendADatagramRoundNoMore) {
     Winsock winsock;
     Target third;
     ForwardOrigins origins;
     const int portA = unheldUdpPort();
     const int portB = unheldUdpPort();
-    struct Run {
-        WorkerSignal signal;
-        SourceStateSlot slot;
-        StatusStore status;
-        std::thread thread;
-    } a, b;
-    auto start = [&origins, &third](Run& run, int port, int other) {
-        Js8callListenerContext ctx;
-        ctx.settings.address = L"127.0.0.1";
-        ctx.settings.port = port;
-        ctx.settings.forward = L"127.0.0.1:" + std::to_wstring(other) + L", " + third.entry();
-        ctx.signal = &run.signal;
-        ctx.status = &run.status;
-        ctx.state = SourceReporter{&run.slot, nullptr, 3, beginWorkerRun(run.signal)};
-        ctx.forwardOrigins = &origins;
-        run.thread = std::thread(js8callListenerThread, ctx);
-    };
-    start(a, portA, portB);
-    start(b, portB, portA);
-    OwnedSocket sender(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-    auto sendTo = [&sender](int port, const std::string& datagram) {
-        sockaddr_in to = {};
-        to.sin_family = AF_INET;
-        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        to.sin_port = htons(static_cast<u_short>(port));
-        sendto(sender.sock, datagram.data(), static_cast<int>(datagram.size()), 0,
-               reinterpret_cast<const sockaddr*>(&to), sizeof to);
-    };
-    // Until each listener forwards: one numbered datagram at a time until one comes back.
-    std::string datagram;
-    for (const int port : {portA, portB}) {
-        bool forwarding = false;
-        for (int i = 0; i < 150 && !forwarding; ++i) {
-            sendTo(port, "start " + std::to_string(port) + " " + std::to_string(i));
-            forwarding = third.receive(datagram, 200);
+    {
+        CrossedListener a(origins, portA, portB, third), b(origins, portB, portA, third);
+        OwnedSocket sender(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+        // Until each listener forwards: one numbered datagram at a time until one comes back.
+        std::string datagram;
+        for (const int port : {portA, portB}) {
+            bool forwarding = false;
+            for (int i = 0; i < 150 && !forwarding; ++i) {
+                const std::string start = "start " + std::to_string(port) + " " + std::to_string(i);
+                sendToLoopback(sender, port, start);
+                forwarding = third.receive(datagram, 200);
+            }
+            ASSERT_TRUE(forwarding) << port;
         }
-        ASSERT_TRUE(forwarding) << port;
+        const auto nextNotStarting = [&third, &datagram]() {
+            while (third.receive(datagram)) {
+                if (datagram.rfind("start ", 0) != 0) return datagram;
+            }
+            return std::string("(nothing)");
+        };
+        // A forwards to B before the third, so once the third has it B has it too; what B sends
+        // on to the third comes, in order, before anything later B takes. Then the other way.
+        sendToLoopback(sender, portA, "to A");
+        EXPECT_EQ(nextNotStarting(), "to A");
+        sendToLoopback(sender, portB, "sentinel to B");
+        EXPECT_EQ(nextNotStarting(), "sentinel to B");
+        sendToLoopback(sender, portA, "sentinel to A");
+        EXPECT_EQ(nextNotStarting(), "sentinel to A");
     }
-    // A forwards to B before the third, so once the third has it B has it too; what B sends on
-    // to the third comes, in order, before anything later B takes. Then the same the other way.
-    sendTo(portA, "to A");
-    const auto nextNotStarting = [&third, &datagram]() {
-        while (third.receive(datagram)) {
-            if (datagram.rfind("start ", 0) != 0) return datagram;
-        }
-        return std::string("(nothing)");
-    };
-    EXPECT_EQ(nextNotStarting(), "to A");
-    sendTo(portB, "sentinel to B");
-    EXPECT_EQ(nextNotStarting(), "sentinel to B");
-    sendTo(portA, "sentinel to A");
-    EXPECT_EQ(nextNotStarting(), "sentinel to A");
-    requestWorkerStop(a.signal);
-    requestWorkerStop(b.signal);
-    a.thread.join();
-    b.thread.join();
     EXPECT_TRUE(origins.ports.empty());
 }
 
