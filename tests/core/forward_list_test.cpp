@@ -178,7 +178,14 @@ TEST_P(ForwardToAnotherListener, IsRefusedNamingIt) {
     EXPECT_NE(why.find(c.named), std::wstring::npos) << c.what << ": " << narrow(why);
 }
 
-INSTANTIATE_TEST_SUITE_P(Others, ForwardToAnotherListener, testing::ValuesIn(kOtherCases));
+INSTANTIATE_TEST_SUITE_P(Others, ForwardToAnotherListener, testing::ValuesIn(kOtherCases),
+                         [](const testing::TestParamInfo<OtherCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c) {
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             }
+                             return name;
+                         });
 
 TEST(ForwardToAnotherListener, ThisPcsAddressesAreNeededWhenAnyListenerIsOnEveryInterface) {
     EXPECT_FALSE(forwardRuleNeedsOwnAddresses(kOnLoopback));
