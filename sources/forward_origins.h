@@ -1,7 +1,8 @@
 // Where the datagrams this program forwards come from, shared by every UDP listener: the ports
 // of all the listeners' forward sockets, so that a listener given a datagram one of them sent
-// (a target that is another listener of this program, or its own group) takes it but never
-// sends it on again, and no datagram can go round between two listeners. Platform-free.
+// (through a "Forward to" entry that reaches it, directly or through a group it is in) takes it
+// but never sends it on again, and no datagram can go round between two listeners.
+// Platform-free.
 #pragma once
 
 #include <cstddef>
