@@ -18,6 +18,7 @@
 #include "posting/post_history.h"
 #include "posting/poster.h"
 #include "settings/settings.h"
+#include "sources/forward_origins.h"
 #include "status/station_status.h"
 #include "system/log_win.h"
 #include "system/power_resume.h"
@@ -44,6 +45,9 @@ struct AppState {
 
     std::shared_ptr<UpdateCheckState> updateCheck = std::make_shared<UpdateCheckState>();
 
+    // The ports every UDP listener's forwarding sends from, so that none sends on what another
+    // forwarded; made before the sources and so gone after them.
+    ForwardOrigins forwardOrigins;
     // One per row of the source table (app/source_table_win.h).
     SourceWorker sources[kSourceCount];
     // Which power event starts them afresh after a sleep.

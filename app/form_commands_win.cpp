@@ -10,6 +10,7 @@
 #include "app/workers_win.h"
 #include "posting/clear_text_url.h"
 #include "settings/settings_store_win.h"
+#include "settings/udp_listeners.h"
 #include "system/log_win.h"
 #include "system/window_messages_win.h"
 #include "ui/layout_win.h"
@@ -59,7 +60,9 @@ void saveSettingsCommand() {
 void startLoggerReceiverFromForm() {
     const WindowControls& c = appState.controls;
     startSource(kSourceLogger,
-                LoggerReceiverSettings{formLoggerAddress(c), formLoggerPort(c), formLoggerForward(c)});
+                LoggerReceiverSettings{
+                    formLoggerAddress(c), formLoggerPort(c), formLoggerForward(c),
+                    otherUdpListeners(appState.settings, UdpListenerKind::kLogger)});
 }
 
 void noteWpUrlInUse() {

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "app/app_state_win.h"
+#include "settings/udp_listeners.h"
 #include "sources/demo/demo_source.h"
 #include "sources/js8call/js8_line.h"
 #include "sources/logger/logger_state_text.h"
@@ -41,6 +42,7 @@ void loggerBody(const SourceSettings& settings, const SourceRunContext& run) {
     ctx.state = run.report;
     ctx.settingsFilePath = run.settingsFilePath;
     ctx.demoSourceOn = run.demoSourceOn;
+    ctx.forwardOrigins = run.forwardOrigins;
     loggerReceiverThread(ctx);
 }
 
@@ -59,6 +61,7 @@ void wsjtxBody(const SourceSettings& settings, const SourceRunContext& run) {
     ctx.status = run.status;
     ctx.state = run.report;
     ctx.demoSourceOn = run.demoSourceOn;
+    ctx.forwardOrigins = run.forwardOrigins;
     wsjtxReceiverThread(ctx);
 }
 
@@ -94,6 +97,7 @@ void js8callBody(const SourceSettings& settings, const SourceRunContext& run) {
     ctx.status = run.status;
     ctx.state = run.report;
     ctx.demoSourceOn = run.demoSourceOn;
+    ctx.forwardOrigins = run.forwardOrigins;
     js8callListenerThread(ctx);
 }
 
@@ -141,14 +145,16 @@ const SourceTableRow kSourceTable[kSourceCount] = {
     {L"UDP receiver", kIdLoggerState, [](const Settings& s) { return s.loggerEnabled; },
      UnchangedSettings::kRestart,
      [](const Settings& s) -> SourceSettings {
-         return LoggerReceiverSettings{s.loggerIp, s.loggerPort, s.loggerForward};
+         return LoggerReceiverSettings{s.loggerIp, s.loggerPort, s.loggerForward,
+                                       otherUdpListeners(s, UdpListenerKind::kLogger)};
      },
      loggerBody, kLoggerFailed, L"Starting...",
      [] { showLogger(SourceState{kLoggerStopped, {}, 0}, SourceSettings{}); }, showLogger},
     {L"WSJT-X listener", kIdWsjtxState, [](const Settings& s) { return s.wsjtxEnabled; },
      UnchangedSettings::kRestart,
      [](const Settings& s) -> SourceSettings {
-         return WsjtxReceiverSettings{s.wsjtxIp, s.wsjtxPort, s.wsjtxOtherPcs, s.wsjtxForward};
+         return WsjtxReceiverSettings{s.wsjtxIp, s.wsjtxPort, s.wsjtxOtherPcs, s.wsjtxForward,
+                                      otherUdpListeners(s, UdpListenerKind::kWsjtx)};
      },
      wsjtxBody, static_cast<int>(WsjtxState::kFailed), L"Starting...",
      [] { setLabel(kIdWsjtxState, L"Disabled"); }, showWsjtx},
@@ -165,7 +171,8 @@ const SourceTableRow kSourceTable[kSourceCount] = {
      UnchangedSettings::kRestart,
      [](const Settings& s) -> SourceSettings {
          return Js8callListenerSettings{s.js8callIp, s.js8callPort, s.js8callForward,
-                                        s.js8callOtherPcs};
+                                        s.js8callOtherPcs,
+                                        otherUdpListeners(s, UdpListenerKind::kJs8call)};
      },
      js8callBody, static_cast<int>(Js8State::kFailed), L"Starting...",
      [] { setLabel(kIdJs8callState, L"Disabled"); }, showJs8call},
@@ -185,6 +192,7 @@ void startSource(SourceRow row, const SourceSettings& settings) {
     run.report = SourceReporter{&source.state, appState.mainWindow.load(), row, 0};
     run.settingsFilePath = appState.settingsFilePath;
     run.demoSourceOn = &sourceAt(kSourceDemo).worker.running;
+    run.forwardOrigins = &appState.forwardOrigins;
     auto body = [settings, run, &table](uint32_t number) mutable {
         run.report.run = number;
         table.body(settings, run);

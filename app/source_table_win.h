@@ -24,6 +24,8 @@ struct SourceRunContext {
     std::wstring settingsFilePath;
     // While set, a receiver drops what it receives: the demo source feeds the status instead.
     const std::atomic<bool>* demoSourceOn = nullptr;
+    // What the UDP listeners' forwarding shares.
+    ForwardOrigins* forwardOrigins = nullptr;
 };
 
 struct SourceTableRow {

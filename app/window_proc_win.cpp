@@ -197,6 +197,10 @@ void onCommand(WPARAM wParam) {
         }
         return;
     }
+    // A listener switched on or off changes where the others may forward to.
+    if (isForwardCheckBox(LOWORD(wParam)) && HIWORD(wParam) == BN_CLICKED) {
+        showForwardChecks(appState.controls);
+    }
     dispatchCommand(LOWORD(wParam));
 }
 

@@ -51,22 +51,60 @@ std::wstring forwardTargetText(const ForwardTarget& target) {
     return addressText(target.address) + L":" + std::to_wstring(target.port);
 }
 
-std::wstring forwardLoopReason(const ForwardTarget& target, const ForwardListener& listener) {
-    const bool group = isMulticastGroup(listener.listenAddress);
-    if (group && target.address == listener.listenAddress) {
-        return L"loops back: the listener's group";
+bool forwardRuleNeedsOwnAddresses(const ForwardListener& listener) {
+    const auto everywhere = [](uint32_t address) {
+        return address == 0 || isMulticastGroup(address);
+    };
+    if (everywhere(listener.listenAddress)) return true;
+    for (const OtherListener& other : listener.others) {
+        if (everywhere(other.listenAddress)) return true;
     }
-    if (target.port != listener.port) return std::wstring();
+    return false;
+}
+
+namespace {
+
+enum class Reaches { kNo, kItsGroup, kItsAddress, kThisPc };
+
+// Whether a datagram sent to target is taken by a listener on address:port.
+Reaches reaches(const ForwardTarget& target, uint32_t address, int32_t port,
+                const std::vector<uint32_t>& own) {
+    if (target.port != port) return Reaches::kNo;
+    const bool group = isMulticastGroup(address);
+    if (group && target.address == address) return Reaches::kItsGroup;
     // A group's port is bound on every interface, as 0.0.0.0 is.
-    const uint32_t bound = group ? 0 : listener.listenAddress;
-    if (bound != 0) {
-        return target.address == bound ? L"loops back to this listener"
-                                       : std::wstring();
-    }
-    const std::vector<uint32_t>& own = listener.ownAddresses;
+    const uint32_t bound = group ? 0 : address;
+    if (bound != 0) return target.address == bound ? Reaches::kItsAddress : Reaches::kNo;
     if (isLoopback(target.address) ||
         std::find(own.begin(), own.end(), target.address) != own.end()) {
-        return L"loops back: this PC at the listener's port";
+        return Reaches::kThisPc;
+    }
+    return Reaches::kNo;
+}
+
+}  // namespace
+
+std::wstring forwardLoopReason(const ForwardTarget& target, const ForwardListener& listener) {
+    // Its own group at any port: see the header.
+    if (isMulticastGroup(listener.listenAddress) && target.address == listener.listenAddress) {
+        return L"loops back: the listener's group";
+    }
+    switch (reaches(target, listener.listenAddress, listener.port, listener.ownAddresses)) {
+        case Reaches::kNo:
+            break;
+        case Reaches::kItsGroup:
+            return L"loops back: the listener's group";
+        case Reaches::kItsAddress:
+            return L"loops back to this listener";
+        case Reaches::kThisPc:
+            return L"loops back: this PC at the listener's port";
+    }
+    for (const OtherListener& other : listener.others) {
+        const Reaches reached =
+            reaches(target, other.listenAddress, other.port, listener.ownAddresses);
+        if (reached != Reaches::kNo) {
+            return L"loops back into this program: " + other.name;
+        }
     }
     return std::wstring();
 }

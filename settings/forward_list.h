@@ -32,14 +32,31 @@ struct ForwardList {
     std::vector<ForwardRefusal> refused;
 };
 
+// Another UDP listener of this program that is on, where it listens as typed: a datagram sent
+// there is taken by it, and sent on again when it forwards too, round and round.
+struct OtherListener {
+    std::wstring name;  // as a refusal names it, e.g. "the WSJT-X listener"
+    uint32_t listenAddress = 0;  // host order
+    int32_t port = 0;
+};
+
+inline bool operator==(const OtherListener& a, const OtherListener& b) {
+    return a.name == b.name && a.listenAddress == b.listenAddress && a.port == b.port;
+}
+
 // Where a listener takes its datagrams from: what it was told to listen on (a multicast group is
 // joined, with the port bound on every interface) and this PC's own IPv4 addresses (loopback
-// among them or not: all of 127.0.0.0/8 is this PC anyway).
+// among them or not: all of 127.0.0.0/8 is this PC anyway); and the program's other listeners.
 struct ForwardListener {
     uint32_t listenAddress = 0;  // host order, as typed
     int32_t port = 0;
     std::vector<uint32_t> ownAddresses;
+    std::vector<OtherListener> others;
 };
+
+// Whether a listener needs this PC's addresses for its rule: it, or another listener, takes its
+// port on every interface.
+bool forwardRuleNeedsOwnAddresses(const ForwardListener& listener);
 
 // Reads a comma-separated list of "a.b.c.d:port" entries; blanks around an entry and empty
 // entries are nothing. No host names: a lookup could wait, and the receiver must never wait on
@@ -56,6 +73,10 @@ ForwardList readForwardList(const std::wstring& typed, const ForwardListener& li
 // have every datagram sent to the group, and a copy sent back in at another port reaches every
 // program of the group on this PC and the network, where another relay forwarding the group
 // would send it round again.
+// Also a target that is another of the program's listeners, in the same way (its own port at the
+// address it is bound to, or at any address of this PC when it is bound to every interface or is
+// in a group, and its group at its port): two listeners forwarding to each other would send one
+// datagram round between them for ever.
 std::wstring forwardLoopReason(const ForwardTarget& target, const ForwardListener& listener);
 
 // "a.b.c.d:port".

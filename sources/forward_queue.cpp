@@ -4,12 +4,13 @@
 #include <utility>
 
 bool queueForwardDatagram(ForwardQueue& queue, const char* bytes, size_t size) {
-    if (queue.count == queue.slots.size()) {
+    if (queue.count == queue.slots.size() || queue.bytes + size > kForwardQueueBytes) {
         ++queue.dropped;
         return false;
     }
     queue.slots[(queue.first + queue.count) % queue.slots.size()].assign(bytes, size);
     ++queue.count;
+    queue.bytes += size;
     return true;
 }
 
@@ -17,11 +18,18 @@ size_t takeForwardDatagrams(ForwardQueue& queue, std::vector<std::string>& out) 
     const size_t taken = queue.count;
     if (out.size() < taken) out.resize(taken);
     for (size_t i = 0; i < taken; ++i) {
-        std::swap(out[i], queue.slots[(queue.first + i) % queue.slots.size()]);
+        std::string& slot = queue.slots[(queue.first + i) % queue.slots.size()];
+        std::swap(out[i], slot);
+        releaseLargeStorage(slot);
     }
     queue.first = (queue.first + taken) % queue.slots.size();
     queue.count = 0;
+    queue.bytes = 0;
     return taken;
+}
+
+void releaseLargeStorage(std::string& datagram) {
+    if (datagram.capacity() > kForwardKeptBytes) std::string().swap(datagram);
 }
 
 bool queueForAllTargets(ForwardQueues& all, const char* bytes, size_t size) {

@@ -10,25 +10,36 @@
 #include <vector>
 
 // A target that takes nothing (gone, unreachable, far slower than the sender) holds at most this
-// many datagrams; later ones are dropped and counted, so that memory stays bounded and the
-// receiver never waits for it.
+// many datagrams, and at most this many bytes of them (a flood of datagrams near 64 KiB fills it
+// long before the count); later ones are dropped and counted, so that memory stays bounded and
+// the receiver never waits for it.
 constexpr size_t kForwardQueueDatagrams = 256;
+constexpr size_t kForwardQueueBytes = 1 << 20;
 
-// One target's datagrams waiting to be sent, oldest first. The slots keep their storage, so that
-// a steady stream costs no allocation once each slot has held a datagram of that size.
+// The storage a slot, or a datagram taken for sending, keeps once its datagram has gone: a steady
+// stream of typical datagrams costs no allocation, and what a flood of large ones took is given
+// back, so that a target never holds more than its queue's bytes and this much per slot.
+constexpr size_t kForwardKeptBytes = kForwardQueueBytes / kForwardQueueDatagrams;
+
+// One target's datagrams waiting to be sent, oldest first.
 struct ForwardQueue {
     std::vector<std::string> slots = std::vector<std::string>(kForwardQueueDatagrams);
     size_t first = 0;
     size_t count = 0;
+    size_t bytes = 0;      // of the datagrams waiting
     uint64_t dropped = 0;  // since the sender last took the count
 };
 
-// Appends a copy of the datagram; false, and counted, when the queue is full.
+// Appends a copy of the datagram; false, and counted, when the queue is full (by count or bytes).
 bool queueForwardDatagram(ForwardQueue& queue, const char* bytes, size_t size);
 
 // Moves every waiting datagram, oldest first, into out (whose strings' storage goes back into
-// the slots) and returns how many; out keeps its size, only the first ones returned are new.
+// the slots, as much as kForwardKeptBytes of each) and returns how many; out keeps its size,
+// only the first ones returned are new.
 size_t takeForwardDatagrams(ForwardQueue& queue, std::vector<std::string>& out);
+
+// Gives back a sent datagram's storage when it is more than kForwardKeptBytes.
+void releaseLargeStorage(std::string& datagram);
 
 // The queues of one listener's targets under one lock: the receive loop copies each datagram
 // into all of them at once, and the sending takes what waits.

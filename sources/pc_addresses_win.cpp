@@ -47,3 +47,11 @@ std::vector<uint32_t> thisPcAddresses(const std::string& who) {
     for (const InterfaceAddress& found : interfaceAddresses(who)) addresses.push_back(found.hostOrder);
     return addresses;
 }
+
+bool isThisPcAddress(uint32_t hostOrder) {
+    if ((hostOrder >> 24) == 127) return true;
+    for (const InterfaceAddress& found : interfaceAddresses(std::string())) {
+        if (found.hostOrder == hostOrder) return true;
+    }
+    return false;
+}

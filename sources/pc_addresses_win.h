@@ -20,3 +20,8 @@ std::vector<InterfaceAddress> interfaceAddresses(const std::string& who);
 
 // The same addresses without names, loopback's first.
 std::vector<uint32_t> thisPcAddresses(const std::string& who);
+
+// Whether address (host order) is one of this PC's now, as the interfaces have them at this
+// moment (an address that came after the start too), or in 127.0.0.0/8. Costs a listing of the
+// interfaces: for the rare question, not for every datagram.
+bool isThisPcAddress(uint32_t hostOrder);

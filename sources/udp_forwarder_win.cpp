@@ -1,6 +1,7 @@
 #include "sources/udp_forwarder_win.h"
 
 #include <winsock2.h>
+#include <ws2tcpip.h>
 #include <mswsock.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/endpoint_text.h"
 #include "base/error_text_win.h"
 #include "base/owned_socket_win.h"
 #include "base/text_convert.h"
@@ -29,6 +31,7 @@ struct SenderTarget {
     OwnedSocket sock;
     sockaddr_in to = {};
     std::string text;
+    int32_t port = 0;  // the socket's own
     std::vector<std::string> batch;
     size_t count = 0;
     size_t next = 0;
@@ -42,15 +45,23 @@ std::string plural(uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
-// A non-blocking socket whose sends a refusing target's ICMP answer does not fail.
+// A non-blocking socket whose sends a refusing target's ICMP answer does not fail, bound now to
+// a port of its own on every interface, so that the program's listeners know what it sends by
+// that port, whichever address the system sends it from.
 bool openTargetSocket(SenderTarget& target, const std::string& who) {
     target.sock.sock = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
     u_long nonBlocking = 1;
-    if (!target.sock.valid() || ioctlsocket(target.sock.sock, FIONBIO, &nonBlocking) != 0) {
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    int length = sizeof local;
+    if (!target.sock.valid() || ioctlsocket(target.sock.sock, FIONBIO, &nonBlocking) != 0 ||
+        bind(target.sock.sock, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0 ||
+        getsockname(target.sock.sock, reinterpret_cast<sockaddr*>(&local), &length) != 0) {
         logEvent(who + " cannot forward to " + target.text + ": no socket, " +
                  describeSystemError(static_cast<unsigned long>(WSAGetLastError())));
         return false;
     }
+    target.port = ntohs(local.sin_port);
     BOOL reportReset = FALSE;
     DWORD returned = 0;
     WSAIoctl(target.sock.sock, SIO_UDP_CONNRESET, &reportReset, sizeof reportReset, nullptr, 0,
@@ -82,8 +93,9 @@ void logTrouble(const UdpForwarder& forwarder, SenderTarget& target, uint64_t dr
     if (const uint64_t count = forwardCountToLog(target.droppedLog, dropped, now)) {
         logEvent(forwarder.who + " dropped " + plural(count, "datagram", "datagrams") +
                  " for " + target.text + ": its queue of " +
-                 std::to_string(kForwardQueueDatagrams) +
-                 " was full (counted since the last such line)");
+                 std::to_string(kForwardQueueDatagrams) + " datagrams or " +
+                 std::to_string(kForwardQueueBytes >> 20) +
+                 " MiB was full (counted since the last such line)");
     }
     if (const uint64_t count = forwardCountToLog(target.failedLog, failed, now)) {
         logEvent(forwarder.who + " could not forward " + plural(count, "datagram", "datagrams") +
@@ -130,17 +142,15 @@ UdpForwarder::UdpForwarder() = default;
 UdpForwarder::~UdpForwarder() { stopUdpForwarder(*this); }
 
 bool startUdpForwarder(UdpForwarder& forwarder, const std::string& who, const std::wstring& forward,
-                       uint32_t listenAddress, int port) {
+                       ForwardListener listener, ForwardOrigins* origins) {
     forwarder.who = who;
-    ForwardListener listener{listenAddress, port, {}};
     // Only a listener on every interface takes datagrams sent to this PC's other addresses.
-    if (listenAddress == 0 || isMulticastGroup(listenAddress)) {
-        listener.ownAddresses = thisPcAddresses(who);
-    }
+    if (forwardRuleNeedsOwnAddresses(listener)) listener.ownAddresses = thisPcAddresses(who);
     const ForwardList list = readForwardList(forward, listener);
     for (const ForwardRefusal& refused : list.refused) {
-        logEvent(who + " on " + listenerText(listenAddress, port) + " does not forward to \"" +
-                 wideToUtf8(refused.entry) + "\": " + wideToUtf8(refused.why));
+        logEvent(who + " on " + listenerText(listener.listenAddress, listener.port) +
+                 " does not forward to \"" + wideToUtf8(refused.entry) + "\": " +
+                 wideToUtf8(refused.why));
     }
     if (list.targets.empty()) return true;
     forwarder.targets = list.targets;
@@ -156,6 +166,13 @@ bool startUdpForwarder(UdpForwarder& forwarder, const std::string& who, const st
         target.to.sin_port = htons(static_cast<u_short>(list.targets[i].port));
         target.text = wideToUtf8(forwardTargetText(list.targets[i]));
         if (!openTargetSocket(target, who)) return false;
+    }
+    if (origins) {
+        forwarder.origins = origins;
+        for (const SenderTarget& target : sending->targets) {
+            addForwardOrigin(*origins, target.port);
+            forwarder.ports.push_back(target.port);
+        }
     }
     forwarder.sending = std::move(sending);
     forwarder.queues = std::make_unique<ForwardQueues>(list.targets.size());
@@ -185,6 +202,7 @@ DWORD sendForwardsWhileIdle(UdpForwarder& forwarder) {
                 break;
             }
             if (result == Sent::kFailed) ++failed;
+            releaseLargeStorage(target.batch[target.next]);
             ++target.next;
         }
         if (!target.blocked && (target.next < target.count || queue.count > 0)) more = true;
@@ -193,7 +211,30 @@ DWORD sendForwardsWhileIdle(UdpForwarder& forwarder) {
     return more ? 0 : nextWait(targets, static_cast<int64_t>(GetTickCount64()));
 }
 
+void forwardUdpDatagram(UdpForwarder& forwarder, const char* bytes, int size,
+                        const sockaddr_in& from) {
+    if (!forwarder.queues) return;
+    if (forwarder.origins &&
+        isForwardedHere(*forwarder.origins, ntohl(from.sin_addr.s_addr), ntohs(from.sin_port),
+                        static_cast<int64_t>(GetTickCount64()), isThisPcAddress)) {
+        if (!std::exchange(forwarder.toldForwardedHere, true)) {
+            char sender[INET_ADDRSTRLEN] = "?";
+            inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
+            logEvent(forwarder.who + " does not send on what this program's own forwarding sent "
+                     "it, from " + endpointText(sender, ntohs(from.sin_port)) +
+                     " (a \"Forward to\" entry reaches another of its listeners; said once)");
+        }
+        return;
+    }
+    queueForAllTargets(*forwarder.queues, bytes, static_cast<size_t>(size));
+}
+
 void stopUdpForwarder(UdpForwarder& forwarder) {
     forwarder.sending.reset();
     forwarder.queues.reset();
+    // Told once the sockets are closed: while a socket is open, its port is always known.
+    if (forwarder.origins) {
+        for (int32_t port : forwarder.ports) removeForwardOrigin(*forwarder.origins, port);
+    }
+    forwarder.ports.clear();
 }

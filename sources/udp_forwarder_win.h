@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "settings/forward_list.h"
+#include "sources/forward_origins.h"
 #include "sources/forward_queue.h"
 
 struct ForwardSending;  // the targets' sockets and what they have taken (udp_forwarder_win.cpp)
@@ -30,21 +31,24 @@ struct UdpForwarder {
     std::vector<ForwardTarget> targets;
     std::unique_ptr<ForwardQueues> queues;
     std::unique_ptr<ForwardSending> sending;
+    // The program's forward sockets, this one's among them while it runs (none in some tests).
+    ForwardOrigins* origins = nullptr;
+    std::vector<int32_t> ports;  // of its own sockets, as told to origins
+    bool toldForwardedHere = false;
 };
 
-// Reads the listener's "Forward to" text for its address and port (this PC's addresses are
-// looked up here when the listener takes its port on every interface), writes one log line for each
-// refused entry and one naming the targets, and opens a socket for each. False only when there
-// were targets and their sockets could not be had (logged; the listener runs on without).
+// Reads the listener's "Forward to" text for where it and the program's other listeners listen
+// (this PC's addresses are looked up here when one of them takes its port on every interface),
+// writes one log line for each refused entry and one naming the targets, and opens a socket for
+// each, whose port origins is told of. False only when there were targets and their sockets
+// could not be had (logged; the listener runs on without).
 bool startUdpForwarder(UdpForwarder& forwarder, const std::string& who, const std::wstring& forward,
-                       uint32_t listenAddress, int port);
+                       ForwardListener listener, ForwardOrigins* origins = nullptr);
 
-// From the receive loop: copies an accepted datagram into every target's queue. Never waits on a
-// send.
-inline void forwardUdpDatagram(UdpForwarder& forwarder, const char* bytes, int size) {
-    if (!forwarder.queues) return;
-    queueForAllTargets(*forwarder.queues, bytes, static_cast<size_t>(size));
-}
+// From the receive loop: copies an accepted datagram into every target's queue, unless one of
+// this program's forward sockets sent it (the log says so once a run). Never waits on a send.
+void forwardUdpDatagram(UdpForwarder& forwarder, const char* bytes, int size,
+                        const sockaddr_in& from);
 
 // From the receive loop, only once its socket is drained: sends up to a few datagrams per target
 // of what waits, so that receiving always comes first and, when the machine cannot do both, the

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include <cwchar>
+#include <iterator>
 #include <string>
 
 #include "base/trim.h"
@@ -12,6 +13,7 @@
 #include "settings/forward_list.h"
 #include "settings/listen_address.h"
 #include "settings/rig_program.h"
+#include "settings/udp_listeners.h"
 #include "settings/settings.h"
 #include "sources/pc_addresses_win.h"
 #include "ui/control_ids.h"
@@ -51,33 +53,55 @@ std::wstring portText(int port) {
     return buffer;
 }
 
-// Each UDP listener's fields that its "Forward to" check reads, and the line it writes.
+// Each UDP listener's fields that its "Forward to" check reads, and the line it writes; in the
+// order of kUdpListenerRows.
 struct ForwardFields {
     int forward;
     int check;
+    int enable;
     int address;
     int port;
     int32_t Settings::*defaultPort;
 };
 const ForwardFields kForwardFields[] = {
-    {kIdLoggerForward, kIdLoggerForwardCheck, kIdLoggerIp, kIdLoggerPort, &Settings::loggerPort},
-    {kIdWsjtxForward, kIdWsjtxForwardCheck, kIdWsjtxIp, kIdWsjtxPort, &Settings::wsjtxPort},
-    {kIdJs8callForward, kIdJs8callForwardCheck, kIdJs8callIp, kIdJs8callPort,
+    {kIdLoggerForward, kIdLoggerForwardCheck, kIdLoggerEnable, kIdLoggerIp, kIdLoggerPort,
+     &Settings::loggerPort},
+    {kIdWsjtxForward, kIdWsjtxForwardCheck, kIdWsjtxEnable, kIdWsjtxIp, kIdWsjtxPort,
+     &Settings::wsjtxPort},
+    {kIdJs8callForward, kIdJs8callForwardCheck, kIdJs8callEnable, kIdJs8callIp, kIdJs8callPort,
      &Settings::js8callPort},
 };
+static_assert(std::size(kForwardFields) == std::size(kUdpListenerRows),
+              "one row of fields for each UDP listener");
 
-// The entries one listener would not use, as its fields stand: the same reading and loop rule
-// the listener applies when it starts, so the page names what the log will.
-std::wstring forwardCheckText(HWND window, const ForwardFields& fields) {
+// Where a listener's fields say it listens; false when its address does not parse (it would
+// not start).
+bool formListener(HWND window, const ForwardFields& fields, uint32_t& address, int32_t& port) {
+    port = portOrDefault(readWindowText(GetDlgItem(window, fields.port)),
+                         defaultSettings().*fields.defaultPort);
+    return parseListenAddress(
+        listenAddressText(readWindowText(GetDlgItem(window, fields.address))), address);
+}
+
+// The entries one listener would not use, as its fields and the other listeners' stand: the
+// same reading and loop rule the listener applies when it starts, so the page names what the
+// log will.
+std::wstring forwardCheckText(HWND window, size_t row) {
+    const ForwardFields& fields = kForwardFields[row];
     const std::wstring typed = readWindowText(GetDlgItem(window, fields.forward));
     if (trimSpace(typed).empty()) return std::wstring();
     ForwardListener listener;
     // An address that does not parse starts no listener; its entries are still read.
-    parseListenAddress(listenAddressText(readWindowText(GetDlgItem(window, fields.address))),
-                       listener.listenAddress);
-    listener.port = portOrDefault(readWindowText(GetDlgItem(window, fields.port)),
-                                  defaultSettings().*fields.defaultPort);
-    if (listener.listenAddress == 0 || isMulticastGroup(listener.listenAddress)) {
+    formListener(window, fields, listener.listenAddress, listener.port);
+    for (size_t other = 0; other < std::size(kForwardFields); ++other) {
+        const ForwardFields& them = kForwardFields[other];
+        OtherListener on{kUdpListenerRows[other].name, 0, 0};
+        if (other != row && isChecked(GetDlgItem(window, them.enable)) &&
+            formListener(window, them, on.listenAddress, on.port)) {
+            listener.others.push_back(on);
+        }
+    }
+    if (forwardRuleNeedsOwnAddresses(listener)) {
         listener.ownAddresses = thisPcAddresses(std::string());
     }
     return forwardRefusalLine(readForwardList(typed, listener));
@@ -127,9 +151,9 @@ std::wstring formLoggerForward(const WindowControls& controls) {
 }
 
 void showForwardChecks(const WindowControls& controls) {
-    for (const ForwardFields& fields : kForwardFields) {
-        const HWND line = GetDlgItem(controls.window, fields.check);
-        const std::wstring text = forwardCheckText(controls.window, fields);
+    for (size_t row = 0; row < std::size(kForwardFields); ++row) {
+        const HWND line = GetDlgItem(controls.window, kForwardFields[row].check);
+        const std::wstring text = forwardCheckText(controls.window, row);
         if (readWindowText(line) != text) setControlText(line, text);
     }
 }
@@ -137,6 +161,13 @@ void showForwardChecks(const WindowControls& controls) {
 bool isForwardCheckInput(int id) {
     for (const ForwardFields& fields : kForwardFields) {
         if (id == fields.forward || id == fields.address || id == fields.port) return true;
+    }
+    return false;
+}
+
+bool isForwardCheckBox(int id) {
+    for (const ForwardFields& fields : kForwardFields) {
+        if (id == fields.enable) return true;
     }
     return false;
 }

@@ -25,10 +25,13 @@ int formLoggerPort(const WindowControls& controls);
 // The WP page's warning line, for the URL as it stands in its field.
 void showClearTextWarning(const WindowControls& controls);
 // The line under each listener's "Forward to" field: the entries it will not use, for the list,
-// the listener's address and its port as they stand in their fields.
+// the listener's address and its port, and the other listeners' boxes, addresses and ports, as
+// they stand in their fields.
 void showForwardChecks(const WindowControls& controls);
 // True for a field the lines above follow (a "Forward to" list, a listener's address or port).
 bool isForwardCheckInput(int id);
+// True for a listener's box that switches it on, which the lines above also follow.
+bool isForwardCheckBox(int id);
 // True for one of those lines.
 bool isForwardCheckLine(int id);
 // The logger page's "Forward to" list as typed.

@@ -87,7 +87,7 @@ void logNews(ReceiveLoop& loop, const Js8Line& line, const sockaddr_in& from) {
 bool takeDatagram(ReceiveLoop& loop, const UdpDatagram& datagram) {
     const Js8callListenerContext& ctx = loop.run.ctx;
     if (refusedAsOtherPc(loop.origins, loop.membership, datagram.from)) return false;
-    forwardUdpDatagram(loop.forward, datagram.bytes, datagram.size);
+    forwardUdpDatagram(loop.forward, datagram.bytes, datagram.size, datagram.from);
     if (ctx.demoSourceOn && ctx.demoSourceOn->load()) return false;
     const size_t size = static_cast<size_t>(datagram.size);
     if (!readJs8Message(std::string_view(datagram.bytes, size), loop.message)) {
@@ -135,8 +135,9 @@ void js8callListenerThread(Js8callListenerContext ctx) {
     logEvent("JS8Call listener listening on " + where);
     // Stopped before the socket closes.
     UdpForwarder forwarder;
-    startUdpForwarder(forwarder, membership.who, ctx.settings.forward, membership.group,
-                      ctx.settings.port);
+    startUdpForwarder(forwarder, membership.who, ctx.settings.forward,
+                      ForwardListener{membership.group, ctx.settings.port, {}, ctx.settings.others},
+                      ctx.forwardOrigins);
 
     ReceiveLoop loop(run, membership, forwarder);
     const bool group = isMulticastGroup(membership.group);

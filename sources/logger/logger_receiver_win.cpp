@@ -102,7 +102,7 @@ void writeDump(ReceiveLoop& loop, bool force) {
 // whether or not Vantrel itself shows them, and the test mode box is about Vantrel's own
 // dashboards only.
 bool takeDatagram(ReceiveLoop& loop, const UdpDatagram& datagram) {
-    forwardUdpDatagram(loop.forward, datagram.bytes, datagram.size);
+    forwardUdpDatagram(loop.forward, datagram.bytes, datagram.size, datagram.from);
     const bool demoRunning = loop.ctx.demoSourceOn && loop.ctx.demoSourceOn->load();
     logDatagram(loop.datagramLog, datagram.from, datagram.size, demoRunning);
     if (demoRunning) return false;
@@ -141,7 +141,9 @@ void loggerReceiverThread(LoggerReceiverContext ctx) {
     UdpForwarder forwarder;
     uint32_t listenAddress = 0;
     parseListenAddress(listenAddressText(ctx.settings.address), listenAddress);
-    startUdpForwarder(forwarder, "UDP receiver", ctx.settings.forward, listenAddress, port);
+    startUdpForwarder(forwarder, "UDP receiver", ctx.settings.forward,
+                      ForwardListener{listenAddress, port, {}, ctx.settings.others},
+                      ctx.forwardOrigins);
 
     // The receiver keeps its socket to itself and waits on it together with its stop signal, so
     // a stop never closes a handle that a receive call is about to use, and an idle receiver

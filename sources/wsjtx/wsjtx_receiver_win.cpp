@@ -99,7 +99,7 @@ DWORD logSenderCounts(ReceiveLoop& loop) {
 bool takeDatagram(ReceiveLoop& loop, const UdpDatagram& datagram) {
     const WsjtxReceiverContext& ctx = loop.run.ctx;
     if (refusedAsOtherPc(loop.origins, loop.membership, datagram.from)) return false;
-    forwardUdpDatagram(loop.forward, datagram.bytes, datagram.size);
+    forwardUdpDatagram(loop.forward, datagram.bytes, datagram.size, datagram.from);
     if (ctx.demoSourceOn && ctx.demoSourceOn->load()) return false;
     const size_t size = static_cast<size_t>(datagram.size);
     if (!decodeWsjtxMessage(datagram.bytes, size, loop.message)) {
@@ -149,8 +149,9 @@ void wsjtxReceiverThread(WsjtxReceiverContext ctx) {
     logEvent("WSJT-X listener listening on " + where);
     // Stopped before the socket closes.
     UdpForwarder forwarder;
-    startUdpForwarder(forwarder, membership.who, ctx.settings.forward, membership.group,
-                      ctx.settings.port);
+    startUdpForwarder(forwarder, membership.who, ctx.settings.forward,
+                      ForwardListener{membership.group, ctx.settings.port, {}, ctx.settings.others},
+                      ctx.forwardOrigins);
 
     ReceiveLoop loop(run, membership, forwarder);
     const bool group = isMulticastGroup(membership.group);

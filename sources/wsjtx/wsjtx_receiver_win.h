@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "base/worker_signal_win.h"
+#include "settings/forward_list.h"
+#include "sources/forward_origins.h"
 #include "sources/wsjtx/wsjtx_line.h"
 #include "status/station_status.h"
 #include "system/source_state_win.h"
@@ -21,11 +24,13 @@ struct WsjtxReceiverSettings {
     // A group's datagrams from other PCs are taken too; without it only this PC's own are.
     bool otherPcs = false;
     std::wstring forward;  // the "Forward to" list as typed (settings/forward_list.h)
+    // The program's other listeners that are on, which the list may not send to.
+    std::vector<OtherListener> others;
 };
 
 inline bool operator==(const WsjtxReceiverSettings& a, const WsjtxReceiverSettings& b) {
     return a.address == b.address && a.port == b.port && a.otherPcs == b.otherPcs &&
-           a.forward == b.forward;
+           a.forward == b.forward && a.others == b.others;
 }
 inline bool operator!=(const WsjtxReceiverSettings& a, const WsjtxReceiverSettings& b) {
     return !(a == b);
@@ -39,6 +44,8 @@ struct WsjtxReceiverContext {
     SourceReporter state;  // told the listener's line this way, with the run of this start
     // While set, messages are received and dropped (the demo source feeds the status instead).
     const std::atomic<bool>* demoSourceOn = nullptr;
+    // Every listener's forward sockets, so that what one forwards is not forwarded again.
+    ForwardOrigins* forwardOrigins = nullptr;
 };
 
 // Body of the WsjtxReceiver worker thread; runs until the signal's stop or a failed socket.

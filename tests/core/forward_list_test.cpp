@@ -13,10 +13,10 @@ constexpr uint32_t ip(uint32_t a, uint32_t b, uint32_t c, uint32_t d) {
 }
 
 const uint32_t kLan = ip(192, 168, 1, 20);
-const ForwardListener kOnLoopback{ip(127, 0, 0, 1), 2237, {}};
-const ForwardListener kOnEveryInterface{0, 12060, {ip(127, 0, 0, 1), kLan}};
-const ForwardListener kInGroup{ip(224, 0, 0, 1), 2237, {ip(127, 0, 0, 1), kLan}};
-const ForwardListener kOnLanAddress{kLan, 2242, {ip(127, 0, 0, 1), kLan}};
+const ForwardListener kOnLoopback{ip(127, 0, 0, 1), 2237, {}, {}};
+const ForwardListener kOnEveryInterface{0, 12060, {ip(127, 0, 0, 1), kLan}, {}};
+const ForwardListener kInGroup{ip(224, 0, 0, 1), 2237, {ip(127, 0, 0, 1), kLan}, {}};
+const ForwardListener kOnLanAddress{kLan, 2242, {ip(127, 0, 0, 1), kLan}, {}};
 
 std::string narrow(const std::wstring& text) { return std::string(text.begin(), text.end()); }
 
@@ -123,6 +123,99 @@ TEST_P(ForwardLoopRule, RefusesWhatWouldComeBackToTheListener) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Listeners, ForwardLoopRule, testing::ValuesIn(kLoopCases));
+
+// The logger receiver on every interface at 12060 beside the program's other listeners: the
+// WSJT-X listener on loopback, the JS8Call listener in a group, and one on a LAN address.
+const uint32_t kGroup = ip(239, 255, 0, 1);
+const ForwardListener kBesideOthers{0, 12060, {ip(127, 0, 0, 1), kLan},
+                                    {{L"the WSJT-X listener", ip(127, 0, 0, 1), 2237},
+                                     {L"the JS8Call listener", kGroup, 2242},
+                                     {L"the third", kLan, 2300},
+                                     {L"the fourth", 0, 2400}}};
+// The WSJT-X listener on loopback, whose own rule needs none of this PC's addresses, beside the
+// logger receiver on every interface: those are looked up for the logger's sake.
+const ForwardListener kOnLoopbackBesideEverywhere{ip(127, 0, 0, 1), 2237, {ip(127, 0, 0, 1), kLan},
+                                                  {{L"the UDP receiver", 0, 12060}}};
+
+struct OtherCase {
+    const char* what;
+    ForwardListener listener;
+    ForwardTarget target;
+    const wchar_t* named;  // the other listener the reason names, or null when it is used
+};
+
+const OtherCase kOtherCases[] = {
+    {"another listener's address and port", kBesideOthers, {ip(127, 0, 0, 1), 2237}, L"WSJT-X"},
+    {"its address, another port", kBesideOthers, {ip(127, 0, 0, 1), 2238}, nullptr},
+    {"its port on another loopback address: not bound there", kBesideOthers,
+     {ip(127, 0, 0, 2), 2237}, nullptr},
+    {"another listener's group at its port", kBesideOthers, {kGroup, 2242}, L"JS8Call"},
+    {"that group at another port: nobody listens there", kBesideOthers, {kGroup, 2243}, nullptr},
+    {"a group's port is bound on every interface: loopback", kBesideOthers,
+     {ip(127, 0, 0, 9), 2242}, L"JS8Call"},
+    {"a group's port is bound on every interface: this PC's LAN address", kBesideOthers,
+     {kLan, 2242}, L"JS8Call"},
+    {"a group's port at another PC", kBesideOthers, {ip(192, 168, 1, 21), 2242}, nullptr},
+    {"one on a LAN address of this PC", kBesideOthers, {kLan, 2300}, L"third"},
+    {"one on every interface, at loopback", kBesideOthers, {ip(127, 0, 0, 1), 2400}, L"fourth"},
+    {"one on every interface, at this PC's LAN address", kBesideOthers, {kLan, 2400}, L"fourth"},
+    {"one on every interface, another PC", kBesideOthers, {ip(10, 0, 0, 9), 2400}, nullptr},
+    {"the logger's port from a listener on loopback", kOnLoopbackBesideEverywhere,
+     {kLan, 12060}, L"UDP receiver"},
+    {"no other listener on", kOnLoopback, {ip(127, 0, 0, 1), 12060}, nullptr},
+};
+
+class ForwardToAnotherListener : public testing::TestWithParam<OtherCase> {};
+
+TEST_P(ForwardToAnotherListener, IsRefusedNamingIt) {
+    const OtherCase& c = GetParam();
+    const std::wstring why = forwardLoopReason(c.target, c.listener);
+    if (c.named == nullptr) {
+        EXPECT_EQ(why, L"") << c.what;
+        return;
+    }
+    EXPECT_NE(why.find(L"loops back into this program: the "), std::wstring::npos) << c.what;
+    EXPECT_NE(why.find(c.named), std::wstring::npos) << c.what << ": " << narrow(why);
+}
+
+INSTANTIATE_TEST_SUITE_P(Others, ForwardToAnotherListener, testing::ValuesIn(kOtherCases),
+                         [](const testing::TestParamInfo<OtherCase>& info) {
+                             std::string name;
+                             for (const char* c = info.param.what; *c; ++c) {
+                                 name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                             }
+                             return name;
+                         });
+
+TEST(ForwardToAnotherListener, ThisPcsAddressesAreNeededWhenAnyListenerIsOnEveryInterface) {
+    EXPECT_FALSE(forwardRuleNeedsOwnAddresses(kOnLoopback));
+    EXPECT_FALSE(forwardRuleNeedsOwnAddresses(kOnLanAddress));
+    EXPECT_TRUE(forwardRuleNeedsOwnAddresses(kOnEveryInterface));
+    EXPECT_TRUE(forwardRuleNeedsOwnAddresses(kInGroup));
+    EXPECT_TRUE(forwardRuleNeedsOwnAddresses(kOnLoopbackBesideEverywhere));
+    ForwardListener besideAGroup = kOnLoopback;
+    besideAGroup.others.push_back({L"the JS8Call listener", kGroup, 2242});
+    EXPECT_TRUE(forwardRuleNeedsOwnAddresses(besideAGroup));
+}
+
+// The crossed lists of two listeners are refused on both sides, and the line under each field
+// names the other listener.
+TEST(ForwardToAnotherListener, CrossedListsAreRefusedOnBothSides) {
+    const ForwardListener logger{0, 12060, {ip(127, 0, 0, 1)},
+                                 {{L"the WSJT-X listener", ip(127, 0, 0, 1), 2237}}};
+    const ForwardListener wsjtx{ip(127, 0, 0, 1), 2237, {ip(127, 0, 0, 1)},
+                                {{L"the UDP receiver", 0, 12060}}};
+    const ForwardList fromLogger = readForwardList(L"127.0.0.1:2237, 127.0.0.1:9000", logger);
+    const ForwardList fromWsjtx = readForwardList(L"127.0.0.1:12060, 127.0.0.1:9000", wsjtx);
+    ASSERT_EQ(fromLogger.targets.size(), 1u);
+    ASSERT_EQ(fromWsjtx.targets.size(), 1u);
+    EXPECT_EQ(fromLogger.targets[0].port, 9000);
+    EXPECT_EQ(fromWsjtx.targets[0].port, 9000);
+    EXPECT_EQ(forwardRefusalLine(fromLogger),
+              L"Not used: \"127.0.0.1:2237\", loops back into this program: the WSJT-X listener");
+    EXPECT_EQ(forwardRefusalLine(fromWsjtx),
+              L"Not used: \"127.0.0.1:12060\", loops back into this program: the UDP receiver");
+}
 
 TEST(ForwardRefusalLine, EmptyWhenAllAreUsedElseTheFirstAndHowManyMore) {
     EXPECT_EQ(forwardRefusalLine(readForwardList(L"10.0.0.1:5", kOnLoopback)), L"");

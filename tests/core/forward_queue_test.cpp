@@ -60,6 +60,77 @@ TEST(ForwardQueue, BeyondItsLimitDropsTheNewestAndCountsThem) {
     }
 }
 
+// Sizes offered in turn until count datagrams are offered, and how many the queue keeps: the
+// first to overflow the count or the bytes is dropped, and every one after it that does not fit.
+TEST(ForwardQueue, IsBoundedByBytesAsWellAsByCount) {
+    struct Case {
+        const char* what;
+        std::vector<size_t> sizes;
+        size_t offered;
+        size_t kept;
+    };
+    const size_t near64k = 60'000;
+    const Case cases[] = {
+        {"small ones: the count", {100}, 300, 256},
+        {"a flood of large ones: the bytes", {near64k}, 1000, kForwardQueueBytes / near64k},
+        {"exactly the bytes", {kForwardQueueBytes / 16}, 20, 16},
+        {"one byte too many", {kForwardQueueBytes / 16 + 1}, 20, 15},
+        {"small ones still fit beside large ones", {near64k, 10}, 40, 17 + 20},
+        {"largest datagram", {65'507}, 40, kForwardQueueBytes / 65'507},
+    };
+    for (const Case& c : cases) {
+        ForwardQueue queue;
+        size_t queued = 0;
+        size_t keptBytes = 0;
+        for (size_t i = 0; i < c.offered; ++i) {
+            const std::string datagram(c.sizes[i % c.sizes.size()], static_cast<char>('a' + i % 26));
+            if (queueForwardDatagram(queue, datagram.data(), datagram.size())) {
+                ++queued;
+                keptBytes += datagram.size();
+            }
+        }
+        EXPECT_EQ(queued, c.kept) << c.what;
+        EXPECT_LE(keptBytes, kForwardQueueBytes) << c.what;
+        EXPECT_EQ(queue.dropped, c.offered - c.kept) << c.what;
+        // Once taken there is room for as much again.
+        EXPECT_EQ(takeAll(queue).size(), c.kept) << c.what;
+        const std::string large(near64k, 'z');
+        EXPECT_TRUE(queueForwardDatagram(queue, large.data(), large.size())) << c.what;
+    }
+}
+
+size_t heldBytes(const std::vector<std::string>& strings) {
+    size_t held = 0;
+    for (const std::string& s : strings) held += s.capacity();
+    return held;
+}
+
+// A flood of large datagrams, sent as the forwarder sends them: what the queue and the strings
+// taken for sending hold afterwards is what typical datagrams need, not what the flood took.
+TEST(ForwardQueue, GivesBackWhatAFloodOfLargeDatagramsTook) {
+    ForwardQueue queue;
+    std::vector<std::string> batch;
+    const std::string large(60'000, 'L');
+    const std::string typical(700, 't');
+    for (int round = 0; round < 50; ++round) {
+        // Each round fills the queue, and the sender takes it all and sends it.
+        for (int i = 0; i < 300; ++i) {
+            const std::string& datagram = i % 5 == 4 ? typical : large;
+            queueForwardDatagram(queue, datagram.data(), datagram.size());
+        }
+        const size_t taken = takeForwardDatagrams(queue, batch);
+        ASSERT_GT(taken, 0u);
+        for (size_t i = 0; i < taken; ++i) releaseLargeStorage(batch[i]);
+    }
+    EXPECT_LE(heldBytes(queue.slots) + heldBytes(batch),
+              2 * kForwardQueueDatagrams * kForwardKeptBytes);
+    // A steady stream of typical ones keeps its storage: nothing is given back that is used again.
+    for (int i = 0; i < 10; ++i) queueForwardDatagram(queue, typical.data(), typical.size());
+    takeForwardDatagrams(queue, batch);
+    EXPECT_GE(batch[0].capacity(), typical.size());
+    EXPECT_EQ(batch[0], typical);
+}
+
 TEST(ForwardQueues, EveryTargetGetsEveryDatagramAndAFullOneDropsOnlyItsOwn) {
     ForwardQueues all(2);
     for (int i = 0; i < 300; ++i) {

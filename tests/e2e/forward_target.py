@@ -31,6 +31,7 @@ class PlainReceiver:
         self._datagrams = []
         self._senders = set()
         self._count = 0
+        self._last = None
         self._stopped = False
         self._thread = threading.Thread(target=self._drain, daemon=True)
         self._thread.start()
@@ -47,6 +48,7 @@ class PlainReceiver:
                 continue  # an ICMP error from an earlier reply: the socket still receives
             with self._lock:
                 self._count += 1
+                self._last = data
                 self._senders.add(sender)
                 if self.keep:
                     self._datagrams.append(data)
@@ -58,6 +60,11 @@ class PlainReceiver:
     def count(self):
         with self._lock:
             return self._count
+
+    def last(self):
+        """The newest datagram, kept or not."""
+        with self._lock:
+            return self._last
 
     def senders(self):
         with self._lock:

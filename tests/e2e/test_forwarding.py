@@ -21,9 +21,11 @@ import message_aggregator
 import wsjtx_messages as wsjtx
 from flood import socket_queue, udp_drops
 from forward_target import PlainReceiver
-from harness import (BUSY_MACHINE_SECONDS, LOGGER_STATE, WSJTX_STATE, base_settings, free_port,
+from harness import (BUSY_MACHINE_SECONDS, LOGGER_FORWARD_CHECK, LOGGER_STATE, WSJTX_ENABLE,
+                     WSJTX_FORWARD_CHECK, WSJTX_STATE, base_settings, free_port, send_udp,
                      post_fields, stop_qt_program, wait_until)
 from test_js8call import JS8CALL_STATE, log_qso, message as js8_message, ping, rig_freq
+from test_udp_spray import memory, program_pid
 from test_wsjtx import addresses_off_loopback
 
 GROUP = "239.255.0.1"
@@ -428,11 +430,191 @@ def test_a_slow_target_drops_and_counts_without_holding_up_the_rest(session, das
     # The slow one's drops were counted and said, once (a line a minute at most).
     dropped = session.wait_log("UDP receiver dropped ", timeout=90, message="the drops logged")
     line = dropped[0][1]
-    assert f" for {slow_target}: its queue of 256 was full" in line, dropped
+    assert f" for {slow_target}: its queue of 256 datagrams or 1 MiB was full" in line, dropped
     count = int(line.split(" dropped ", 1)[1].split(" ", 1)[0])
     assert 0 < count <= len(sent), line
     # The other target had every one, in order: the slow one's queue is its own.
     assert_received_in_order(good, sent, port)
     assert len(dropped) == 1, dropped
     # Its sends still wait on the slow link: the program ends all the same.
+    assert app.exit() == 0
+
+
+# -- Listeners forwarding to each other ------------------------------------------------------------
+
+LOOPS_INTO = "loops back into this program: "
+TICKS = os.sysconf("SC_CLK_TCK")
+# How long the program's CPU time is watched once nothing more is sent, and the share of it the
+# program may use: an idle one uses next to none, one that sends a datagram round and round as
+# much as the machine gives it (a third of a core and more, measured).
+IDLE_WATCH_SECONDS, IDLE_SHARE = 4, 0.1
+
+
+def cpu_seconds(pid):
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS
+
+
+def assert_idle(session):
+    """The program's own process uses next to no CPU over a few seconds (measured from /proc, on
+    a machine that may be busy: the share is of the time that passed)."""
+    pid = program_pid(session)
+    assert pid, "no Vantrel.exe process of this session"
+    before, start = cpu_seconds(pid), time.monotonic()
+    time.sleep(IDLE_WATCH_SECONDS)
+    used, elapsed = cpu_seconds(pid) - before, time.monotonic() - start
+    assert used <= IDLE_SHARE * elapsed, f"Vantrel used {used:.2f} s of CPU in {elapsed:.1f} s"
+
+
+def crossed_settings(logger_port, logger_forward, wsjtx_address, wsjtx_port, wsjtx_forward,
+                     logger_address="127.0.0.1"):
+    sections = base_settings(logger_port, udp__ip=logger_address, udp__forward=logger_forward)
+    sections["wsjtx"] = {"enabled": 1, "ip": wsjtx_address, "port": wsjtx_port,
+                         "forward": wsjtx_forward}
+    return sections
+
+
+def send_one(port, data, third, count):
+    """Sends one datagram to a listener on this PC and waits until the third target has had
+    count datagrams in all."""
+    send_udp(port, data)
+    assert third.wait_count(count, BUSY_MACHINE_SECONDS) >= count, (
+        f"the third target has {third.count()} datagrams, waiting for {count}")
+
+
+def test_listeners_forwarding_to_each_other_are_refused_and_named(session, receivers):
+    """The logger receiver forwarding to the WSJT-X listener while that forwards to the logger,
+    each also to a third program: both entries are refused, named on the page and in the log,
+    and each datagram reaches the third once, with the program idle afterwards."""
+    third = receivers()
+    logger_port, wsjtx_port = free_port(socket.SOCK_DGRAM), free_port(socket.SOCK_DGRAM)
+    to_wsjtx, to_logger = f"127.0.0.1:{wsjtx_port}", f"127.0.0.1:{logger_port}"
+    session.write_settings(crossed_settings(logger_port, f"{to_wsjtx}, {third.address}",
+                                            "127.0.0.1", wsjtx_port, f"{to_logger}, {third.address}"))
+    app = session.start()
+    for who, where, entry, other in (("UDP receiver", to_logger, to_wsjtx, "the WSJT-X listener"),
+                                     ("WSJT-X listener", to_wsjtx, to_logger, "the UDP receiver")):
+        session.wait_log(f'{who} on {where} does not forward to "{entry}": {LOOPS_INTO}{other}')
+        session.wait_log(f"{who} forwards every datagram it takes to {third.address}")
+    app.wait_text(LOGGER_FORWARD_CHECK, f'Not used: "{to_wsjtx}", {LOOPS_INTO}the WSJT-X listener')
+    app.wait_text(WSJTX_FORWARD_CHECK, f'Not used: "{to_logger}", {LOOPS_INTO}the UDP receiver')
+    # One to each listener, then one more to the first, which must come next.
+    sent = [radio_info("QX7LP1"), wsjtx.status(dx_call="QX7LP2"), radio_info("QX7LP3")]
+    send_one(logger_port, sent[0], third, 1)
+    send_one(wsjtx_port, sent[1], third, 2)
+    assert_idle(session)
+    send_one(logger_port, sent[2], third, 3)
+    assert third.received() == sent
+    # The line follows the other listener's box: switched off, it is no longer in the way.
+    app.click(WSJTX_ENABLE)
+    app.wait_text(LOGGER_FORWARD_CHECK, "")
+    assert app.exit() == 0
+
+
+LATE_ADDRESS = "10.78.0.1"
+
+
+@pytest.fixture
+def late_address():
+    """Gives this network's loopback a further address when called, as when a PC gets an address
+    (a DHCP lease, a VPN) after Vantrel has started; taken away at the end."""
+    skip_unless_loopback_only()
+    added = []
+
+    def add():
+        made = subprocess.run(["ip", "addr", "add", f"{LATE_ADDRESS}/32", "dev", "lo"],
+                              stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+        if made.returncode:
+            pytest.skip(f"cannot add an address here: {made.stderr.strip()}")
+        added.append(LATE_ADDRESS)
+    yield add
+    for address in added:
+        subprocess.run(["ip", "addr", "del", f"{address}/32", "dev", "lo"], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+
+
+def test_a_datagram_the_program_forwarded_is_never_forwarded_again(session, receivers,
+                                                                   late_address):
+    """Two listeners on every interface that forward to each other at an address that becomes
+    this PC's only after the start (which the rule at start cannot refuse), and each to a third
+    program: a datagram either takes reaches the third once, the other listener does not send
+    it on (the log says so, once), and the program stays idle."""
+    third = receivers()
+    logger_port, wsjtx_port = free_port(socket.SOCK_DGRAM), free_port(socket.SOCK_DGRAM)
+    to_wsjtx, to_logger = f"{LATE_ADDRESS}:{wsjtx_port}", f"{LATE_ADDRESS}:{logger_port}"
+    session.write_settings(crossed_settings(logger_port, f"{to_wsjtx}, {third.address}",
+                                            "0.0.0.0", wsjtx_port, f"{to_logger}, {third.address}",
+                                            logger_address="0.0.0.0"))
+    app = session.start()
+    session.wait_log(f"UDP receiver forwards every datagram it takes to {to_wsjtx}, {third.address}")
+    session.wait_log(f"WSJT-X listener forwards every datagram it takes to {to_logger}, "
+                     f"{third.address}")
+    late_address()
+    not_again = "does not send on what this program's own forwarding sent it, from "
+    sent = [radio_info("QX7LP1"), wsjtx.status(dx_call="QX7LP2"), radio_info("QX7LP3")]
+    # The logger's datagram reaches the WSJT-X listener first (its first target), which takes
+    # it without sending it on; had it sent it on, that copy would reach the third before the
+    # one the test then sends the WSJT-X listener itself. The same the other way.
+    send_one(logger_port, sent[0], third, 1)
+    session.wait_log(lambda m: m.startswith(f"WSJT-X listener {not_again}"),
+                     message="the WSJT-X listener to take the logger's datagram")
+    send_one(wsjtx_port, sent[1], third, 2)
+    session.wait_log(lambda m: m.startswith(f"UDP receiver {not_again}"),
+                     message="the logger receiver to take the WSJT-X listener's datagram")
+    assert_idle(session)
+    send_one(logger_port, sent[2], third, 3)
+    assert third.received() == sent
+    # Said once each, however many came.
+    assert len([m for _, m in session.log_events() if not_again in m]) == 2
+    assert app.exit() == 0
+
+
+# -- A flood of large datagrams --------------------------------------------------------------------
+
+LARGE = 60_000
+FLOOD_LARGE = 1500
+
+
+def test_a_flood_of_large_datagrams_leaves_no_memory_behind(session, receivers):
+    """A flood of 60 KB datagrams at a listener with four targets, sent faster than the program
+    forwards them: each target's queue stays within its bytes, and once the flood is over the
+    program holds less than 8 MB more than before it."""
+    targets = [receivers(keep=False) for _ in range(4)]
+    port = free_port(socket.SOCK_DGRAM)
+    forward = ", ".join(t.address for t in targets)
+    session.write_settings(base_settings(port, udp__forward=forward))
+    app = session.start()
+    session.wait_log(f"UDP receiver forwards every datagram it takes to {forward}")
+    pid = program_pid(session)
+    assert pid, "no Vantrel.exe process of this session"
+
+    def through(data):
+        """Sends data until every target has had it last: what the flood left queued is sent
+        first, and a copy dropped because a queue was full is sent again."""
+        def arrived():
+            if all(t.last() == data for t in targets):
+                return True
+            send_udp(port, data)
+            return False
+        wait_until(arrived, BUSY_MACHINE_SECONDS, interval=0.5, message="the datagram forwarded")
+
+    # Every buffer a large datagram needs on its way, before the baseline.
+    for i in range(20):
+        through(bytes([i]) * LARGE)
+    rss_before, anon_before = memory(pid)
+    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        for i in range(FLOOD_LARGE):
+            sender.sendto(bytes([i % 251]) * LARGE, ("127.0.0.1", port))
+    finally:
+        sender.close()
+    through(b"after the flood" * 100)
+    assert all(t.count() > 20 for t in targets)
+    rss_after, anon_after = memory(pid)
+    grown = (anon_after - anon_before) / 2**20
+    assert grown < 8, f"Vantrel holds {grown:.1f} MiB more after the flood (resident anonymous)"
+    assert (rss_after - rss_before) / 2**20 < 8, (rss_before, rss_after)
+    # A queue that overflowed said so, naming its bounds.
+    dropped = [m for _, m in session.log_events() if m.startswith("UDP receiver dropped ")]
+    assert all("its queue of 256 datagrams or 1 MiB was full" in m for m in dropped), dropped
     assert app.exit() == 0
