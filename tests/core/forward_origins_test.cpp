@@ -53,7 +53,9 @@ TEST_P(ForwardOriginRule, OnlyAForwardSocketsPortFromThisPcIsOurs) {
     EXPECT_EQ(asked, askedFirst) << c.what;
     EXPECT_LE(asked, 1) << c.what;
     // Nobody asks about a port that is no forward socket's, or about loopback.
-    if (c.port > 50002 || c.port < 50001 || (c.address >> 24) == 127) EXPECT_EQ(asked, 0) << c.what;
+    if (c.port > 50002 || c.port < 50001 || (c.address >> 24) == 127) {
+        EXPECT_EQ(asked, 0) << c.what;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Senders, ForwardOriginRule, testing::ValuesIn(kOriginCases));

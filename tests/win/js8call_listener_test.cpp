@@ -58,7 +58,7 @@ struct ListenerRun {
     explicit ListenerRun(int port, const std::wstring& forward = std::wstring()) {
         status.onChanged = [this] { ++notices; };
         Js8callListenerContext ctx;
-        ctx.settings = Js8callListenerSettings{L" 127.0.0.1 ", port, forward, {}};
+        ctx.settings = Js8callListenerSettings{L" 127.0.0.1 ", port, forward, false, {}};
         ctx.signal = &signal;
         ctx.status = &status;
         ctx.state = SourceReporter{&slot, nullptr, 3, beginWorkerRun(signal)};

@@ -144,7 +144,7 @@ TEST_F(SourceLabels, AWakeStartsAfreshWhatRunsAndWhatEndedByItselfAndNothingElse
     logger.release();
     // The JS8Call listener finds its port taken and ends by itself; the logger receiver runs;
     // the WSJT-X listener was never started, as when its box is off.
-    startSource(kSourceJs8call, Js8callListenerSettings{L"127.0.0.1", js8call.port, L"", {}});
+    startSource(kSourceJs8call, Js8callListenerSettings{L"127.0.0.1", js8call.port, L"", false, {}});
     startSource(kSourceLogger, LoggerReceiverSettings{L"127.0.0.1", logger.port, L"", {}});
     ASSERT_TRUE(reaches(kSourceJs8call, static_cast<int>(Js8State::kError)));
     ASSERT_TRUE(reaches(kSourceLogger, kLoggerListening));

@@ -347,7 +347,7 @@ TEST(UdpForwarder, AListenerForwardsEveryDatagramItTakesWhatItReadsOrNot) {
     SourceStateSlot slot;
     StatusStore status;
     Js8callListenerContext ctx;
-    ctx.settings = Js8callListenerSettings{L"127.0.0.1", port, target.entry(), {}};
+    ctx.settings = Js8callListenerSettings{L"127.0.0.1", port, target.entry(), false, {}};
     ctx.signal = &signal;
     ctx.status = &status;
     ctx.state = SourceReporter{&slot, nullptr, 3, beginWorkerRun(signal)};
