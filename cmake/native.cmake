@@ -7,6 +7,8 @@ target_compile_options(core_tests PRIVATE ${VANTREL_WARNINGS})
 target_link_libraries(core_tests PRIVATE vantrel_core vantrel_test_support gtest_main)
 # Tests that read recorded datagrams find them under tests/fixtures of this tree.
 target_compile_definitions(core_tests PRIVATE VANTREL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+# Every test file includes GoogleTest, whose header is most of what compiling one costs.
+target_precompile_headers(core_tests PRIVATE <gtest/gtest.h>)
 gtest_discover_tests(core_tests DISCOVERY_TIMEOUT 60)
 
 # The layer order is checked once, in the plain native suite; the check's own test makes sure
