@@ -63,11 +63,21 @@ run_suite() {
 }
 
 # The Windows suite first, its tests in the background: while they wait on Wine and the peers,
-# the core suites build and run beside them. Its output follows theirs, whole.
+# the core suites build and run beside them. Its output follows theirs, whole. It runs in a
+# session of its own, which this script ends with it however it ends: a background job would
+# otherwise outlive an interrupt, holding the build's prefixes.
+# The flood and the spray measure the receiver keeping up: they run last, alone, once the core
+# suites have left the machine.
+alone='^e2e_test_udp_(flood|spray)$'
 windows_pid=
+end_windows() {
+    [ -z "$windows_pid" ] || kill -- "-$windows_pid" 2>/dev/null
+}
+trap end_windows EXIT
+trap 'exit 130' INT TERM
 if build_suite windows build/test-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DVANTREL_SERVICE_URL=http://127.0.0.1:18080; then
-    ctest --test-dir build/test-windows -j "$e2e_jobs" --output-on-failure \
+    setsid ctest --test-dir build/test-windows -j "$e2e_jobs" -E "$alone" --output-on-failure \
         >"$logs/windows-ctest.log" 2>&1 &
     windows_pid=$!
 fi
@@ -80,9 +90,13 @@ run_suite tsan build/test-tsan -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=cla
 if [ -n "$windows_pid" ]; then
     wait "$windows_pid"
     code=$?
-    echo "== windows tests"
+    windows_pid=
+    echo "== windows"
     cat "$logs/windows-ctest.log"
     count_suite windows "$code"
+    ctest --test-dir build/test-windows -R "$alone" --output-on-failure 2>&1 |
+        tee "$logs/windows-alone-ctest.log"
+    count_suite windows-alone "${PIPESTATUS[0]}"
 fi
 
 echo "$passed passed, $failed failed, $skipped skipped"

@@ -1,6 +1,8 @@
 #include "system/hidden_text.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -210,16 +212,22 @@ std::string hideUrlQueries(const std::string& text) {
         if (scheme == at) continue;
         size_t end = at + 3;
         while (end < text.size() && !endsUrl(text[end])) ++end;
-        const size_t query = text.find('?', at + 3);
-        if (query == std::string::npos || query + 1 >= end ||
-            text.compare(query + 1, 3, kEllipsis) == 0) {
+        // A "://" inside this URL is part of it: the next search starts past its end, so that
+        // text made of nothing but "a://" costs one pass, not one per scheme.
+        const size_t from = at + 3;
+        at = end - 3;
+        const size_t query = static_cast<size_t>(
+            std::find(text.begin() + from, text.begin() + end, '?') - text.begin());
+        if (query + 1 >= end) continue;
+        // Hidden already when the query is nothing but the ellipsis.
+        if (end - (query + 1) == std::strlen(kEllipsis) &&
+            text.compare(query + 1, std::strlen(kEllipsis), kEllipsis) == 0) {
             continue;
         }
         out.append(text, copied, query - copied);
         out += std::string("?") + kEllipsis + " (" +
                std::to_string(characterCount(text, query + 1, end)) + " characters)";
         copied = end;
-        at = end - 3;
     }
     if (copied == 0) return text;
     out.append(text, copied, std::string::npos);

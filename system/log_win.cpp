@@ -150,6 +150,19 @@ void hideInLog(const std::vector<std::string>& secrets) {
     writer->secrets = std::make_shared<const SecretPieces>(secretPiecesOf(handed));
 }
 
+namespace {
+
+// The part of a message that can reach the file, with room for what hiding shortens, and its
+// cut kept visible: hiding costs with the length of the text, which a peer may choose.
+std::string cutForHiding(const std::string& message) {
+    size_t keep = 4 * kLogMessageBytes;
+    if (message.size() <= keep) return message;
+    while (keep > 0 && (static_cast<unsigned char>(message[keep]) & 0xC0) == 0x80) --keep;
+    return message.substr(0, keep) + "...";
+}
+
+}  // namespace
+
 void logEvent(const std::string& utf8Message) {
     LogWriter* const writer = activeWriter.load();
     if (writer == nullptr || !writer->accepting.load()) return;
@@ -160,7 +173,7 @@ void logEvent(const std::string& utf8Message) {
     }
     // Hidden before the line is stamped: its control characters, which a key written as UTF-16
     // is full of, become spaces there.
-    std::string message = hideUrlQueries(utf8Message);
+    std::string message = hideUrlQueries(cutForHiding(utf8Message));
     if (secrets) message = hideSecretRuns(message, *secrets);
     pushLogLine(writer->queue, stamped(message));
 }

@@ -148,6 +148,10 @@ TEST(HiddenText, QueryStringsOfUrlsReadAsTheirLength) {
         {"an empty query", "https://h/x? next", "https://h/x? next"},
         {"a question that is no URL", "why? see https://h/x", "why? see https://h/x"},
         {"no scheme", "://h/x?k=1", "://h/x?k=1"},
+        {"a query that only starts like a hidden one", "https://h/b?\xE2\x80\xA6&id=x",
+         "https://h/b?\xE2\x80\xA6 (6 characters)"},
+        {"a URL inside a URL's query", "https://h/?u=https://k/?v=1 x",
+         "https://h/?\xE2\x80\xA6 (16 characters) x"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(hideUrlQueries(c.text), c.shown) << c.what;

@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cstdio>
 #include <functional>
@@ -116,19 +117,20 @@ std::wstring omnirigExeName() {
 // fight over the radio's port.
 constexpr ULONGLONG kOmnirigSettleMilliseconds = 3000;
 
-// Milliseconds since the process started, or 0 when that cannot be told.
+// Milliseconds since the process started. A process whose start cannot be told (another
+// account's, or a clock set back since) counts as long settled: waiting on it would wait for ever.
 ULONGLONG processAgeMilliseconds(DWORD id) {
     const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
-    if (process == nullptr) return 0;
+    if (process == nullptr) return ULLONG_MAX;
     FILETIME created = {}, exited = {}, kernel = {}, user = {};
     const BOOL timed = GetProcessTimes(process, &created, &exited, &kernel, &user);
     CloseHandle(process);
-    if (!timed) return 0;
+    if (!timed) return ULLONG_MAX;
     FILETIME now = {};
     GetSystemTimeAsFileTime(&now);
     const ULONGLONG from = (ULONGLONG(created.dwHighDateTime) << 32) | created.dwLowDateTime;
     const ULONGLONG to = (ULONGLONG(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-    return to > from ? (to - from) / 10000 : 0;
+    return to > from ? (to - from) / 10000 : ULLONG_MAX;
 }
 
 // Whether a process of the program OmniRig's class starts has been running long enough to be

@@ -122,6 +122,9 @@ bool onQuiet(TciWebSocket& socket, const RigLink& link, Following& f, std::strin
 bool next(TciWebSocket& socket, const RigLink& link, const RigFollower& follower, Following& f,
           bool& stopped, std::string& why) {
     const ULONGLONG deadline = f.client.ready ? tciLivenessDue(f.liveness) : f.readyBy;
+    // A wait finds an event already set before it looks at the time: a server that never stops
+    // sending would otherwise never meet its deadline.
+    if (GetTickCount64() >= deadline) return onQuiet(socket, link, f, why);
     switch (awaitTciWebSocket(socket, deadline, why)) {
         case TciEvent::kStopped:
             stopped = true;

@@ -227,11 +227,13 @@ TciWait openHandles(TciWebSocket& socket, const std::wstring& address, int port,
     // A TCI server is on this PC or the shack's network, never behind a proxy.
     socket.session = WinHttpOpen(L"Vantrel", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                  WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC);
-    if (socket.session == nullptr || !carryCall(socket.session, socket.call) ||
+    // The callback first: the call is carried only by a handle whose closing will be told.
+    if (socket.session == nullptr ||
         WinHttpSetStatusCallback(socket.session, onStatus,
                                  WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_HANDLES |
                                      WINHTTP_CALLBACK_FLAG_CONNECT_TO_SERVER,
-                                 0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+                                 0) == WINHTTP_INVALID_STATUS_CALLBACK ||
+        !carryCall(socket.session, socket.call)) {
         why = "WinHTTP cannot be opened: " + errorText(GetLastError());
         return TciWait::kFailed;
     }
