@@ -94,7 +94,8 @@ if [ -n "$windows_pid" ]; then
     echo "== windows"
     cat "$logs/windows-ctest.log"
     count_suite windows "$code"
-    ctest --test-dir build/test-windows -R "$alone" --output-on-failure 2>&1 |
+    # The prefix they start from was made above: its set-up is not run, nor counted, again.
+    ctest --test-dir build/test-windows -R "$alone" -FS wine --output-on-failure 2>&1 |
         tee "$logs/windows-alone-ctest.log"
     count_suite windows-alone "${PIPESTATUS[0]}"
 fi
